@@ -1,0 +1,40 @@
+# The two commands of the README, plus the benchmarks. Each first makes sure
+# the Debian packages are there, then configures and builds with CMake presets.
+JOBS ?= $(shell nproc)
+CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 300
+
+.PHONY: play test bench deps build-release build-asan build-tsan clean format
+
+deps:
+	@bash scripts/install-deps.sh
+
+build-release: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+build-asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+
+build-tsan: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS) --target tsan_tests
+
+play: build-release
+	@bash scripts/play.sh
+
+test: build-release
+	ctest --preset release $(CTEST_FLAGS)
+	$(MAKE) --no-print-directory build-asan
+	ctest --preset asan $(CTEST_FLAGS)
+	$(MAKE) --no-print-directory build-tsan
+	ctest --preset tsan $(CTEST_FLAGS) -L tsan
+
+bench: build-release
+	@bash scripts/bench.sh
+
+format:
+	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build

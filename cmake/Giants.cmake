@@ -1,0 +1,77 @@
+# Build helpers shared by every folder.
+#
+#   giants_add_library(NAME [DEPS targets...] [SYSTEM_DEPS targets...])
+#       One library per folder from every .cpp in the folder. Includes are
+#       written from the repository root: #include "platform/core/World.h".
+#   giants_add_test(NAME [DEPS targets...] [TSAN] [LABELS l...])
+#       One GoogleTest executable from every .cpp in the folder; each test case
+#       becomes a ctest test. TSAN also builds and runs it in the tsan preset.
+#   giants_add_bench(NAME [DEPS targets...])
+#       A Google Benchmark executable bench_NAME from the listed SOURCES.
+
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+
+set(GIANTS_WARNINGS -Wall -Wextra -Wpedantic)
+if(GIANTS_WERROR)
+  list(APPEND GIANTS_WARNINGS -Werror)
+endif()
+
+if(GIANTS_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(GIANTS_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Where the shipped assets live; executables look here unless --assets says otherwise.
+add_compile_definitions(GIANTS_SOURCE_ASSETS="${CMAKE_SOURCE_DIR}/assets")
+
+function(giants_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM_DEPS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(_sources)
+    add_library(${name} STATIC ${_sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${GIANTS_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM_DEPS} Threads::Threads)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_SYSTEM_DEPS})
+  endif()
+endfunction()
+
+function(giants_add_test name)
+  cmake_parse_arguments(ARG "TSAN" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(_target test_${name})
+  add_executable(${_target} ${_sources})
+  target_compile_options(${_target} PRIVATE ${GIANTS_WARNINGS})
+  target_link_libraries(${_target} PRIVATE ${ARG_DEPS} giants_test_support GTest::gtest_main GTest::gmock Threads::Threads)
+  set(_labels ${ARG_LABELS})
+  if(ARG_TSAN)
+    list(APPEND _labels tsan)
+    set_property(GLOBAL APPEND PROPERTY GIANTS_TSAN_TESTS ${_target})
+  endif()
+  if(GIANTS_SANITIZE STREQUAL "thread" AND NOT ARG_TSAN)
+    set_target_properties(${_target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
+  gtest_discover_tests(${_target}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${name};${_labels}" TIMEOUT 300)
+endfunction()
+
+function(giants_add_bench name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_compile_options(bench_${name} PRIVATE ${GIANTS_WARNINGS})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
+  if(GIANTS_SANITIZE)
+    set_target_properties(bench_${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()

@@ -1,0 +1,129 @@
+#include "platform/core/Math.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+namespace {
+
+constexpr float kEpsilon = 1e-6f;
+
+float WrapDegrees(float d) {
+    d = std::fmod(d, 360.0f);
+    if (d < 0.0f) d += 360.0f;
+    if (d >= 360.0f - 1e-4f) d = 0.0f;
+    return d;
+}
+
+} // namespace
+
+Quat AngleAxis(float degrees, const Vec3& axis) {
+    return glm::angleAxis(glm::radians(degrees), Normalized(axis));
+}
+
+Quat EulerToQuat(const Vec3& degrees) {
+    const Quat yaw = glm::angleAxis(glm::radians(degrees.y), kUp);
+    const Quat pitch = glm::angleAxis(glm::radians(degrees.x), kRight);
+    const Quat roll = glm::angleAxis(glm::radians(degrees.z), kForward);
+    return glm::normalize(yaw * pitch * roll);
+}
+
+Vec3 QuatToEuler(const Quat& qIn) {
+    // Matrix of q = Ry * Rx * Rz; read the angles back off its entries.
+    const Quat q = glm::normalize(qIn);
+    const glm::mat3 m = glm::mat3_cast(q);
+    // m[col][row]. For Ry*Rx*Rz: m[2][1] (row 1, col 2) = -sin(pitch).
+    const float sp = std::clamp(-m[2][1], -1.0f, 1.0f);
+    float pitch = std::asin(sp);
+    float yaw, roll;
+    if (std::fabs(sp) < 0.9999f) {
+        yaw = std::atan2(m[2][0], m[2][2]);
+        roll = std::atan2(m[0][1], m[1][1]);
+    } else {
+        // Gimbal lock: fold roll into yaw.
+        yaw = std::atan2(-m[0][2], m[0][0]);
+        roll = 0.0f;
+    }
+    return {WrapDegrees(glm::degrees(pitch)), WrapDegrees(glm::degrees(yaw)), WrapDegrees(glm::degrees(roll))};
+}
+
+Quat LookRotation(const Vec3& forwardIn, const Vec3& upIn) {
+    const Vec3 forward = Normalized(forwardIn);
+    if (glm::length(forward) < kEpsilon) return IdentityQuat();
+    Vec3 right = glm::cross(upIn, forward);
+    if (glm::length(right) < kEpsilon) {
+        // Looking straight along up: pick any perpendicular right.
+        right = glm::cross(Vec3(0, 0, 1), forward);
+        if (glm::length(right) < kEpsilon) right = glm::cross(Vec3(1, 0, 0), forward);
+    }
+    right = glm::normalize(right);
+    const Vec3 up = glm::cross(forward, right);
+    glm::mat3 basis(right, up, forward); // columns: x, y, z axes
+    return glm::normalize(glm::quat_cast(basis));
+}
+
+float AngleBetween(const Quat& a, const Quat& b) {
+    const float d = std::min(std::fabs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.0f);
+    return glm::degrees(2.0f * std::acos(d));
+}
+
+Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees) {
+    const float angle = AngleBetween(from, to);
+    if (angle < 1e-4f) return to;
+    return Slerp(from, to, std::min(1.0f, maxDegrees / angle));
+}
+
+Quat Slerp(const Quat& a, const Quat& b, float t) { return glm::normalize(glm::slerp(a, b, Clamp01(t))); }
+
+float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * Clamp01(t); }
+
+float MoveTowards(float current, float target, float maxDelta) {
+    if (std::fabs(target - current) <= maxDelta) return target;
+    return current + (target > current ? maxDelta : -maxDelta);
+}
+
+Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDelta) {
+    const Vec3 d = target - current;
+    const float len = glm::length(d);
+    if (len <= maxDelta || len < kEpsilon) return target;
+    return current + d / len * maxDelta;
+}
+
+float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
+
+float Angle(const Vec3& a, const Vec3& b) {
+    const float la = glm::length(a), lb = glm::length(b);
+    if (la < kEpsilon || lb < kEpsilon) return 0.0f;
+    return glm::degrees(std::acos(std::clamp(glm::dot(a, b) / (la * lb), -1.0f, 1.0f)));
+}
+
+float SignedAngle(const Vec3& from, const Vec3& to, const Vec3& axis) {
+    const float a = Angle(from, to);
+    return glm::dot(axis, glm::cross(from, to)) < 0.0f ? -a : a;
+}
+
+float Distance(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
+
+Vec3 Normalized(const Vec3& v) {
+    const float len = glm::length(v);
+    return len < 1e-8f ? Vec3(0.0f) : v / len;
+}
+
+int RoundToInt(double v) {
+    const double f = std::floor(v);
+    const double diff = v - f;
+    double r;
+    if (diff < 0.5)
+        r = f;
+    else if (diff > 0.5)
+        r = f + 1.0;
+    else
+        r = (std::fmod(f, 2.0) == 0.0) ? f : f + 1.0;
+    return static_cast<int>(r);
+}
+
+float RoundHalfEven(float v) { return static_cast<float>(RoundToInt(v)); }
+
+} // namespace platform

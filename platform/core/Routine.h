@@ -1,0 +1,189 @@
+#pragma once
+// Frame routines: C++20 coroutines owned by a component.
+//
+//   Routine Blink(Ref<Lamp> lamp) {
+//       while (lamp) {
+//           lamp->Toggle();
+//           co_await WaitSeconds{0.5};
+//       }
+//   }
+//   StartRoutine(Blink(this));
+//
+// A routine runs until its first wait when started, then resumes at the point
+// of the frame its wait names:
+//   - WaitSeconds{n}: the first frame whose game clock is at least the clock
+//     at the wait plus n (frame phase "routines"); n <= 0 resumes next frame.
+//     At time scale 0 the clock stands still, so it never resumes.
+//   - NextFrame{}: the next frame's routine phase.
+//   - NextPhysicsStep{}: right after the next fixed physics step.
+//   - WaitUntil{cond}: the condition is tested once per frame, from the next
+//     frame on; the routine resumes in the first frame it holds.
+//   - co_await OtherRoutine(...): runs the other routine to its end, then
+//     continues (the child shares the parent's owner and is stopped with it).
+// Routines stop when their owner is destroyed or its object is deactivated;
+// disabling only the component does not stop them. A stopped routine is
+// destroyed at its current wait: its locals are destructed, nothing after the
+// wait runs. Hold Refs, not raw pointers, across waits.
+
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class Component;
+class RoutineScheduler;
+struct RoutineEntry;
+
+/// Handle to a started routine; stale once it has finished or been stopped.
+struct RoutineId {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;
+    bool IsValid() const { return generation != 0; }
+    friend bool operator==(const RoutineId&, const RoutineId&) = default;
+};
+
+/// The return type of every frame routine.
+class [[nodiscard]] Routine {
+public:
+    struct promise_type;
+    using Handle = std::coroutine_handle<promise_type>;
+
+    struct FinalAwaiter {
+        bool await_ready() const noexcept { return false; }
+        std::coroutine_handle<> await_suspend(Handle h) noexcept;
+        void await_resume() const noexcept {}
+    };
+
+    struct promise_type {
+        RoutineEntry* entry = nullptr;           // the started routine this frame belongs to
+        std::coroutine_handle<> continuation;    // the routine awaiting this one, if any
+        Routine get_return_object() noexcept { return Routine(Handle::from_promise(*this)); }
+        std::suspend_always initial_suspend() const noexcept { return {}; }
+        FinalAwaiter final_suspend() const noexcept { return {}; }
+        void return_void() const noexcept {}
+        void unhandled_exception() const noexcept;
+    };
+
+    Routine() = default;
+    explicit Routine(Handle h) : handle_(h) {}
+    Routine(Routine&& other) noexcept : handle_(other.handle_) { other.handle_ = {}; }
+    Routine& operator=(Routine&& other) noexcept;
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine();
+
+    /// Awaiting a routine runs it as a child of the awaiting one.
+    bool await_ready() const noexcept { return !handle_ || handle_.done(); }
+    std::coroutine_handle<> await_suspend(Handle parent) noexcept;
+    void await_resume() const noexcept {}
+
+    /// Hands the coroutine over (the scheduler takes it when the routine starts).
+    Handle Release() {
+        Handle h = handle_;
+        handle_ = {};
+        return h;
+    }
+
+private:
+    Handle handle_;
+};
+
+/// Resume at the first frame whose game clock is at least now + seconds.
+struct WaitSeconds {
+    double seconds = 0.0;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+/// Resume in the next frame's routine phase.
+struct NextFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+/// Resume right after the next fixed physics step.
+struct NextPhysicsStep {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+/// Resume in the first frame (from the next one on) in which `condition` holds.
+struct WaitUntil {
+    std::function<bool()> condition;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+/// Runs the routines of one world. Owned by World; the frame calls its phases.
+class RoutineScheduler {
+public:
+    RoutineScheduler();
+    ~RoutineScheduler();
+
+    /// Starts `routine` for `owner`, running it to its first wait now.
+    RoutineId Start(Component* owner, Routine routine);
+    /// Stops one routine (deferred to its next wait if it is running right now).
+    void Stop(RoutineId id);
+    bool IsRunning(RoutineId id) const;
+
+    /// Frame phases.
+    void ResumePhysicsWaiters(std::uint64_t stepIndex);
+    void ResumeFrameWaiters(std::uint64_t frameIndex, double clock);
+
+    /// Number of routines alive (for tests and the report).
+    int Count() const { return alive_; }
+
+    // Called by the awaiters.
+    void WaitSeconds(RoutineEntry* e, double seconds);
+    void WaitNextFrame(RoutineEntry* e);
+    void WaitPhysics(RoutineEntry* e);
+    void WaitCondition(RoutineEntry* e, std::function<bool()> condition);
+
+    /// The clock, frame and step counters the awaiters read.
+    double clock = 0.0;
+    std::uint64_t frameIndex = 0;
+    std::uint64_t stepIndex = 0;
+
+private:
+    struct Waiter {
+        RoutineEntry* entry;
+        std::uint32_t generation;
+        std::uint64_t since; // frame or step at which the wait began
+    };
+    struct Timed {
+        double due;
+        std::uint64_t sequence;
+        RoutineEntry* entry;
+        std::uint32_t generation;
+        bool operator>(const Timed& o) const { return due != o.due ? due > o.due : sequence > o.sequence; }
+    };
+    struct Conditional {
+        RoutineEntry* entry;
+        std::uint32_t generation;
+        std::uint64_t since;
+        std::function<bool()> condition;
+    };
+
+    RoutineEntry* Lookup(RoutineId id) const;
+    bool Live(RoutineEntry* e, std::uint32_t generation) const;
+    void Resume(RoutineEntry* e);
+    void Finish(RoutineEntry* e);
+
+    std::vector<std::unique_ptr<RoutineEntry>> entries_;
+    std::vector<std::uint32_t> free_;
+    std::vector<Waiter> frameWaiters_, frameScratch_;
+    std::vector<Waiter> physicsWaiters_, physicsScratch_;
+    std::vector<Timed> timed_; // min-heap on due
+    std::vector<Conditional> conditions_, conditionScratch_;
+    std::uint64_t sequence_ = 0;
+    int alive_ = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,627 @@
+#include "platform/core/World.h"
+
+#include "platform/core/Log.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_map>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// [SECTION] Current world and Ref resolution
+
+namespace {
+
+World* g_current = nullptr;
+
+// The remap table of the copy in progress (main thread only).
+struct CopyRemap {
+    std::unordered_map<std::uint64_t, ObjectId> map;
+};
+thread_local CopyRemap* t_remap = nullptr;
+
+std::uint64_t Key(ObjectId id) { return (std::uint64_t(id.index) << 32) | id.generation; }
+
+} // namespace
+
+World* World::Current() { return g_current; }
+
+namespace detail {
+
+SceneObject* ResolveObject(ObjectId id) {
+    World* w = g_current;
+    if (!w || id.index >= w->slots_.size()) return nullptr;
+    const auto& slot = w->slots_[id.index];
+    return (slot.generation == id.generation && slot.object) ? slot.object.get() : nullptr;
+}
+
+Component* ResolveComponent(ObjectId id, std::uint32_t slot) {
+    SceneObject* o = ResolveObject(id);
+    if (!o || slot >= o->Components().size()) return nullptr;
+    return o->Components()[slot].get();
+}
+
+ObjectId IdOf(const SceneObject* object) { return object->Id(); }
+
+ObjectId IdOf(const Component* component, std::uint32_t* slot) {
+    *slot = component->slot_;
+    return component->object_ ? component->object_->Id() : ObjectId{};
+}
+
+ObjectId RemapForCopy(ObjectId id) {
+    if (!t_remap || !id.IsValid()) return id;
+    auto it = t_remap->map.find(Key(id));
+    return it == t_remap->map.end() ? id : it->second;
+}
+
+} // namespace detail
+
+// ---------------------------------------------------------------------------
+// [SECTION] Construction
+
+World::World() : routines_(std::make_unique<RoutineScheduler>()) {
+    previous_ = g_current;
+    g_current = this;
+}
+
+World::~World() {
+    tearingDown_ = true;
+    World* saved = g_current;
+    g_current = this;
+    // Stop every routine first so none resumes into a half-destroyed scene.
+    routines_.reset();
+    routines_ = std::make_unique<RoutineScheduler>();
+    for (SceneObject* root : RootObjects()) DestroyNow(*root);
+    for (auto& slot : slots_)
+        if (slot.object) slot.object.reset(); // templates: no lifecycle
+    objectGraveyard_.clear();
+    componentGraveyard_.clear();
+    routines_.reset();
+    systems_.clear();
+    g_current = (saved == this) ? previous_ : saved;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Objects
+
+SceneObject& World::NewObject(std::string name, SceneKind scene, SceneObject* parent) {
+    std::uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.push_back({});
+    }
+    Slot& slot = slots_[index];
+    const ObjectId id{index, slot.generation};
+    slot.object.reset(new SceneObject(*this, id, std::move(name), scene));
+    SceneObject& o = *slot.object;
+    if (parent) {
+        o.parent_ = parent->id_;
+        parent->children_.push_back(id);
+    }
+    if (scene != SceneKind::Template) {
+        o.activeInHierarchy_ = parent ? parent->activeInHierarchy_ : true;
+        creationOrder_.push_back(id);
+    }
+    return o;
+}
+
+SceneObject& World::CreateObject(std::string name, SceneObject* parent) {
+    const SceneKind scene = parent ? parent->scene_ : SceneKind::Loaded;
+    return NewObject(std::move(name), scene, parent);
+}
+
+SceneObject& World::CreateTemplate(std::string name) { return NewObject(std::move(name), SceneKind::Template, nullptr); }
+
+void World::CollectSubtree(const SceneObject& root, std::vector<const SceneObject*>& out) const {
+    out.push_back(&root);
+    for (ObjectId id : root.children_)
+        if (SceneObject* c = Resolve(id)) CollectSubtree(*c, out);
+}
+
+SceneObject& World::Instantiate(const SceneObject& original, SceneObject* parent) {
+    std::vector<const SceneObject*> sources;
+    CollectSubtree(original, sources);
+
+    const SceneKind scene = parent ? parent->scene_ : SceneKind::Loaded;
+    CopyRemap remap;
+    std::vector<SceneObject*> copies;
+    copies.reserve(sources.size());
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const SceneObject& src = *sources[i];
+        SceneObject* copyParent = parent;
+        if (i > 0) copyParent = Resolve(remap.map.at(Key(src.parent_)));
+        std::string name = i == 0 ? src.name_ + "(Clone)" : src.name_;
+        // Built inactive, activated below once every component exists.
+        SceneObject& dst = NewObject(std::move(name), scene == SceneKind::Template ? SceneKind::Loaded : scene,
+                                     copyParent);
+        dst.tag_ = src.tag_;
+        dst.layer_ = src.layer_;
+        dst.activeSelf_ = src.activeSelf_;
+        dst.activeInHierarchy_ = false;
+        dst.localPosition_ = src.localPosition_;
+        dst.localRotation_ = src.localRotation_;
+        dst.localScale_ = src.localScale_;
+        remap.map[Key(src.id_)] = dst.id_;
+        copies.push_back(&dst);
+    }
+
+    // Copy components with the remap table in force: Refs into the copied
+    // hierarchy are redirected by Ref's copy constructor.
+    CopyRemap* saved = t_remap;
+    t_remap = &remap;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        for (const auto& c : sources[i]->components_) {
+            std::unique_ptr<Component> copy;
+            if (c && !c->destroyPending_) copy = c->CloneComponent();
+            SceneObject& dst = *copies[i];
+            if (copy) {
+                copy->object_ = &dst;
+                copy->slot_ = static_cast<std::uint32_t>(dst.components_.size());
+                copy->live_ = true;
+            }
+            dst.components_.push_back(std::move(copy)); // keep slots aligned with the original
+        }
+    }
+    t_remap = saved;
+
+    // Register in creation order, then activate the copy as one piece.
+    for (SceneObject* dst : copies)
+        for (auto& c : dst->components_)
+            if (c) components_.push_back(c.get());
+    SceneObject& root = *copies.front();
+    ++buildDepth_;
+    for (SceneObject* dst : copies)
+        for (auto& c : dst->components_)
+            if (c) buildQueue_.push_back(Ref<Component>(c.get()));
+    RefreshActive(root, parent ? parent->activeInHierarchy_ : true);
+    EndBuild();
+    return root;
+}
+
+SceneObject& World::Instantiate(const SceneObject& original, const Vec3& position, const Quat& rotation,
+                                SceneObject* parent) {
+    // Placed before its components hear OnCreated, so they see the final pose.
+    ++buildDepth_;
+    SceneObject& copy = Instantiate(original, parent);
+    copy.SetPositionAndRotation(position, rotation);
+    EndBuild();
+    return copy;
+}
+
+void World::Destroy(SceneObject& object, float delaySeconds) {
+    if (object.IsTemplate()) {
+        // A template is not in a scene: it goes at once, with no lifecycle.
+        if (delaySeconds <= 0.0f) destroyQueue_.push_back(object.id_);
+        else delayedDestroys_.push_back({object.id_, time_.time + delaySeconds});
+        return;
+    }
+    if (delaySeconds > 0.0f) {
+        delayedDestroys_.push_back({object.id_, time_.time + delaySeconds});
+        return;
+    }
+    if (object.destroyPending_) return;
+    std::vector<const SceneObject*> subtree;
+    CollectSubtree(object, subtree);
+    for (const SceneObject* o : subtree) {
+        const_cast<SceneObject*>(o)->destroyPending_ = true;
+        for (auto& c : o->components_)
+            if (c) c->destroyPending_ = true;
+    }
+    destroyQueue_.push_back(object.id_);
+}
+
+void World::Destroy(Component& component) {
+    if (component.destroyPending_) return;
+    component.destroyPending_ = true;
+    componentDestroyQueue_.push_back(Ref<Component>(&component));
+}
+
+void World::DontDestroyOnLoad(SceneObject& object) {
+    SceneObject& root = object.Root();
+    if (root.IsTemplate()) return;
+    std::vector<const SceneObject*> subtree;
+    CollectSubtree(root, subtree);
+    for (const SceneObject* o : subtree) const_cast<SceneObject*>(o)->scene_ = SceneKind::Persistent;
+}
+
+SceneObject* World::Resolve(ObjectId id) const {
+    if (!id.IsValid() || id.index >= slots_.size()) return nullptr;
+    const Slot& slot = slots_[id.index];
+    return (slot.generation == id.generation && slot.object) ? slot.object.get() : nullptr;
+}
+
+SceneObject* World::Find(std::string_view name) const {
+    const size_t slash = name.find('/');
+    const std::string_view head = name.substr(0, slash);
+    for (ObjectId id : creationOrder_) {
+        SceneObject* o = Resolve(id);
+        if (!o || !o->activeInHierarchy_ || o->destroyPending_) continue;
+        if (slash == std::string_view::npos) {
+            if (o->name_ == name) return o;
+        } else if (!o->parent_.IsValid() && o->name_ == head) {
+            if (SceneObject* f = o->Find(name.substr(slash + 1)); f && f->activeInHierarchy_) return f;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<SceneObject*> World::Objects() const {
+    std::vector<SceneObject*> out;
+    for (ObjectId id : creationOrder_)
+        if (SceneObject* o = Resolve(id)) out.push_back(o);
+    return out;
+}
+
+std::vector<SceneObject*> World::RootObjects() const {
+    std::vector<SceneObject*> out;
+    for (ObjectId id : creationOrder_)
+        if (SceneObject* o = Resolve(id); o && !o->parent_.IsValid()) out.push_back(o);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Lifecycle
+
+void World::ComponentAttached(Component& c) {
+    c.live_ = true;
+    components_.push_back(&c);
+    if (buildDepth_ > 0) {
+        buildQueue_.push_back(Ref<Component>(&c));
+        return;
+    }
+    Activate(c);
+}
+
+void World::Activate(Component& c) {
+    if (tearingDown_ || c.destroyPending_ || !c.object_->activeInHierarchy_) return;
+    if (!c.created_) {
+        c.created_ = true;
+        c.OnCreated();
+        if (c.destroyPending_ || !c.object_->activeInHierarchy_) return;
+    }
+    if (c.enabled_ && !c.enabledState_) {
+        c.enabledState_ = true;
+        c.OnEnabled();
+    }
+    if (c.enabledState_ && !c.started_ && !c.startQueued_) {
+        c.startQueued_ = true;
+        pendingStart_.push_back(Ref<Component>(&c));
+    }
+}
+
+void World::Deactivate(Component& c, bool stopRoutines) {
+    if (c.enabledState_) {
+        c.enabledState_ = false;
+        c.OnDisabled();
+    }
+    if (stopRoutines) c.StopAllRoutines();
+}
+
+void World::RefreshActive(SceneObject& object, bool parentActive) {
+    const bool now = object.activeSelf_ && parentActive;
+    const bool before = object.activeInHierarchy_;
+    object.activeInHierarchy_ = now;
+    if (before != now && buildDepth_ == 0) {
+        for (size_t i = 0; i < object.components_.size(); ++i) {
+            Component* c = object.components_[i].get();
+            if (!c || c->destroyPending_) continue;
+            if (now)
+                Activate(*c);
+            else
+                Deactivate(*c, true);
+        }
+    }
+    for (ObjectId id : std::vector<ObjectId>(object.children_))
+        if (SceneObject* child = Resolve(id)) RefreshActive(*child, object.activeInHierarchy_);
+}
+
+void World::BeginBuild() { ++buildDepth_; }
+
+void World::EndBuild() {
+    assert(buildDepth_ > 0);
+    if (--buildDepth_ > 0) return;
+    std::vector<Ref<Component>> queue;
+    std::swap(queue, buildQueue_);
+    // OnCreated/OnEnabled in creation order, now that the whole batch exists.
+    for (auto& r : queue)
+        if (Component* c = r.Get()) Activate(*c);
+}
+
+void World::FlushStarts() {
+    // First frames can create objects whose first frame comes before the same
+    // per-frame step, so keep going until nothing is pending.
+    while (!pendingStart_.empty()) {
+        std::vector<Ref<Component>> batch;
+        std::swap(batch, pendingStart_);
+        for (auto& r : batch) {
+            Component* c = r.Get();
+            if (!c) continue;
+            c->startQueued_ = false;
+            if (c->started_ || c->destroyPending_ || !c->enabledState_) continue;
+            c->started_ = true;
+            c->OnFirstFrame();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Destruction
+
+void World::DestroyNow(SceneObject& object) {
+    std::vector<const SceneObject*> subtree;
+    CollectSubtree(object, subtree);
+    std::vector<ObjectId> ids;
+    for (const SceneObject* o : subtree) {
+        ids.push_back(o->id_);
+        const_cast<SceneObject*>(o)->destroyPending_ = true;
+        for (auto& c : o->components_)
+            if (c) c->destroyPending_ = true;
+    }
+    // Everything is disabled first, then destroyed, so OnDestroyed can still
+    // read siblings and children.
+    for (ObjectId id : ids)
+        if (SceneObject* o = Resolve(id))
+            for (auto& c : o->components_)
+                if (c) Deactivate(*c, true);
+    for (ObjectId id : ids)
+        if (SceneObject* o = Resolve(id))
+            for (auto& c : o->components_)
+                if (c && c->created_ && !c->destroyedCalled_) {
+                    c->destroyedCalled_ = true;
+                    c->OnDestroyed();
+                }
+    if (SceneObject* p = object.Parent()) {
+        auto& sib = p->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), object.id_), sib.end());
+    }
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+        if (SceneObject* o = Resolve(*it)) FreeObject(*o);
+}
+
+void World::FreeObject(SceneObject& object) {
+    for (auto& c : object.components_)
+        if (c) {
+            c->StopAllRoutines();
+            c->live_ = false;
+        }
+    Slot& slot = slots_[object.id_.index];
+    ++slot.generation;
+    if (slot.generation == 0) slot.generation = 1;
+    freeSlots_.push_back(object.id_.index);
+    objectGraveyard_.push_back(std::move(slot.object));
+}
+
+void World::DestroyComponentNow(Component& c) {
+    Deactivate(c, true);
+    if (c.created_ && !c.destroyedCalled_) {
+        c.destroyedCalled_ = true;
+        c.OnDestroyed();
+    }
+    c.live_ = false;
+    SceneObject& o = *c.object_;
+    // The slot stays (empty), so other components of the object keep their Refs.
+    componentGraveyard_.push_back(std::move(o.components_[c.slot_]));
+}
+
+void World::CompactComponents() {
+    if (objectGraveyard_.empty() && componentGraveyard_.empty()) return;
+    components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                     [](Component* c) { return c == nullptr || !c->live_; }),
+                      components_.end());
+    creationOrder_.erase(std::remove_if(creationOrder_.begin(), creationOrder_.end(),
+                                        [&](ObjectId id) { return Resolve(id) == nullptr; }),
+                         creationOrder_.end());
+    // Destructors run last: a component's destructor may not touch the world.
+    std::vector<std::unique_ptr<SceneObject>> objects;
+    std::vector<std::unique_ptr<Component>> comps;
+    std::swap(objects, objectGraveyard_);
+    std::swap(comps, componentGraveyard_);
+}
+
+void World::Reap() {
+    // Delayed destructions that are due join this frame's.
+    for (size_t i = 0; i < delayedDestroys_.size();) {
+        if (delayedDestroys_[i].due <= time_.time) {
+            const ObjectId id = delayedDestroys_[i].id;
+            delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<std::ptrdiff_t>(i));
+            if (SceneObject* o = Resolve(id)) {
+                if (o->IsTemplate())
+                    destroyQueue_.push_back(id);
+                else
+                    Destroy(*o);
+            }
+        } else {
+            ++i;
+        }
+    }
+    // OnDestroyed may destroy more; keep reaping until the queues are empty.
+    while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+        std::vector<Ref<Component>> comps;
+        std::swap(comps, componentDestroyQueue_);
+        for (auto& r : comps)
+            if (Component* c = r.Get(); c && c->live_) DestroyComponentNow(*c);
+        std::vector<ObjectId> objs;
+        std::swap(objs, destroyQueue_);
+        for (ObjectId id : objs) {
+            SceneObject* o = Resolve(id);
+            if (!o) continue;
+            if (o->IsTemplate()) {
+                std::vector<const SceneObject*> subtree;
+                CollectSubtree(*o, subtree);
+                if (SceneObject* p = o->Parent()) {
+                    auto& sib = p->children_;
+                    sib.erase(std::remove(sib.begin(), sib.end(), id), sib.end());
+                }
+                for (auto it = subtree.rbegin(); it != subtree.rend(); ++it)
+                    FreeObject(*const_cast<SceneObject*>(*it));
+            } else {
+                DestroyNow(*o);
+            }
+        }
+    }
+    CompactComponents();
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Scenes
+
+void World::RegisterScene(std::string name, SceneBuilder build) {
+    for (auto& s : scenes_)
+        if (s.first == name) {
+            s.second = std::move(build);
+            return;
+        }
+    scenes_.emplace_back(std::move(name), std::move(build));
+}
+
+bool World::HasScene(std::string_view name) const {
+    return std::any_of(scenes_.begin(), scenes_.end(), [&](const auto& s) { return s.first == name; });
+}
+
+std::shared_ptr<SceneLoad> World::LoadSceneAsync(std::string name) {
+    auto load = std::make_shared<SceneLoad>();
+    load->sceneName = std::move(name);
+    if (!HasScene(load->sceneName)) {
+        Log::Error("scene \"" + load->sceneName + "\" is not registered; nothing is loaded");
+        load->isDone = true;
+        return load;
+    }
+    if (pendingLoad_) pendingLoad_->isDone = true; // superseded by the later request
+    pendingLoad_ = load;
+    return load;
+}
+
+bool World::LoadScene(std::string_view name) {
+    auto load = LoadSceneAsync(std::string(name));
+    if (load->isDone) return false;
+    FinishSceneLoad();
+    return load->succeeded;
+}
+
+void World::FinishSceneLoad() {
+    std::shared_ptr<SceneLoad> load = std::move(pendingLoad_);
+    pendingLoad_.reset();
+    if (!load) return;
+    // Every object of the loaded scene goes now; persistent ones and templates stay.
+    for (SceneObject* root : RootObjects())
+        if (root->scene_ == SceneKind::Loaded) DestroyNow(*root);
+    CompactComponents();
+    SceneBuilder build;
+    for (auto& s : scenes_)
+        if (s.first == load->sceneName) build = s.second;
+    activeScene_ = load->sceneName;
+    BeginBuild();
+    build(*this);
+    EndBuild();
+    ++sceneLoads_;
+    load->succeeded = true;
+    load->isDone = true;
+    for (auto& s : systems_) s.system->OnSceneLoaded(*this, activeScene_);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] The frame
+
+void World::RunPhysicsStep() {
+    time_.inPhysicsStep = true;
+    FlushStarts();
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->enabledState_ && !c->destroyPending_) c->OnPhysicsStep();
+    }
+    for (auto& s : systems_) s.system->PhysicsStep(*this, time_.fixedDeltaTime);
+    for (auto& s : systems_) s.system->AfterPhysicsStep(*this);
+    ++time_.physicsStepCount;
+    time_.fixedTime += time_.fixedDeltaTime;
+    routines_->ResumePhysicsWaiters(time_.physicsStepCount);
+    time_.inPhysicsStep = false;
+}
+
+void World::RunDelayedCalls() {
+    if (delayedCalls_.empty()) return;
+    std::vector<DelayedCall> due;
+    for (size_t i = 0; i < delayedCalls_.size();) {
+        const DelayedCall& c = delayedCalls_[i];
+        if (c.due <= time_.time && c.frame < time_.frameCount) {
+            due.push_back(c);
+            delayedCalls_.erase(delayedCalls_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    std::stable_sort(due.begin(), due.end(), [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; });
+    for (DelayedCall& c : due) {
+        Component* target = c.target.Get();
+        if (!target) continue; // destroyed meanwhile: dropped
+        if (!target->CallOperation(c.name))
+            Log::Error(std::string(target->TypeName()) + " of \"" + target->Object().Name() +
+                       "\" has no operation named \"" + c.name + "\"");
+    }
+}
+
+void World::Frame(float unscaledDelta) {
+    if (unscaledDelta < 0.0f) unscaledDelta = 0.0f;
+    ++time_.frameCount;
+    time_.unscaledDeltaTime = unscaledDelta;
+    time_.unscaledTime += unscaledDelta;
+    time_.deltaTime = unscaledDelta * time_.timeScale;
+    time_.time += time_.deltaTime;
+    routines_->clock = time_.time;
+    routines_->frameIndex = time_.frameCount;
+
+    // 1. Scene load.
+    if (pendingLoad_) FinishSceneLoad();
+
+    // 2. Physics steps.
+    physicsAccumulator_ += std::min<double>(time_.deltaTime, time_.maximumCatchUp);
+    const double step = time_.fixedDeltaTime;
+    while (time_.timeScale > 0.0f && physicsAccumulator_ + 1e-7 >= step) {
+        physicsAccumulator_ -= step;
+        RunPhysicsStep();
+    }
+    if (physicsAccumulator_ < 0.0) physicsAccumulator_ = 0.0;
+
+    // 3. Input.
+    for (auto& s : systems_) s.system->SampleInput(*this);
+
+    // 4. Per-frame steps.
+    FlushStarts();
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->enabledState_ && !c->destroyPending_) c->OnFrame();
+    }
+    for (auto& s : systems_) s.system->AfterFrameStep(*this, time_.deltaTime);
+
+    // 5. Routines and delayed calls.
+    routines_->ResumeFrameWaiters(time_.frameCount, time_.time);
+    RunDelayedCalls();
+
+    // 6. Animation.
+    for (auto& s : systems_) s.system->Animate(*this, time_.deltaTime);
+
+    // 7. Rendering and GUI.
+    for (auto& s : systems_) s.system->Render(*this);
+    for (auto& s : systems_) s.system->Gui(*this);
+
+    // 8. Deferred destruction.
+    Reap();
+    for (auto& s : systems_) s.system->EndFrame(*this);
+}
+
+void StepFrames(World& world, int frames, float delta) {
+    for (int i = 0; i < frames && !world.QuitRequested(); ++i) world.Frame(delta);
+}
+
+void RunFor(World& world, double seconds, float delta, int maxFrames) {
+    const double end = world.Time().time + seconds;
+    for (int i = 0; i < maxFrames && world.Time().time + 1e-9 < end && !world.QuitRequested(); ++i)
+        world.Frame(delta);
+}
+
+} // namespace platform

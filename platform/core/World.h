@@ -1,0 +1,258 @@
+#pragma once
+// World: the engine. It owns every scene object, the scenes, the clock, the
+// frame routines and the frame systems, and runs the frame.
+//
+// One frame (World::Frame), in order:
+//   1. A scene load that was requested earlier completes: every object of the
+//      loaded scene is destroyed at once, the new scene is built, its
+//      components are created and enabled, systems hear OnSceneLoaded.
+//   2. Physics: as many fixed 0.02 s steps as the scaled time accumulated
+//      allows (at most 0.1 s of catch-up per frame). Each step: pending first
+//      frames; every active component's OnPhysicsStep; each system's
+//      PhysicsStep, then AfterPhysicsStep (trigger contacts); routines waiting
+//      for the next physics step resume.
+//   3. Input is sampled (systems' SampleInput).
+//   4. Pending first frames, then every active component's OnFrame in
+//      creation order; then systems' AfterFrameStep (navigation).
+//   5. Routines waiting for the next frame, for seconds or for a condition
+//      resume; delayed calls by name that are due run.
+//   6. Animation (systems' Animate).
+//   7. Rendering, then the GUI pass.
+//   8. Deferred destruction takes effect (objects and components destroyed
+//      this frame, and delayed destructions now due); systems' EndFrame.
+//
+// Time: the game clock (Time().time) is the scaled time at the start of the
+// frame; Time().DeltaTime() is the frame's scaled delta, or the fixed step
+// inside a physics step. A time scale of 0 stops physics steps, second-waits
+// and the clock. The target frame rate only paces real-time runs; headless
+// runs step frames with a fixed delta.
+//
+// The world that was made last is the current one (World::Current()); Refs
+// resolve against it. Everything here runs on the main thread.
+
+#include "platform/core/FrameSystem.h"
+#include "platform/core/Routine.h"
+#include "platform/core/SceneObject.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+namespace platform {
+
+/// The clock and counters of the running world.
+struct FrameTime {
+    double time = 0.0;             ///< game clock: scaled time at the start of this frame
+    float deltaTime = 0.0f;        ///< scaled delta of this frame
+    float unscaledDeltaTime = 0.0f;
+    double unscaledTime = 0.0;
+    float timeScale = 1.0f;
+    float fixedDeltaTime = 0.02f;  ///< the physics step
+    float maximumCatchUp = 0.1f;   ///< at most this much scaled time is simulated per frame
+    double fixedTime = 0.0;        ///< scaled time simulated by physics so far
+    std::uint64_t frameCount = 0;  ///< frames begun so far (1 during the first frame)
+    std::uint64_t physicsStepCount = 0;
+    bool inPhysicsStep = false;
+    int targetFrameRate = -1;      ///< -1: as fast as the display allows
+
+    /// The delta to use right now: the fixed step inside a physics step, else the frame's.
+    float DeltaTime() const { return inPhysicsStep ? fixedDeltaTime : deltaTime; }
+};
+
+/// The state of an asynchronous scene load.
+struct SceneLoad {
+    std::string sceneName;
+    bool isDone = false;
+    bool succeeded = false;
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// The world Refs resolve against (the most recently made one still alive).
+    static World* Current();
+
+    // --- Objects ----------------------------------------------------------
+    /// A new active object in the loaded scene (or under `parent`, in its scene).
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    /// A new object stored outside every scene, for copying. Its components
+    /// never run; children made under it are template objects too.
+    SceneObject& CreateTemplate(std::string name);
+    /// Copies `original` and its whole hierarchy with every component; the
+    /// copy's root is named like the original plus "(Clone)", keeps the
+    /// original's local transform and is placed under `parent` (none: root of
+    /// the loaded scene). Refs inside the copied hierarchy are remapped.
+    SceneObject& Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
+    /// As above, then places the copy at a world position and rotation.
+    SceneObject& Instantiate(const SceneObject& original, const Vec3& position, const Quat& rotation,
+                             SceneObject* parent = nullptr);
+    /// Marks the object (and its children) for destruction at the end of the
+    /// frame, or `delaySeconds` of game time from now.
+    void Destroy(SceneObject& object, float delaySeconds = 0.0f);
+    /// Removes one component at the end of the frame.
+    void Destroy(Component& component);
+    /// Moves a root object (the root of `object`) to the persistent scene.
+    void DontDestroyOnLoad(SceneObject& object);
+
+    /// The live object of an id, or null.
+    SceneObject* Resolve(ObjectId id) const;
+    /// First active object of that name, in creation order ("A/B" finds B under a root A).
+    SceneObject* Find(std::string_view name) const;
+    /// First component of type T on an active object, in creation order.
+    template <class T>
+    T* FindObjectOfType() const {
+        for (Component* c : components_)
+            if (c && !c->destroyPending_ && c->object_->activeInHierarchy_)
+                if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> out;
+        for (Component* c : components_)
+            if (c && !c->destroyPending_ && c->object_->activeInHierarchy_)
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+    /// Every object in the scenes (not templates), in creation order.
+    std::vector<SceneObject*> Objects() const;
+    /// Root objects of the scenes, in creation order.
+    std::vector<SceneObject*> RootObjects() const;
+
+    // --- Scenes -----------------------------------------------------------
+    using SceneBuilder = std::function<void(World&)>;
+    /// Registers a scene: `build` creates its objects when it is loaded.
+    void RegisterScene(std::string name, SceneBuilder build);
+    bool HasScene(std::string_view name) const;
+    /// Starts loading a scene; it completes at the start of a later frame.
+    /// An unknown name logs an error and the load completes unsuccessfully.
+    std::shared_ptr<SceneLoad> LoadSceneAsync(std::string name);
+    /// Loads a scene now (start-up, tests). False for an unknown name.
+    bool LoadScene(std::string_view name);
+    const std::string& ActiveSceneName() const { return activeScene_; }
+    /// Number of scene loads completed.
+    int SceneLoadCount() const { return sceneLoads_; }
+
+    /// While building, new objects and components wait; EndBuild creates and
+    /// enables them all in creation order (scene loads build this way).
+    void BeginBuild();
+    void EndBuild();
+
+    // --- Frame ------------------------------------------------------------
+    /// Runs one frame with `unscaledDelta` seconds since the previous one.
+    void Frame(float unscaledDelta);
+    const FrameTime& Time() const { return time_; }
+    void SetTimeScale(float scale) { time_.timeScale = scale < 0.0f ? 0.0f : scale; }
+    void SetTargetFrameRate(int fps) { time_.targetFrameRate = fps; }
+    RoutineScheduler& Routines() { return *routines_; }
+    /// Asks the program to end after this frame.
+    void RequestQuit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+
+    // --- Systems ----------------------------------------------------------
+    template <class T, class... Args>
+    T& AddSystem(Args&&... args) {
+        auto s = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *s;
+        systems_.push_back({std::type_index(typeid(T)), std::move(s)});
+        return ref;
+    }
+    template <class T>
+    T* GetSystem() const {
+        for (const auto& s : systems_)
+            if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.system.get());
+        for (const auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.system.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    T& GetOrAddSystem() {
+        if (T* t = GetSystem<T>()) return *t;
+        return AddSystem<T>();
+    }
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    friend SceneObject* detail::ResolveObject(ObjectId);
+    friend Component* detail::ResolveComponent(ObjectId, std::uint32_t);
+
+    struct Slot {
+        std::unique_ptr<SceneObject> object;
+        std::uint32_t generation = 1;
+    };
+    struct SystemEntry {
+        std::type_index type;
+        std::unique_ptr<FrameSystem> system;
+    };
+    struct DelayedCall {
+        Ref<Component> target;
+        std::string name;
+        double due;
+        std::uint64_t frame;
+    };
+    struct DelayedDestroy {
+        ObjectId id;
+        double due;
+    };
+
+    SceneObject& NewObject(std::string name, SceneKind scene, SceneObject* parent);
+    void FreeObject(SceneObject& object);
+    void ComponentAttached(Component& c);
+    void Activate(Component& c);
+    void Deactivate(Component& c, bool stopRoutines);
+    void RefreshActive(SceneObject& object, bool parentActive);
+    void FlushStarts();
+    void RunPhysicsStep();
+    void RunDelayedCalls();
+    void Reap();
+    void DestroyNow(SceneObject& object);
+    void DestroyComponentNow(Component& c);
+    void CompactComponents();
+    void FinishSceneLoad();
+    void CollectSubtree(const SceneObject& root, std::vector<const SceneObject*>& out) const;
+
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::vector<ObjectId> creationOrder_;      // scene objects, for Objects() / Find
+    std::vector<Component*> components_;       // live components in creation order (null: removed)
+    std::vector<Ref<Component>> pendingStart_;
+    std::vector<ObjectId> destroyQueue_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
+    std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<DelayedCall> delayedCalls_;
+    std::vector<SystemEntry> systems_;
+    std::unique_ptr<RoutineScheduler> routines_;
+
+    std::vector<std::pair<std::string, SceneBuilder>> scenes_;
+    std::string activeScene_;
+    std::shared_ptr<SceneLoad> pendingLoad_;
+    int sceneLoads_ = 0;
+
+    int buildDepth_ = 0;
+    std::vector<Ref<Component>> buildQueue_;
+    // Freed objects and components wait here until components_ was compacted,
+    // so no pointer in it ever dangles.
+    std::vector<std::unique_ptr<SceneObject>> objectGraveyard_;
+    std::vector<std::unique_ptr<Component>> componentGraveyard_;
+    FrameTime time_;
+    double physicsAccumulator_ = 0.0;
+    bool quitRequested_ = false;
+    bool tearingDown_ = false;
+    World* previous_ = nullptr;
+};
+
+/// Steps `frames` frames of `delta` seconds each (headless runs and tests).
+void StepFrames(World& world, int frames, float delta = 1.0f / 60.0f);
+/// Steps frames of `delta` until the game clock reached `seconds` more, or `maxFrames`.
+void RunFor(World& world, double seconds, float delta = 1.0f / 60.0f, int maxFrames = 1000000);
+
+} // namespace platform

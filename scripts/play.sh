@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Starts the game from the release build; without a display it runs headless.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin=build/release/app/giants
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "play: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless for 10 s of game time"
+  exec "$bin" --headless --quit-after 10 "$@"
+fi
+exec "$bin" "$@"

@@ -1,0 +1,164 @@
+#include "tests/support/TestWorld.h"
+
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string>* g_events = nullptr;
+
+/// Records every lifecycle call as "<object>.<hook>".
+class Recorder : public Component {
+    GIANTS_COMPONENT(Recorder)
+public:
+    int frames = 0;
+    int steps = 0;
+
+protected:
+    void Note(const char* what) {
+        if (g_events) g_events->push_back(Object().Name() + "." + what);
+    }
+    void OnCreated() override { Note("created"); }
+    void OnEnabled() override { Note("enabled"); }
+    void OnFirstFrame() override { Note("first"); }
+    void OnPhysicsStep() override {
+        if (steps++ == 0) Note("step");
+    }
+    void OnFrame() override {
+        if (frames++ == 0) Note("frame");
+    }
+    void OnDisabled() override { Note("disabled"); }
+    void OnDestroyed() override { Note("destroyed"); }
+};
+
+class LifecycleTest : public testing_support::WorldTest {
+protected:
+    LifecycleTest() { g_events = &events; }
+    ~LifecycleTest() override { g_events = nullptr; }
+    std::vector<std::string> Take() {
+        auto out = events;
+        events.clear();
+        return out;
+    }
+    std::vector<std::string> events;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(LifecycleTest, CreateRunsCreatedEnabledThenFirstFrameBeforeSteps) {
+    SceneObject& o = world->CreateObject("A");
+    o.AddComponent<Recorder>();
+    EXPECT_EQ(Take(), (Events{"A.created", "A.enabled"}));
+    Step(1, 0.02f); // one physics step and one frame
+    EXPECT_EQ(Take(), (Events{"A.first", "A.step", "A.frame"}));
+}
+
+TEST_F(LifecycleTest, InactiveObjectIsCreatedAtFirstActivationOnly) {
+    SceneObject& o = world->CreateObject("A");
+    o.SetActive(false);
+    o.AddComponent<Recorder>();
+    Step(2, 0.02f);
+    EXPECT_TRUE(Take().empty());
+    o.SetActive(true);
+    EXPECT_EQ(Take(), (Events{"A.created", "A.enabled"}));
+    o.SetActive(false);
+    o.SetActive(true);
+    EXPECT_EQ(Take(), (Events{"A.disabled", "A.enabled"}));
+    Step(1, 0.01f); // no physics step yet
+    EXPECT_EQ(Take(), (Events{"A.first", "A.frame"}));
+}
+
+TEST_F(LifecycleTest, DeactivatingAParentDisablesTheWholeSubtree) {
+    SceneObject& parent = world->CreateObject("P");
+    SceneObject& child = world->CreateObject("C", &parent);
+    parent.AddComponent<Recorder>();
+    child.AddComponent<Recorder>();
+    Take();
+    parent.SetActive(false);
+    EXPECT_FALSE(child.ActiveInHierarchy());
+    EXPECT_TRUE(child.ActiveSelf());
+    EXPECT_EQ(Take(), (Events{"P.disabled", "C.disabled"}));
+    child.SetActive(false);
+    parent.SetActive(true);
+    EXPECT_EQ(Take(), (Events{"P.enabled"}));
+}
+
+TEST_F(LifecycleTest, CopyOfActiveTemplateIsCreatedAndEnabledAtOnceWithFirstFrameBeforeNextStep) {
+    SceneObject& tpl = world->CreateTemplate("T");
+    tpl.AddComponent<Recorder>();
+    world->CreateObject("Child", &tpl).AddComponent<Recorder>();
+    Step(1, 0.02f);
+    EXPECT_TRUE(Take().empty()) << "a template never runs";
+    SceneObject& copy = world->Instantiate(tpl);
+    EXPECT_EQ(copy.Name(), "T(Clone)");
+    EXPECT_EQ(copy.Child(0)->Name(), "Child");
+    EXPECT_EQ(Take(), (Events{"T(Clone).created", "T(Clone).enabled", "Child.created", "Child.enabled"}));
+    Step(1, 0.01f);
+    EXPECT_EQ(Take(), (Events{"T(Clone).first", "Child.first", "T(Clone).frame", "Child.frame"}));
+}
+
+TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame) {
+    SceneObject& o = world->CreateObject("A");
+    SceneObject& child = world->CreateObject("B", &o);
+    o.AddComponent<Recorder>();
+    child.AddComponent<Recorder>();
+    Ref<Recorder> ref(o.GetComponent<Recorder>());
+    ObjectRef childRef(child);
+    Step(1);
+    Take();
+    world->Destroy(o);
+    EXPECT_TRUE(ref) << "still works until the end of the frame";
+    EXPECT_TRUE(o.IsDestroyed());
+    Step(1);
+    EXPECT_EQ(Take(), (Events{"A.disabled", "B.disabled", "A.destroyed", "B.destroyed"}));
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(childRef);
+}
+
+TEST_F(LifecycleTest, DelayedDestroyFollowsTheGameClock) {
+    SceneObject& o = world->CreateObject("A");
+    ObjectRef ref(o);
+    world->Destroy(o, 1.0f);
+    RunFor(*world, 0.9);
+    EXPECT_TRUE(ref);
+    RunFor(*world, 0.2);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(LifecycleTest, DisabledComponentGetsNoStepsAndStartsWhenEnabled) {
+    SceneObject& o = world->CreateObject("A");
+    auto& r = o.AddComponent<Recorder>();
+    Take();
+    r.SetEnabled(false);
+    Step(3, 0.02f);
+    EXPECT_EQ(Take(), (Events{"A.disabled"}));
+    EXPECT_EQ(r.frames, 0);
+    r.SetEnabled(true);
+    Step(1, 0.01f);
+    EXPECT_EQ(Take(), (Events{"A.enabled", "A.first", "A.frame"}));
+}
+
+TEST_F(LifecycleTest, FindObjectOfTypeReturnsTheFirstOnAnActiveObject) {
+    SceneObject& a = world->CreateObject("A");
+    SceneObject& b = world->CreateObject("B");
+    a.AddComponent<Recorder>();
+    b.AddComponent<Recorder>();
+    EXPECT_EQ(&world->FindObjectOfType<Recorder>()->Object(), &a);
+    a.SetActive(false);
+    EXPECT_EQ(&world->FindObjectOfType<Recorder>()->Object(), &b);
+    EXPECT_EQ(world->FindObjectsOfType<Recorder>().size(), 1u);
+}
+
+TEST_F(LifecycleTest, StaleIdsNeverResolveToANewObjectInTheSameSlot) {
+    SceneObject& a = world->CreateObject("A");
+    ObjectRef old(a);
+    world->Destroy(a);
+    Step(1);
+    SceneObject& b = world->CreateObject("B");
+    EXPECT_EQ(b.Id().index, old.Id().index) << "the slot is reused";
+    EXPECT_FALSE(old);
+}
+
+} // namespace

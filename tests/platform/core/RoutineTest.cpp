@@ -1,0 +1,218 @@
+#include "tests/support/TestWorld.h"
+
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+class Host : public Component {
+    GIANTS_COMPONENT(Host)
+public:
+    int physicsSteps = 0;
+    std::vector<std::uint64_t> marks; // frame counts at which something happened
+
+    void OnPhysicsStep() override { ++physicsSteps; }
+    bool CallOperation(std::string_view name) override {
+        if (name == "Mark") {
+            marks.push_back(GetWorld().Time().frameCount);
+            return true;
+        }
+        return Component::CallOperation(name);
+    }
+};
+
+class RoutineTest : public testing_support::WorldTest {
+protected:
+    Host& MakeHost() { return world->CreateObject("Host").AddComponent<Host>(); }
+};
+
+Routine WaitThenMark(World& w, double seconds, double* resumedAt) {
+    co_await WaitSeconds{seconds};
+    *resumedAt = w.Time().time;
+}
+
+TEST_F(RoutineTest, TwoSecondWaitResumesOnTheFirstFrameAtOrAfterClockPlusTwo) {
+    struct Case {
+        float dt;
+        double startClock;
+    };
+    for (Case c : {Case{1.0f / 60.0f, 0.0}, Case{0.25f, 10.0}, Case{0.3f, 0.0}}) {
+        World w;
+        Host& h = w.CreateObject("H").AddComponent<Host>();
+        RunFor(w, c.startClock, c.dt);
+        const double at = w.Time().time;
+        double resumedAt = -1;
+        h.StartRoutine(WaitThenMark(w, 2.0, &resumedAt));
+        double previousClock = at;
+        while (resumedAt < 0 && w.Time().frameCount < 10000) {
+            previousClock = w.Time().time;
+            w.Frame(c.dt);
+        }
+        EXPECT_GE(resumedAt, at + 2.0) << "dt " << c.dt;
+        EXPECT_LT(previousClock, at + 2.0) << "resumed late, dt " << c.dt;
+    }
+}
+
+TEST_F(RoutineTest, SecondWaitsNeverResumeAtTimeScaleZero) {
+    Host& h = MakeHost();
+    double resumedAt = -1;
+    h.StartRoutine(WaitThenMark(*world, 2.0, &resumedAt));
+    world->SetTimeScale(0.0f);
+    const auto steps = h.physicsSteps;
+    Step(600);
+    EXPECT_LT(resumedAt, 0.0);
+    EXPECT_EQ(h.physicsSteps, steps) << "no physics at time scale 0";
+    world->SetTimeScale(1.0f);
+    RunFor(*world, 2.1);
+    EXPECT_GE(resumedAt, 2.0);
+}
+
+TEST_F(RoutineTest, ZeroSecondWaitAndNextFrameResumeOnTheNextFrame) {
+    Host& h = MakeHost();
+    std::vector<std::uint64_t> seen;
+    auto routine = [](World& w, std::vector<std::uint64_t>* out) -> Routine {
+        out->push_back(w.Time().frameCount);
+        co_await WaitSeconds{0.0};
+        out->push_back(w.Time().frameCount);
+        co_await NextFrame{};
+        out->push_back(w.Time().frameCount);
+    };
+    Step(1);
+    h.StartRoutine(routine(*world, &seen));
+    Step(3);
+    EXPECT_EQ(seen, (std::vector<std::uint64_t>{1, 2, 3}));
+    EXPECT_EQ(h.RoutineCount(), 0);
+}
+
+TEST_F(RoutineTest, PhysicsStepWaitResumesRightAfterTheStep) {
+    Host& h = MakeHost();
+    std::vector<int> stepsSeen;
+    auto routine = [](Host* host, std::vector<int>* out) -> Routine {
+        for (int i = 0; i < 3; ++i) {
+            co_await NextPhysicsStep{};
+            out->push_back(host->physicsSteps);
+        }
+    };
+    h.StartRoutine(routine(&h, &stepsSeen));
+    Step(1, 0.04f); // two physics steps in one frame
+    EXPECT_EQ(stepsSeen, (std::vector<int>{1, 2}));
+    Step(1, 0.01f); // no step this frame
+    EXPECT_EQ(stepsSeen.size(), 2u);
+    Step(1, 0.01f);
+    EXPECT_EQ(stepsSeen, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(RoutineTest, ConditionIsTestedOncePerFrame) {
+    Host& h = MakeHost();
+    int tests = 0;
+    bool open = false;
+    bool passed = false;
+    auto routine = [](int* t, bool* o, bool* p) -> Routine {
+        co_await WaitUntil{[t, o] {
+            ++*t;
+            return *o;
+        }};
+        *p = true;
+    };
+    h.StartRoutine(routine(&tests, &open, &passed));
+    Step(5, 0.02f);
+    EXPECT_EQ(tests, 5);
+    open = true;
+    Step(1);
+    EXPECT_TRUE(passed);
+    EXPECT_EQ(tests, 6);
+}
+
+TEST_F(RoutineTest, ARoutineCanAwaitAnother) {
+    Host& h = MakeHost();
+    std::vector<std::string> order;
+    auto child = [](std::vector<std::string>* o) -> Routine {
+        o->push_back("child start");
+        co_await NextFrame{};
+        o->push_back("child end");
+    };
+    auto parent = [child](std::vector<std::string>* o) -> Routine {
+        o->push_back("parent start");
+        co_await child(o);
+        o->push_back("parent end");
+    };
+    h.StartRoutine(parent(&order));
+    EXPECT_EQ(order, (std::vector<std::string>{"parent start", "child start"}));
+    Step(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"parent start", "child start", "child end", "parent end"}));
+}
+
+TEST_F(RoutineTest, RoutinesStopWithTheirObjectButNotWithTheComponent) {
+    struct Case {
+        const char* what;
+        void (*act)(World&, Host&);
+        int runs; // 1 for the start, one per frame it keeps running
+    };
+    const Case cases[] = {
+        {"component disabled", [](World&, Host& h) { h.SetEnabled(false); }, 4},
+        {"object deactivated", [](World&, Host& h) { h.Object().SetActive(false); }, 1},
+        {"parent deactivated", [](World&, Host& h) { h.Object().Parent()->SetActive(false); }, 1},
+        // A destroyed object keeps working until the end of the frame.
+        {"object destroyed", [](World& w, Host& h) { w.Destroy(h.Object()); }, 2},
+    };
+    for (const Case& c : cases) {
+        World w;
+        SceneObject& parent = w.CreateObject("Parent");
+        Host& h = w.CreateObject("Host", &parent).AddComponent<Host>();
+        auto counter = std::make_shared<int>(0);
+        auto routine = [](std::shared_ptr<int> n) -> Routine {
+            for (;;) {
+                ++*n;
+                co_await NextFrame{};
+            }
+        };
+        h.StartRoutine(routine(counter));
+        c.act(w, h);
+        StepFrames(w, 3);
+        EXPECT_EQ(*counter, c.runs) << c.what;
+        EXPECT_EQ(counter.use_count(), c.runs == 4 ? 2 : 1) << c.what << ": a stopped routine frees its locals";
+    }
+}
+
+TEST_F(RoutineTest, ARoutineThatDeactivatesItsOwnObjectStopsAtItsNextWait) {
+    Host& h = MakeHost();
+    int after = 0;
+    auto routine = [](Host* host, int* a) -> Routine {
+        co_await NextFrame{};
+        host->Object().SetActive(false);
+        ++*a; // still runs: the stop takes effect at the next wait
+        co_await NextFrame{};
+        ++*a;
+    };
+    h.StartRoutine(routine(&h, &after));
+    Step(3);
+    EXPECT_EQ(after, 1);
+}
+
+TEST_F(RoutineTest, StartingOnAnInactiveObjectIsRefusedWithAnError) {
+    Host& h = MakeHost();
+    h.Object().SetActive(false);
+    auto routine = []() -> Routine { co_return; };
+    EXPECT_FALSE(h.StartRoutine(routine()).IsValid());
+    EXPECT_TRUE(log->Contains("the object is inactive", LogLevel::Error));
+}
+
+TEST_F(RoutineTest, DelayedCallsRunWhenDueEvenIfDeactivatedAndAreDroppedOnDestroy) {
+    Host& a = MakeHost();
+    a.Invoke("Mark", 1.0f);
+    a.Object().SetActive(false);
+    Host& b = world->CreateObject("B").AddComponent<Host>();
+    b.Invoke("Mark", 0.5f);
+    Ref<Host> bRef(b);
+    world->Destroy(b.Object());
+    Host& c = MakeHost();
+    c.Invoke("Nope", 0.1f);
+    RunFor(*world, 1.2);
+    ASSERT_EQ(a.marks.size(), 1u);
+    EXPECT_FALSE(bRef);
+    EXPECT_TRUE(log->Contains("has no operation named \"Nope\"", LogLevel::Error));
+    EXPECT_FALSE(a.IsInvoking("Mark"));
+}
+
+} // namespace
