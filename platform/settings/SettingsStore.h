@@ -1,0 +1,89 @@
+#pragma once
+// The persistent key-value settings store: int, float and string entries,
+// each read with a default.
+//
+// Backed by SQLite ("settings.sqlite" in the data directory, WAL journal,
+// one table keyed by the entry's name). A Set* that has returned survives the
+// process being killed at any moment; Flush() also makes everything durable
+// against power loss (a checkpoint with full sync). An entry read as another
+// type than the one it was stored with reads as the default. A database that
+// cannot be opened or is corrupt is moved aside under a timestamped name, one
+// error line names both paths, and the store starts empty; nothing else is
+// deleted. Keys and values are bound parameters, never pasted into SQL.
+//
+// Safe to call from any thread (one lock); the game and the service layer
+// call it from the main thread.
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace platform {
+
+class SettingsStore {
+public:
+    enum class Type { Int, Float, String };
+
+    /// One stored entry as listed by List().
+    struct Entry {
+        std::string key;
+        Type type;
+        long long intValue = 0;
+        double floatValue = 0.0;
+        std::string stringValue;
+        /// The value as text ("30", "1.5", "hello").
+        std::string Text() const;
+    };
+
+    /// Opens (or creates) the store at `path`. Never fails: see the header comment.
+    explicit SettingsStore(const std::filesystem::path& path);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    int GetInt(std::string_view key, int fallback = 0) const;
+    float GetFloat(std::string_view key, float fallback = 0.0f) const;
+    std::string GetString(std::string_view key, std::string_view fallback = {}) const;
+    void SetInt(std::string_view key, int value);
+    void SetFloat(std::string_view key, float value);
+    void SetString(std::string_view key, std::string_view value);
+    bool HasKey(std::string_view key) const;
+    /// The stored type of an entry, if it exists.
+    std::optional<Type> TypeOf(std::string_view key) const;
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+    /// Every entry, sorted by key.
+    std::vector<Entry> List() const;
+    /// Makes every set durable against power loss. False (with an error line) on failure.
+    bool Flush();
+
+    const std::filesystem::path& Path() const { return path_; }
+
+    /// The process's store: set by the app at start-up, or opened on first use
+    /// at DataDir()/settings.sqlite.
+    static SettingsStore& Current();
+    /// Replaces the process's store (tests, --data-dir). Null closes it; the
+    /// next Current() opens the default again.
+    static void SetCurrent(std::unique_ptr<SettingsStore> store);
+
+private:
+    void Open();
+    void MoveAside(const std::string& why);
+    bool Exec(const char* sql) const;
+    void LogSqlError(const char* what) const;
+
+    std::filesystem::path path_;
+    mutable std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+};
+
+/// Shorthand for SettingsStore::Current().
+inline SettingsStore& Settings() { return SettingsStore::Current(); }
+
+} // namespace platform
