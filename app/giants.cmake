@@ -1,3 +1,5 @@
-add_executable(giants ${CMAKE_CURRENT_LIST_DIR}/giants/main.cpp ${CMAKE_CURRENT_LIST_DIR}/giants/SettingsCommand.cpp)
+file(GLOB _giants_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/giants/*.cpp)
+add_executable(giants ${_giants_sources})
+target_include_directories(giants PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(giants PRIVATE ${GIANTS_WARNINGS})
 target_link_libraries(giants PRIVATE giants_platform_app giants_platform_settings giants_platform_core)

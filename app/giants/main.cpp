@@ -3,6 +3,7 @@
 //   giants [--data-dir DIR] [--headless] [--quit-after SECONDS]
 //   giants settings list | get KEY | set KEY VALUE --int|--float|--string | delete KEY
 
+#include "app/giants/Scenes.h"
 #include "app/giants/SettingsCommand.h"
 #include "platform/app/ArgParser.h"
 #include "platform/core/Log.h"
@@ -16,11 +17,6 @@
 #include <thread>
 
 namespace {
-
-void RegisterScenes(platform::World& world) {
-    // The boot scene waits briefly, then the game scene takes over.
-    world.RegisterScene("Boot", [](platform::World& w) { w.CreateObject("Boot"); });
-}
 
 int RunGame(const platform::ArgParser& args) {
     using namespace platform;

@@ -23,6 +23,13 @@ inline constexpr Vec3 kUp{0.0f, 1.0f, 0.0f};
 inline constexpr Vec3 kForward{0.0f, 0.0f, 1.0f};
 inline constexpr Vec3 kRight{1.0f, 0.0f, 0.0f};
 
+/// A ray: an origin and a unit direction.
+struct Ray {
+    Vec3 origin{0.0f};
+    Vec3 direction{0.0f, 0.0f, 1.0f};
+    Vec3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
 /// The identity rotation.
 inline Quat IdentityQuat() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
 
