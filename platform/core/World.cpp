@@ -171,7 +171,11 @@ SceneObject& World::Instantiate(const SceneObject& original, SceneObject* parent
     // Register in creation order, then activate the copy as one piece.
     for (SceneObject* dst : copies)
         for (auto& c : dst->components_)
-            if (c) components_.push_back(c.get());
+            if (c) {
+                components_.push_back(c.get());
+                frameList_.push_back(c.get());
+                physicsList_.push_back(c.get());
+            }
     SceneObject& root = *copies.front();
     ++buildDepth_;
     for (SceneObject* dst : copies)
@@ -269,6 +273,8 @@ std::vector<SceneObject*> World::RootObjects() const {
 void World::ComponentAttached(Component& c) {
     c.live_ = true;
     components_.push_back(&c);
+    frameList_.push_back(&c);
+    physicsList_.push_back(&c);
     if (buildDepth_ > 0) {
         buildQueue_.push_back(Ref<Component>(&c));
         return;
@@ -409,9 +415,10 @@ void World::DestroyComponentNow(Component& c) {
 
 void World::CompactComponents() {
     if (objectGraveyard_.empty() && componentGraveyard_.empty()) return;
-    components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                     [](Component* c) { return c == nullptr || !c->live_; }),
-                      components_.end());
+    const auto dead = [](Component* c) { return c == nullptr || !c->live_; };
+    std::erase_if(components_, dead);
+    std::erase_if(frameList_, dead);
+    std::erase_if(physicsList_, dead);
     creationOrder_.erase(std::remove_if(creationOrder_.begin(), creationOrder_.end(),
                                         [&](ObjectId id) { return Resolve(id) == nullptr; }),
                          creationOrder_.end());
@@ -526,14 +533,28 @@ void World::FinishSceneLoad() {
 // ---------------------------------------------------------------------------
 // [SECTION] The frame
 
+void World::RunSteps(std::vector<Component*>& list, bool Component::*noStep, void (Component::*step)()) {
+    // Components added during the loop wait for the next one (they need their first frame first).
+    const size_t n = list.size();
+    bool drop = false;
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (c->*noStep) {
+            drop = true;
+            continue;
+        }
+        if (c->started_ && c->enabledState_ && !c->destroyPending_ && c->live_) {
+            (c->*step)();
+            drop |= c->*noStep;
+        }
+    }
+    if (drop) std::erase_if(list, [noStep](Component* c) { return c->*noStep; });
+}
+
 void World::RunPhysicsStep() {
     time_.inPhysicsStep = true;
     FlushStarts();
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabledState_ && !c->destroyPending_) c->OnPhysicsStep();
-    }
+    RunSteps(physicsList_, &Component::noPhysicsStep_, &Component::OnPhysicsStep);
     for (auto& s : systems_) s.system->PhysicsStep(*this, time_.fixedDeltaTime);
     for (auto& s : systems_) s.system->AfterPhysicsStep(*this);
     ++time_.physicsStepCount;
@@ -591,11 +612,7 @@ void World::Frame(float unscaledDelta) {
 
     // 4. Per-frame steps.
     FlushStarts();
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabledState_ && !c->destroyPending_) c->OnFrame();
-    }
+    RunSteps(frameList_, &Component::noFrameStep_, &Component::OnFrame);
     for (auto& s : systems_) s.system->AfterFrameStep(*this, time_.deltaTime);
 
     // 5. Routines and delayed calls.

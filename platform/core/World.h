@@ -212,6 +212,7 @@ private:
     void RefreshActive(SceneObject& object, bool parentActive);
     void FlushStarts();
     void RunPhysicsStep();
+    void RunSteps(std::vector<Component*>& list, bool Component::*noStep, void (Component::*step)());
     void RunDelayedCalls();
     void Reap();
     void DestroyNow(SceneObject& object);
@@ -224,6 +225,10 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::vector<ObjectId> creationOrder_;      // scene objects, for Objects() / Find
     std::vector<Component*> components_;       // live components in creation order (null: removed)
+    // The components that have a per-frame / physics step, in creation order;
+    // one whose base step ran (it has none) drops out.
+    std::vector<Component*> frameList_;
+    std::vector<Component*> physicsList_;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<ObjectId> destroyQueue_;
     std::vector<Ref<Component>> componentDestroyQueue_;
