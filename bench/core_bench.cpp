@@ -83,9 +83,11 @@ void BM_FrameWithRoutinesEveryFrame(benchmark::State& state) {
         h.StartRoutine(EveryFrame());
     }
     world.Frame(1.0f / 60.0f);
-    for (auto _ : state) world.Frame(1.0f / 60.0f);
-    state.counters["per_frame_us"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (auto _ : state)
+        world.Frame(1.0f / 60.0f);
+    state.counters["per_frame_us"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameWithRoutinesEveryFrame)->Unit(benchmark::kMicrosecond);
 
@@ -94,13 +96,20 @@ void BM_FrameWithVirtualSteps(benchmark::State& state) {
     for (int i = 0; i < kCount; ++i) {
         SceneObject& o = world.CreateObject("V");
         switch (i % 3) {
-        case 0: o.AddComponent<StepA>(); break;
-        case 1: o.AddComponent<StepB>(); break;
-        default: o.AddComponent<StepC>(); break;
+        case 0:
+            o.AddComponent<StepA>();
+            break;
+        case 1:
+            o.AddComponent<StepB>();
+            break;
+        default:
+            o.AddComponent<StepC>();
+            break;
         }
     }
     world.Frame(1.0f / 60.0f);
-    for (auto _ : state) world.Frame(1.0f / 60.0f);
+    for (auto _ : state)
+        world.Frame(1.0f / 60.0f);
 }
 BENCHMARK(BM_FrameWithVirtualSteps)->Unit(benchmark::kMicrosecond);
 
@@ -111,15 +120,18 @@ void BM_FrameWithTimedRoutines(benchmark::State& state) {
         h.StartRoutine(Timed());
     }
     world.Frame(1.0f / 60.0f);
-    for (auto _ : state) world.Frame(1.0f / 60.0f);
+    for (auto _ : state)
+        world.Frame(1.0f / 60.0f);
 }
 BENCHMARK(BM_FrameWithTimedRoutines)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWithIdleComponents(benchmark::State& state) {
     World world;
-    for (int i = 0; i < kCount; ++i) world.CreateObject("I").AddComponent<Idle>();
+    for (int i = 0; i < kCount; ++i)
+        world.CreateObject("I").AddComponent<Idle>();
     world.Frame(1.0f / 60.0f);
-    for (auto _ : state) world.Frame(1.0f / 60.0f);
+    for (auto _ : state)
+        world.Frame(1.0f / 60.0f);
 }
 BENCHMARK(BM_FrameWithIdleComponents)->Unit(benchmark::kMicrosecond);
 
@@ -136,7 +148,8 @@ void BM_CopyTemplateOf100Objects(benchmark::State& state) {
     SceneObject& tpl = world.CreateTemplate("Level");
     Link* previous = &tpl.AddComponent<Link>();
     for (int i = 1; i < 100; ++i) {
-        SceneObject& o = world.CreateObject("Part" + std::to_string(i), i % 10 == 1 ? &tpl : tpl.Child((i - 1) / 10));
+        SceneObject& o =
+            world.CreateObject("Part" + std::to_string(i), i % 10 == 1 ? &tpl : tpl.Child((i - 1) / 10));
         Link& l = o.AddComponent<Link>();
         previous->next = &l;
         l.root = tpl;

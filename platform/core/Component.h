@@ -123,9 +123,11 @@ private:
 } // namespace platform
 
 /// Put in the body of every concrete component class.
-#define GIANTS_COMPONENT(Type)                                                                       \
-public:                                                                                              \
-    const char* TypeName() const override { return #Type; }                                         \
-    std::unique_ptr<::platform::Component> CloneComponent() const override {                        \
-        return std::make_unique<Type>(*this);                                                        \
+#define GIANTS_COMPONENT(Type)                                                                               \
+public:                                                                                                      \
+    const char* TypeName() const override {                                                                  \
+        return #Type;                                                                                        \
+    }                                                                                                        \
+    std::unique_ptr<::platform::Component> CloneComponent() const override {                                 \
+        return std::make_unique<Type>(*this);                                                                \
     }

@@ -131,9 +131,15 @@ RoutineScheduler& SchedulerOf(Routine::Handle h) {
 }
 } // namespace
 
-void WaitSeconds::await_suspend(Routine::Handle h) const { SchedulerOf(h).WaitSeconds(h, seconds); }
-void NextPhysicsStep::await_suspend(Routine::Handle h) const { SchedulerOf(h).WaitPhysics(h); }
-void WaitUntil::await_suspend(Routine::Handle h) const { SchedulerOf(h).WaitCondition(h, condition); }
+void WaitSeconds::await_suspend(Routine::Handle h) const {
+    SchedulerOf(h).WaitSeconds(h, seconds);
+}
+void NextPhysicsStep::await_suspend(Routine::Handle h) const {
+    SchedulerOf(h).WaitPhysics(h);
+}
+void WaitUntil::await_suspend(Routine::Handle h) const {
+    SchedulerOf(h).WaitCondition(h, condition);
+}
 
 // ---------------------------------------------------------------------------
 // [SECTION] Scheduler
@@ -173,7 +179,8 @@ RoutineId RoutineScheduler::Start(Component* owner, Routine routine) {
 }
 
 bool RoutineScheduler::IsRunning(RoutineId id) const {
-    return id.IsValid() && id.index < entries_.size() && Live(id.index, id.generation) && entries_[id.index]->alive;
+    return id.IsValid() && id.index < entries_.size() && Live(id.index, id.generation) &&
+           entries_[id.index]->alive;
 }
 
 void RoutineScheduler::Stop(RoutineId id) {
@@ -229,7 +236,6 @@ void RoutineScheduler::WaitSeconds(Routine::Handle h, double seconds) {
     timed_.push_back({clock + seconds, sequence_++, h, p.index, p.generation});
     std::push_heap(timed_.begin(), timed_.end(), std::greater<>());
 }
-
 
 void RoutineScheduler::WaitPhysics(Routine::Handle h) {
     const auto& p = h.promise();

@@ -191,7 +191,9 @@ private:
         std::function<bool()> condition;
     };
 
-    bool Live(std::uint32_t index, std::uint32_t generation) const { return generations_[index] == generation; }
+    bool Live(std::uint32_t index, std::uint32_t generation) const {
+        return generations_[index] == generation;
+    }
     void Resume(std::uint32_t index, std::coroutine_handle<> handle);
     void Finish(std::uint32_t index);
 
@@ -210,6 +212,8 @@ private:
     bool currentStopped_ = false;
 };
 
-inline void NextFrame::await_suspend(Routine::Handle h) const { h.promise().scheduler->WaitNextFrame(h); }
+inline void NextFrame::await_suspend(Routine::Handle h) const {
+    h.promise().scheduler->WaitNextFrame(h);
+}
 
 } // namespace platform

@@ -84,6 +84,8 @@ private:
 };
 
 /// Shorthand for SettingsStore::Current().
-inline SettingsStore& Settings() { return SettingsStore::Current(); }
+inline SettingsStore& Settings() {
+    return SettingsStore::Current();
+}
 
 } // namespace platform
