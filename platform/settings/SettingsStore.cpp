@@ -183,11 +183,7 @@ SettingsStore::OpenResult SettingsStore::TryOpen(const std::string& target, std:
         return code;
     };
 
-    std::string mode;
-    if ((rc = firstRow("PRAGMA journal_mode = WAL", mode)) != SQLITE_OK) return fail(rc);
-    if (mode != "wal")
-        Log::Error("settings: " + target + " runs without a write-ahead log (journal mode " + mode + ")");
-    if ((rc = firstRow("PRAGMA synchronous = NORMAL", mode)) != SQLITE_OK) return fail(rc);
+    // Everything is checked before anything is changed: a broken file is moved aside as it was found.
     std::string check;
     if ((rc = firstRow("PRAGMA quick_check", check)) != SQLITE_OK) return fail(rc);
     if (check != "ok") {
@@ -198,13 +194,29 @@ SettingsStore::OpenResult SettingsStore::TryOpen(const std::string& target, std:
         why = "the file is read-only";
         return OpenResult::Unusable;
     }
-    if ((rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
-    // A table of another shape under our name fails here.
-    const std::pair<const char*, sqlite3_stmt**> statements[] = {
-        {kFind, &find_}, {kUpsert, &upsert_}, {kDelete, &delete_}, {kList, &list_}};
-    for (const auto& [sql, stmt] : statements) {
-        rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
-        if (rc != SQLITE_OK) return fail(rc);
+    std::string tables;
+    if ((rc = firstRow("SELECT count(*) FROM sqlite_master WHERE name = 'settings'", tables)) != SQLITE_OK)
+        return fail(rc);
+    auto prepareAll = [&]() -> int {
+        // An object of another shape under our name fails here.
+        for (const auto& [sql, stmt] : {std::pair{kFind, &find_}, std::pair{kUpsert, &upsert_},
+                                        std::pair{kDelete, &delete_}, std::pair{kList, &list_}}) {
+            const int code = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+            if (code != SQLITE_OK) return code;
+        }
+        return SQLITE_OK;
+    };
+    const bool haveTable = tables != "0";
+    if (haveTable && (rc = prepareAll()) != SQLITE_OK) return fail(rc);
+
+    std::string mode;
+    if ((rc = firstRow("PRAGMA journal_mode = WAL", mode)) != SQLITE_OK) return fail(rc);
+    if (mode != "wal")
+        Log::Error("settings: " + target + " runs without a write-ahead log (journal mode " + mode + ")");
+    if ((rc = firstRow("PRAGMA synchronous = NORMAL", mode)) != SQLITE_OK) return fail(rc);
+    if (!haveTable) {
+        if ((rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
+        if ((rc = prepareAll()) != SQLITE_OK) return fail(rc);
     }
     return OpenResult::Ok;
 }
