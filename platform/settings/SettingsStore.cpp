@@ -445,11 +445,7 @@ std::vector<SettingsStore::Entry> SettingsStore::List() const {
 
 bool SettingsStore::Flush() {
     std::lock_guard lock(mutex_);
-    if (!db_ || inMemory_) {
-        Log::Error("settings: cannot flush " + path_.string() +
-                   ": the store is kept in memory for this run only");
-        return false;
-    }
+    if (!db_ || inMemory_) return false; // the line that said so came when the store was opened
     // A full checkpoint syncs the log, copies it into the database file and syncs that.
     int logFrames = 0, copied = 0;
     const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_FULL, &logFrames, &copied);
@@ -480,7 +476,7 @@ std::unique_ptr<SettingsStore> g_current;
 SettingsStore& SettingsStore::Current() {
     std::lock_guard lock(g_currentMutex);
     if (!g_current) {
-        Paths::EnsureDataDir();
+        // The store makes the data directory itself, and reports a failure once, in its own words.
         g_current = std::make_unique<SettingsStore>(Paths::DataDir() / "settings.sqlite");
     }
     return *g_current;

@@ -69,7 +69,8 @@ public:
     void DeleteAll();
     /// Every entry, sorted by key.
     std::vector<Entry> List() const;
-    /// Makes every set durable against power loss. False (with an error line) on failure.
+    /// Makes every set durable against power loss. False on failure, with an error line (an in-memory
+    /// store answers false quietly: its one line came at opening).
     bool Flush();
 
     const std::filesystem::path& Path() const { return path_; }

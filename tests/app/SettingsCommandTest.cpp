@@ -244,6 +244,9 @@ TEST_F(SettingsCommandTest, ASetThatCannotBeSavedFails) {
         Giants({"settings", "set", "K", "1", "--int", "--data-dir", (data.Path() / "plain-file").string()});
     EXPECT_EQ(set.code, 1);
     EXPECT_NE(set.err.find("was not saved"), std::string::npos) << set.err;
+    EXPECT_NE(set.err.find("kept in memory"), std::string::npos) << set.err;
+    EXPECT_EQ(std::count(set.err.begin(), set.err.end(), '\n'), 2)
+        << "one line why, one line what: " << set.err;
 }
 
 TEST_F(SettingsCommandTest, WithoutDataDirTheStoreLivesInTheUserDataDirectory) {
