@@ -60,9 +60,12 @@ BENCHMARK(BM_SettingsGet);
 
 void BM_SettingsSetString(benchmark::State& state) {
     TempStore store;
-    const std::string value(200, 'p'); // about the size of the stored parameter copy
-    for (auto _ : state)
+    std::string value(200, 'p'); // about the size of the stored parameter copy
+    int i = 0;
+    for (auto _ : state) {
+        value[0] = static_cast<char>('a' + (i++ % 26)); // a new value each time, as a real write is
         store->SetString("KXParams", value);
+    }
 }
 BENCHMARK(BM_SettingsSetString);
 
