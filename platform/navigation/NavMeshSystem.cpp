@@ -76,9 +76,17 @@ struct NavMeshSystem::Impl {
     std::vector<NavMeshAgent*> agents;  // registered (enabled), in registration order
     std::vector<NavMeshAgent*> byIndex; // crowd slot -> agent
     bool geometryDirty = false;
+    // Detour's height detail lies one cell height above the voxelised floor;
+    // objects stand on the floor itself.
+    float lift = 0.0f;
 
-    bool FindNearest(const Vec3& p, const Vec3& extents, dtPolyRef* ref, Vec3* out) const {
+    Vec3 ToMesh(const Vec3& world) const { return world + Vec3(0.0f, lift, 0.0f); }
+    Vec3 ToWorld(const Vec3& mesh) const { return mesh - Vec3(0.0f, lift, 0.0f); }
+
+    // Looks up the mesh near world point `world`; `out` is in mesh space.
+    bool FindNearest(const Vec3& world, const Vec3& extents, dtPolyRef* ref, Vec3* out) const {
         if (!query) return false;
+        const Vec3 p = ToMesh(world);
         float nearest[3];
         const float center[3] = {p.x, p.y, p.z};
         const float ext[3] = {extents.x, extents.y, extents.z};
@@ -93,7 +101,9 @@ struct NavMeshSystem::Impl {
         return true;
     }
 
-    dtCrowdAgentParams ParamsFor(const NavMeshAgent& a, float maxSpeed) const {
+    // Separation spreads walking agents out; near the destination or at rest
+    // it would keep pushing neighbours off their goals, so it is left out there.
+    dtCrowdAgentParams ParamsFor(const NavMeshAgent& a, float maxSpeed, bool separate) const {
         dtCrowdAgentParams p;
         std::memset(&p, 0, sizeof(p));
         p.radius = std::max(0.01f, a.radius);
@@ -104,7 +114,7 @@ struct NavMeshSystem::Impl {
         p.pathOptimizationRange = p.radius * 30.0f;
         p.separationWeight = 2.0f;
         p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                        DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+                        DT_CROWD_OBSTACLE_AVOIDANCE | (separate ? DT_CROWD_SEPARATION : 0);
         p.obstacleAvoidanceType = static_cast<unsigned char>(std::clamp(settings.avoidanceQuality, 0, 3));
         p.queryFilterType = 0;
         return p;
@@ -140,7 +150,7 @@ struct NavMeshSystem::Impl {
     }
 
     int AddToCrowd(NavMeshAgent& a, const Vec3& at) {
-        const dtCrowdAgentParams params = ParamsFor(a, a.speed_);
+        const dtCrowdAgentParams params = ParamsFor(a, a.speed_, false);
         const float pos[3] = {at.x, at.y, at.z};
         int idx = crowd->addAgent(pos, &params);
         if (idx < 0) {
@@ -178,7 +188,7 @@ struct NavMeshSystem::Impl {
     }
 
     void WriteObject(NavMeshAgent& a, const Vec3& meshPos) {
-        const Vec3 p = meshPos + Vec3(0.0f, a.baseOffset, 0.0f);
+        const Vec3 p = ToWorld(meshPos) + Vec3(0.0f, a.baseOffset, 0.0f);
         a.Object().SetPosition(p);
         a.lastWrittenPosition_ = a.Object().Position();
     }
@@ -220,7 +230,7 @@ struct NavMeshSystem::Impl {
             return false;
         const float pos[3] = {p.x, p.y, p.z};
         if (!crowd->requestMoveTarget(a.crowdIndex_, ref, pos)) return false;
-        a.destination_ = p;
+        a.destination_ = ToWorld(p);
         a.wantsDestination_ = true;
         a.hasPath_ = true;
         a.pathPending_ = true;
@@ -339,6 +349,7 @@ void NavMeshSystem::Impl::BuildNow(World& world, bool quietWhenEmpty) {
         a->crowdIndex_ = -1;
     byIndex.clear();
     mesh = std::move(result.mesh);
+    lift = settings.cellHeight;
     if (mesh) {
         query.reset(dtAllocNavMeshQuery());
         query->init(mesh.get(), kQueryNodes);
@@ -367,7 +378,7 @@ bool NavMeshSystem::SamplePosition(const Vec3& position, const Vec3& halfExtents
     dtPolyRef ref = 0;
     Vec3 p;
     if (!impl_->FindNearest(position, halfExtents, &ref, &p)) return false;
-    if (nearest) *nearest = p;
+    if (nearest) *nearest = impl_->ToWorld(p);
     return true;
 }
 
@@ -393,7 +404,7 @@ NavPath NavMeshSystem::CalculatePath(const Vec3& from, const Vec3& to) const {
                                                       nullptr, &n, kMaxPathCorners)))
         return path;
     for (int i = 0; i < n; ++i)
-        path.corners.push_back(ToVec(&corners[static_cast<size_t>(i) * 3]));
+        path.corners.push_back(impl_->ToWorld(ToVec(&corners[static_cast<size_t>(i) * 3])));
     path.status = partial ? NavPathStatus::Partial : NavPathStatus::Complete;
     return path;
 }
@@ -469,7 +480,7 @@ bool NavMeshSystem::WarpAgent(NavMeshAgent& agent, const Vec3& position) {
     m.ForgetPath(agent);
     m.Unplace(agent);
     agent.placementFailed_ = false;
-    return m.Place(agent, p + Vec3(0.0f, agent.baseOffset, 0.0f));
+    return m.Place(agent, m.ToWorld(p) + Vec3(0.0f, agent.baseOffset, 0.0f));
 }
 
 // [SECTION] The frame
@@ -497,12 +508,14 @@ void NavMeshSystem::AfterFrameStep(World& world, float delta) {
         // Brake so that the agent comes to rest at its stopping distance:
         // v = sqrt(2 a d) is the fastest speed that still stops in d.
         float maxSpeed = a.speed_;
+        bool separate = false;
         if (a.hasPath_ && !a.pathPending_) {
             const float d = std::max(0.0f, a.remainingDistance_ - a.stoppingDistance);
             maxSpeed = std::min(maxSpeed, std::sqrt(2.0f * std::max(a.acceleration, 0.01f) * d) + 0.05f);
+            separate = d > 4.0f * a.radius;
         }
         dtCrowdAgent* ag = m.crowd->getEditableAgent(a.crowdIndex_);
-        ag->params = m.ParamsFor(a, maxSpeed);
+        ag->params = m.ParamsFor(a, maxSpeed, separate);
         // A lowered speed takes effect at once; 0 stops the agent where it is.
         const float v =
             std::sqrt(ag->vel[0] * ag->vel[0] + ag->vel[1] * ag->vel[1] + ag->vel[2] * ag->vel[2]);
@@ -530,16 +543,17 @@ void NavMeshSystem::AfterFrameStep(World& world, float delta) {
                 m.ForgetPath(a);
             } else if (ts == DT_CROWDAGENT_TARGET_VALID) {
                 a.remainingDistance_ = Impl::Remaining(*ag);
-                a.pathStatus_ = Distance(ToVec(ag->corridor.getTarget()), a.destination_) > kPartialTolerance
-                                    ? NavPathStatus::Partial
-                                    : NavPathStatus::Complete;
+                a.pathStatus_ =
+                    Distance(m.ToWorld(ToVec(ag->corridor.getTarget())), a.destination_) > kPartialTolerance
+                        ? NavPathStatus::Partial
+                        : NavPathStatus::Complete;
                 if (a.remainingDistance_ <= std::max(a.stoppingDistance, kArriveTolerance)) {
                     const float left = a.remainingDistance_;
                     m.ForgetPath(a);
                     a.remainingDistance_ = left;
                 }
             } else {
-                a.remainingDistance_ = Distance(ToVec(ag->npos), a.destination_);
+                a.remainingDistance_ = Distance(m.ToWorld(ToVec(ag->npos)), a.destination_);
             }
         }
         a.velocity_ = ToVec(ag->vel);
