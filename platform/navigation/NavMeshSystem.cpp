@@ -29,6 +29,8 @@ constexpr int kMaxPathCorners = 256;
 constexpr float kArriveTolerance = 0.1f;
 // A path whose end lies further than this from the destination is partial.
 constexpr float kPartialTolerance = 0.1f;
+// A new destination closer than this to the current one moves the end of the path.
+constexpr float kNudgeDistance = 1.0f;
 // Object moves smaller than this are rounding in the transform, not code moving it.
 constexpr float kMovedTolerance = 1e-3f;
 
@@ -223,12 +225,27 @@ struct NavMeshSystem::Impl {
     }
 
     // Asks the crowd for a path to the agent's requested target.
-    bool Request(NavMeshAgent& a) {
+    // With `nudge`, a target that moved only a little (a chased player, set
+    // again every step) slides the end of the current path along instead of
+    // starting a new search each time.
+    bool Request(NavMeshAgent& a, bool nudge = false) {
         dtPolyRef ref = 0;
         Vec3 p;
         if (a.crowdIndex_ < 0 || !FindNearest(a.requestedTarget_, settings.destinationExtents, &ref, &p))
             return false;
         const float pos[3] = {p.x, p.y, p.z};
+        if (nudge && a.hasPath_ && !a.pathPending_ && a.pathStatus_ == NavPathStatus::Complete &&
+            Distance(ToWorld(p), a.destination_) < kNudgeDistance) {
+            dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex_);
+            if (ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+                ag->corridor.moveTargetPosition(pos, query.get(), &filter) &&
+                Distance(ToVec(ag->corridor.getTarget()), p) < kPartialTolerance) {
+                ag->targetRef = ag->corridor.getLastPoly();
+                std::memcpy(ag->targetPos, ag->corridor.getTarget(), sizeof(ag->targetPos));
+                a.destination_ = ToWorld(p);
+                return true;
+            }
+        }
         if (!crowd->requestMoveTarget(a.crowdIndex_, ref, pos)) return false;
         a.destination_ = ToWorld(p);
         a.wantsDestination_ = true;
@@ -455,7 +472,7 @@ bool NavMeshSystem::SetAgentDestination(NavMeshAgent& agent, const Vec3& target)
     if (agent.crowdIndex_ < 0 && !m.Place(agent, agent.Object().Position()))
         return fail("the agent is not on the navigation mesh");
     agent.requestedTarget_ = target;
-    if (!m.Request(agent)) return fail("nothing walkable near the destination");
+    if (!m.Request(agent, true)) return fail("nothing walkable near the destination");
     agent.destinationFailed_ = false;
     return true;
 }

@@ -170,6 +170,31 @@ TEST_F(NavMeshAgentTest, ObjectMovedByCodeWhileEnabledContinuesFromThere) {
     EXPECT_LT(Distance(agent.Object().Position(), {10, 0, 0}), 0.15f);
 }
 
+TEST_F(NavMeshAgentTest, ChasesATargetSetAgainEveryFrame) {
+    AddGround(*world, {40, 40});
+    const Vec3 wallSize{2, 3, 10};
+    SceneObject& wall = AddObstacle(*world, {0, 0, 0}, wallSize);
+    NavMeshAgent& giant = AddAgent(*world, "Giant", {-12, 0, 0}, 4.0f);
+    ASSERT_TRUE(Nav().Build(*world));
+    // The player walks a circle round the wall at 1.5 m/s; the giant is told every frame.
+    auto player = [](double t) {
+        const float a = static_cast<float>(t) * 1.5f / 9.0f;
+        return Vec3(9.0f * std::cos(a), 0.0f, 9.0f * std::sin(a));
+    };
+    bool entered = false;
+    float gapAtEnd = 1e9f;
+    for (int i = 0; i < 12 * 60; ++i) {
+        ASSERT_TRUE(giant.SetDestination(player(world->Time().time)));
+        Step(1, kDt);
+        entered = entered || InsideBox(wall, wallSize, giant.Object().Position());
+        if (i > 10 * 60)
+            gapAtEnd = std::min(gapAtEnd, Distance(giant.Object().Position(), player(world->Time().time)));
+    }
+    EXPECT_FALSE(entered);
+    EXPECT_LT(gapAtEnd, 1.0f); // caught up
+    EXPECT_FALSE(log->Contains("", LogLevel::Error));
+}
+
 TEST_F(NavMeshAgentTest, AgentsHeadingThroughEachOtherKeepApart) {
     struct Case {
         float radius;
