@@ -145,13 +145,13 @@ TEST_F(NavMeshAgentTest, DisabledAgentStopsAndLeavesTheObjectToCode) {
     EXPECT_FALSE(agent.SetDestination({0, 0, 0})); // a disabled agent takes no destination
     EXPECT_TRUE(log->Contains("SetDestination", LogLevel::Error));
 
-    // Enabled again: it starts from where the code left it, with no path.
+    // Enabled again: it starts from where the code left it, with no path, and
+    // takes a destination in the same breath (a giant turning on the player).
     agent.SetEnabled(true);
-    Step(1, kDt);
-    EXPECT_TRUE(agent.IsOnNavMesh());
     EXPECT_FALSE(agent.HasPath());
-    EXPECT_LT(Distance(agent.Object().Position(), {5, 0, 5}), 0.3f);
     ASSERT_TRUE(agent.SetDestination({-5, 0, -5}));
+    EXPECT_TRUE(agent.IsOnNavMesh());
+    EXPECT_LT(Distance(agent.Object().Position(), {5, 0, 5}), 0.1f);
     EXPECT_TRUE(RunUntil([&] { return Arrived(agent); }, 20.0f));
     EXPECT_LT(Distance(agent.Object().Position(), {-5, 0, -5}), 0.15f);
 }
@@ -347,6 +347,52 @@ TEST_F(NavMeshAgentTest, CrowdGrowsBeyondItsInitialCapacity) {
     ASSERT_TRUE(all);
     for (size_t i = 0; i < agents.size(); ++i)
         EXPECT_LT(Distance(agents[i]->Object().Position(), agents[i]->Destination()), 0.5f) << i;
+}
+
+TEST_F(NavMeshAgentTest, DestroyedAgentsLeaveTheCrowdAndTheOthersWalkOn) {
+    AddGround(*world, {30, 30});
+    NavMeshAgent& doomed = AddAgent(*world, "Doomed", {-8, 0, 2});
+    NavMeshAgent& walker = AddAgent(*world, "Walker", {-8, 0, -2});
+    SceneObject& holder = world->CreateObject("Holder");
+    NavMeshAgent& removed = holder.AddComponent<NavMeshAgent>();
+    ASSERT_TRUE(Nav().Build(*world));
+    ASSERT_TRUE(doomed.SetDestination({8, 0, 2}));
+    ASSERT_TRUE(walker.SetDestination({8, 0, -2}));
+    ASSERT_TRUE(removed.SetDestination({8, 0, 0}));
+    RunFor(*world, 0.5);
+    ASSERT_EQ(Nav().PlacedAgentCount(), 3);
+    world->Destroy(doomed.Object());
+    world->Destroy(removed); // the component alone; its object stays
+    Step(1, kDt);
+    EXPECT_EQ(Nav().PlacedAgentCount(), 1);
+    EXPECT_EQ(Nav().RegisteredAgentCount(), 1);
+    const Vec3 held = holder.Position();
+    ASSERT_TRUE(RunUntil([&] { return Arrived(walker); }, 20.0f));
+    EXPECT_EQ(holder.Position(), held);
+    EXPECT_LT(Distance(walker.Object().Position(), {8, 0, -2}), 0.15f);
+}
+
+TEST_F(NavMeshAgentTest, SameInputsGiveTheSameWalk) {
+    auto run = [](std::vector<Vec3>& out) {
+        World w;
+        AddGround(w, {30, 30});
+        AddObstacle(w, {0, 0, 0}, {3, 3, 3});
+        std::vector<NavMeshAgent*> agents;
+        for (int i = 0; i < 6; ++i)
+            agents.push_back(&AddAgent(w, "A", {-10, 0, -5.0f + 2.0f * i}));
+        w.GetOrAddSystem<NavMeshSystem>().Build(w);
+        for (int i = 0; i < 6; ++i)
+            agents[static_cast<size_t>(i)]->SetDestination({10, 0, 5.0f - 2.0f * i});
+        StepFrames(w, 300, kDt);
+        for (NavMeshAgent* a : agents)
+            out.push_back(a->Object().Position());
+    };
+    std::vector<Vec3> first, second;
+    run(first);
+    run(second);
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(first[i], second[i]) << i;
 }
 
 } // namespace
