@@ -100,6 +100,48 @@ TEST_F(NavMeshAgentTest, TurnsTowardsItsHeadingAtItsAngularSpeed) {
     EXPECT_LT(Angle(agent.Object().Forward(), kRight), 3.0f);
 }
 
+TEST_F(NavMeshAgentTest, KeepsItsRotationWhenRotationUpdatesAreOff) {
+    AddGround(*world, {40, 40});
+    NavMeshAgent& agent = AddAgent(*world, "Slider", {-10, 0, 0});
+    agent.updateRotation = false;
+    agent.Object().SetEulerAngles({0, 270, 0});
+    const Quat start = agent.Object().Rotation();
+    ASSERT_TRUE(Nav().Build(*world));
+    ASSERT_TRUE(agent.SetDestination({10, 0, 5}));
+    RunFor(*world, 2.0);
+    EXPECT_GT(agent.Object().Position().x, -5.0f);
+    EXPECT_LT(AngleBetween(start, agent.Object().Rotation()), 0.01f);
+}
+
+TEST_F(NavMeshAgentTest, StandsOnTheFloorAtItsBaseOffset) {
+    struct Case {
+        float floorY;
+        float baseOffset;
+    };
+    for (Case c : {Case{0.0f, 0.0f}, Case{3.0f, 0.0f}, Case{3.0f, 1.0f}}) {
+        SCOPED_TRACE("floor " + std::to_string(c.floorY) + ", offset " + std::to_string(c.baseOffset));
+        world = std::make_unique<World>();
+        SceneObject& floor = AddGround(*world, {20, 20});
+        floor.SetPosition({0, c.floorY - 0.5f, 0});
+        NavMeshAgent& agent = AddAgent(*world, "Walker", {-5, c.floorY + c.baseOffset, 0});
+        agent.baseOffset = c.baseOffset;
+        ASSERT_TRUE(Nav().Build(*world));
+        ASSERT_TRUE(agent.SetDestination({5, c.floorY, 0}));
+        float lowest = 1e9f, highest = -1e9f;
+        Step(1, kDt);
+        ASSERT_TRUE(RunUntil([&] { return Arrived(agent); }, 10.0f,
+                             [&] {
+                                 lowest = std::min(lowest, agent.Object().Position().y);
+                                 highest = std::max(highest, agent.Object().Position().y);
+                             }));
+        EXPECT_NEAR(lowest, c.floorY + c.baseOffset, 0.1f);
+        EXPECT_NEAR(highest, c.floorY + c.baseOffset, 0.1f);
+        // Set down at its offset, the object is not taken for moved by code.
+        EXPECT_FALSE(agent.HasPath());
+        EXPECT_LT(Distance(agent.Object().Position(), {5, c.floorY + c.baseOffset, 0}), 0.15f);
+    }
+}
+
 TEST_F(NavMeshAgentTest, SpeedZeroStopsItWhereItIsAndSpeedResumes) {
     AddGround(*world, {40, 40});
     NavMeshAgent& agent = AddAgent(*world, "Giant", {-10, 0, 0});
