@@ -184,18 +184,41 @@ TEST_F(NavMeshSystemTest, FailedOrEmptyBuildsAreReported) {
     EXPECT_FALSE(Nav().Build(*world));
     EXPECT_TRUE(log->Contains("no enabled Walkable NavGeometry", LogLevel::Error));
 
-    // A good mesh survives a build with broken settings.
+    // A good mesh survives a failed build, and an agent walking on it walks on.
     ground.GetComponent<NavGeometry>()->SetEnabled(true);
+    NavMeshAgent& agent = AddAgent(*world, "Walker", {-5, 0, 0});
     ASSERT_TRUE(Nav().Build(*world));
-    NavMeshSettings bad = Nav().Settings();
-    bad.cellSize = 0.0f;
-    Nav().SetSettings(bad);
-    log->Clear();
-    EXPECT_TRUE(Nav().Build(*world));
-    EXPECT_FALSE(Nav().LastBuild().error.empty());
-    EXPECT_TRUE(log->Contains("the previous navigation mesh stays", LogLevel::Error));
-    Vec3 hit;
-    EXPECT_TRUE(Nav().SamplePosition({0, 0, 0}, {0.1f, 1, 0.1f}, &hit));
+    ASSERT_TRUE(agent.SetDestination({5, 0, 0}));
+    const NavMeshSettings good = Nav().Settings();
+    struct Case {
+        const char* what;
+        void (*spoil)(NavMeshSettings&, SceneObject&);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"zero cell size", [](NavMeshSettings& s, SceneObject&) { s.cellSize = 0.0f; }, "invalid settings"},
+        {"tiny tiles", [](NavMeshSettings& s, SceneObject&) { s.tileSize = 2; }, "invalid settings"},
+        {"too many tiles",
+         [](NavMeshSettings&, SceneObject& g) { g.GetComponent<NavGeometry>()->size = Vec3(2100, 1, 2100); },
+         "raise NavMeshSettings.tileSize"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NavMeshSettings s = good;
+        c.spoil(s, ground);
+        Nav().SetSettings(s);
+        log->Clear();
+        EXPECT_TRUE(Nav().Build(*world));
+        EXPECT_NE(Nav().LastBuild().error.find(c.says), std::string::npos) << Nav().LastBuild().error;
+        EXPECT_EQ(log->Count("the previous navigation mesh stays"), 1);
+        Vec3 hit;
+        EXPECT_TRUE(Nav().SamplePosition({0, 0, 0}, {0.1f, 1, 0.1f}, &hit));
+        Nav().SetSettings(good);
+        ground.GetComponent<NavGeometry>()->size = Vec3(20, 1, 20);
+    }
+    EXPECT_TRUE(agent.HasPath());
+    Step(300, kDt);
+    EXPECT_LT(Distance(agent.Object().Position(), {5, 0, 0}), 0.15f);
 }
 
 TEST_F(NavMeshSystemTest, NoMeshMeansNoPathsAndNoCrash) {
