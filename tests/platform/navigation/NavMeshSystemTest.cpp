@@ -133,6 +133,9 @@ TEST_F(NavMeshSystemTest, RebuildAfterALevelCopyPlacesTheCopiedAgents) {
     NavMeshAgent& second = *copy2.GetComponentsInChildren<NavMeshAgent>()[0];
     EXPECT_TRUE(second.IsOnNavMesh());
     EXPECT_LT(Distance(second.Object().Position(), {40, 0, 0}), 0.3f);
+    // The copy was enabled before it was moved to x + 50, where the template's
+    // own spot (x = -10) has no mesh: placement waited for the move.
+    EXPECT_FALSE(log->Contains("", LogLevel::Error));
 }
 
 TEST_F(NavMeshSystemTest, RebuildKeepsWalkingAgentsOnTheirWay) {
