@@ -446,7 +446,7 @@ void NavMeshSystem::AddAgent(NavMeshAgent& agent) {
     agent.placementFailed_ = false;
     impl_->agents.push_back(&agent);
     // Placement waits for the next update (or a SetDestination): a copy is
-    // enabled before it is moved to where it belongs.
+    // enabled inside Instantiate, before the code that made it moves it.
 }
 
 void NavMeshSystem::RemoveAgent(NavMeshAgent& agent) {

@@ -127,14 +127,15 @@ TEST_F(NavMeshSystemTest, RebuildAfterALevelCopyPlacesTheCopiedAgents) {
     EXPECT_LE(Distance(giant.Object().Position(), {60, 0, 0}), 1.15f);
 
     // A second copy brings its own agent into the same crowd.
-    SceneObject& copy2 = world->Instantiate(level, Vec3(50, 0, 0), IdentityQuat());
+    SceneObject& copy2 = world->Instantiate(level);
+    copy2.SetPosition({50, 0, 0}); // moved after the copy, in the same frame
     Step(1, kDt);
     EXPECT_EQ(Nav().PlacedAgentCount(), 2);
     NavMeshAgent& second = *copy2.GetComponentsInChildren<NavMeshAgent>()[0];
     EXPECT_TRUE(second.IsOnNavMesh());
     EXPECT_LT(Distance(second.Object().Position(), {40, 0, 0}), 0.3f);
-    // The copy was enabled before it was moved to x + 50, where the template's
-    // own spot (x = -10) has no mesh: placement waited for the move.
+    // The copy was enabled before code moved it to x + 50; at the template's
+    // own spot (x = -10) there is no mesh: placement waited for the move.
     EXPECT_FALSE(log->Contains("", LogLevel::Error));
 }
 
