@@ -173,6 +173,7 @@ struct PhysicsSystem::Impl {
     // in right after AddComponent, so every query brings them up to date.
     std::vector<Collider*> newcomers;
 
+    std::size_t treeChanges = 0; // colliders joined or left since the tree was last rebuilt
     bool synced = false;
     std::uint64_t syncedFrame = 0;
     std::uint64_t syncedStep = 0;
@@ -205,9 +206,13 @@ struct PhysicsSystem::Impl {
     void AddToWorld(ColliderBody& b) {
         dynamics->addCollisionObject(b.object.get());
         b.inWorld = true;
+        ++treeChanges;
     }
     void RemoveFromWorld(ColliderBody& b) {
-        if (b.inWorld) dynamics->removeCollisionObject(b.object.get());
+        if (b.inWorld) {
+            dynamics->removeCollisionObject(b.object.get());
+            ++treeChanges;
+        }
         b.inWorld = false;
     }
 
@@ -251,6 +256,13 @@ struct PhysicsSystem::Impl {
         for (auto& c : colliders)
             Sync(*c);
         newcomers.clear();
+        // Many joins and leaves leave the broadphase tree lopsided (a pooled
+        // bullet joins and leaves at every shot): rebuild it once they add up
+        // to a quarter of the world, so casts stay as fast as in a new world.
+        if (treeChanges >= 16 && treeChanges >= colliders.size() / 4) {
+            broadphase->optimize();
+            treeChanges = 0;
+        }
         synced = true;
         if (world) {
             syncedFrame = world->Time().frameCount;
