@@ -199,8 +199,35 @@ void BM_SideBySide_ChurnedVsFresh(benchmark::State& state) {
         [&](const Ray& r) { return pf.Raycast(r, kRayLength, kAimMask, &hit); });
 }
 
+/// One physics step of a world of N resting colliders with 50 bullets flying through it.
+void BM_PhysicsStep(benchmark::State& state) {
+    World w;
+    std::mt19937 rng(5);
+    for (int i = 0; i < state.range(0); ++i)
+        AddCollider(w, rng, i);
+    std::vector<SceneObject*> bullets;
+    for (int i = 0; i < 50; ++i) {
+        SceneObject& b = w.CreateObject("Bullet");
+        b.SetPosition(RandomPoint(rng));
+        auto& c = b.AddComponent<SphereCollider>();
+        c.radius = 0.1f;
+        c.isTrigger = true;
+        bullets.push_back(&b);
+    }
+    w.Frame(0.02f);
+    for (auto _ : state) {
+        for (SceneObject* b : bullets) {
+            Vec3 p = b->Position() + Vec3(2.0f, 0.0f, 0.0f); // 100 units/s
+            if (p.x > kHalfWidth) p.x = -kHalfWidth;
+            b->SetPosition(p);
+        }
+        w.Frame(0.02f);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_PhysicsStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SideBySide_EngineVsNative)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_SideBySide_ChurnedVsFresh)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_Raycast_Native)->Arg(100)->Arg(1000)->Arg(10000);

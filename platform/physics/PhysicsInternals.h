@@ -35,9 +35,10 @@ struct ColliderBody {
     bool inWorld = false;
     btTransform transform = btTransform::getIdentity();     // solid placement now
     btTransform stepTransform = btTransform::getIdentity(); // placement at the last physics step
-    bool fresh = true;           // not yet through a physics step: nothing to sweep from
-    bool moved = false;          // moved or changed since the last physics step
-    float sweepThreshold = 0.0f; // moves longer than this are swept
+    bool fresh = true;            // not yet through a physics step: nothing to sweep from
+    bool moved = false;           // moved or changed since the last physics step
+    float sweepThreshold = 0.0f;  // moves longer than this are swept
+    bool warnedNonFinite = false; // logged once until the transform is sound again
 };
 
 /// One registered rigid body.

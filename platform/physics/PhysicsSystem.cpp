@@ -17,6 +17,7 @@
 
 #include "platform/physics/PhysicsSystem.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
 #include "platform/physics/CharacterController.h"
@@ -119,6 +120,25 @@ float SweepThreshold(const ColliderShape& s) {
         return s.radius;
     }
     return 0.0f;
+}
+
+bool IsFinite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool IsFinite(const ColliderShape& s) {
+    return IsFinite(s.center) && IsFinite(s.halfExtents) && std::isfinite(s.radius) &&
+           std::isfinite(s.height) && std::isfinite(s.rotation.w) &&
+           IsFinite(Vec3(s.rotation.x, s.rotation.y, s.rotation.z));
+}
+
+/// A stand-in for a solid that cannot be placed yet (rebuilt once it can).
+ColliderShape Sanitised(ColliderShape s) {
+    s.center = Vec3(0.0f);
+    s.rotation = IdentityQuat();
+    s.halfExtents = Vec3(0.5f);
+    s.radius = 0.5f;
+    s.height = 2.0f;
+    return s;
 }
 
 btTransform Placement(const ColliderShape& s) {
@@ -238,8 +258,21 @@ struct PhysicsSystem::Impl {
         AddToWorld(b);
     }
 
+    /// False (after one error line) when the object's transform holds a NaN
+    /// or an infinity: the solid then stays where it was, so the broadphase
+    /// tree is never fed a non-finite box.
+    static bool Usable(ColliderBody& b, const ColliderShape& s) {
+        const bool finite = IsFinite(s);
+        if (!finite && !b.warnedNonFinite)
+            Log::Error("physics: the collider of \"" + b.owner->Object().Name() +
+                       "\" has a non-finite position, rotation or size; it stays where it was");
+        b.warnedNonFinite = !finite;
+        return finite;
+    }
+
     void Sync(ColliderBody& b) {
         const ColliderShape s = b.owner->WorldShape();
+        if (!Usable(b, s)) return;
         if (b.owner->isTrigger != b.trigger || !SameSolid(s, b.built)) {
             Build(b, s);
             return;
@@ -361,10 +394,16 @@ struct PhysicsSystem::Impl {
             rb.pendingAcceleration_ = Vec3(0.0f);
             return;
         }
+        SceneObject& o = rb.Object();
+        const Quat q = o.Rotation();
+        if (!IsFinite(o.Position()) || !IsFinite(Vec3(q.x, q.y, q.z)) || !std::isfinite(q.w) ||
+            !IsFinite(rb.velocity) || !IsFinite(rb.angularVelocity)) {
+            RemoveBody(b); // not simulated until its object is sound again
+            return;
+        }
         RebuildCompoundIfNeeded(b);
         btRigidBody& body = *b.body;
-        SceneObject& o = rb.Object();
-        const btTransform placed(ToBt(o.Rotation()), ToBt(o.Position()));
+        const btTransform placed(ToBt(q), ToBt(o.Position()));
         bool wake = false;
         if (!b.inWorld) {
             body.setWorldTransform(placed);
@@ -405,6 +444,13 @@ struct PhysicsSystem::Impl {
         if (!b.inWorld) return false;
         Rigidbody& rb = *b.owner;
         const btTransform& t = b.body->getWorldTransform();
+        if (!IsFinite(ToGlm(t.getOrigin())) || !IsFinite(ToGlm(b.body->getLinearVelocity()))) {
+            // The simulation blew up (absurd forces): stop the body where its object was.
+            RemoveBody(b);
+            rb.velocity = Vec3(0.0f);
+            rb.angularVelocity = Vec3(0.0f);
+            return false;
+        }
         rb.Object().SetPositionAndRotation(ToGlm(t.getOrigin()), glm::normalize(ToGlm(t.getRotation())));
         // Read back what the object now says, so rounding is not taken for a move by code.
         SceneObject& o = rb.Object();
@@ -462,7 +508,8 @@ void PhysicsSystem::RegisterCollider(Collider& collider) {
     if (m.nextSerial == 0) m.nextSerial = 1;
     b->index = m.colliders.size();
     collider.body_ = b.get();
-    m.Build(*b, collider.WorldShape());
+    const ColliderShape shape = collider.WorldShape();
+    m.Build(*b, Impl::Usable(*b, shape) ? shape : Sanitised(shape));
     b->stepTransform = b->transform;
     b->fresh = true;
     m.colliders.push_back(std::move(b));
@@ -671,7 +718,7 @@ struct AllLayerRay : btCollisionWorld::AllHitsRayResultCallback {
 /// The ray's unit direction and length, or false for a ray that cannot hit.
 bool RaySegment(const Ray& ray, float maxDistance, Vec3* dir, float* length) {
     const float len = glm::length(ray.direction);
-    if (!(len > 1e-12f) || !std::isfinite(len)) return false;
+    if (!(len > 1e-12f) || !std::isfinite(len) || !IsFinite(ray.origin)) return false;
     if (!(maxDistance > 0.0f)) return false; // also NaN
     *dir = ray.direction / len;
     *length = std::min(maxDistance, kMaxRayLength);
@@ -791,7 +838,7 @@ SweepResult SweepCapsule(btDiscreteDynamicsWorld& world, const btConvexShape& sh
 std::uint32_t PhysicsSystem::MoveController(CharacterController& controller, const Vec3& motion) {
     Impl& m = *impl_;
     ColliderBody* self = controller.body_;
-    if (!self) return kCollidedNone;
+    if (!self || !IsFinite(motion)) return kCollidedNone;
     m.EnsureSynced();
     const ColliderShape s = controller.WorldShape();
     const float r = std::max(s.radius, kMinExtent);

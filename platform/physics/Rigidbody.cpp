@@ -6,6 +6,7 @@
 #include "platform/physics/PhysicsSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace platform {
@@ -52,7 +53,8 @@ bool Rigidbody::IsSimulated() const {
 }
 
 void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
-    if (isKinematic) return;
+    // A NaN or infinite force would poison the body for good: ignore it.
+    if (isKinematic || !std::isfinite(force.x) || !std::isfinite(force.y) || !std::isfinite(force.z)) return;
     switch (mode) {
     case ForceMode::Force:
         pendingForce_ += force;

@@ -10,6 +10,8 @@
 #include "platform/physics/SphereCollider.h"
 #include "tests/support/TestWorld.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,10 @@ inline SceneObject& Sphere(World& w, const std::string& name, const Vec3& pos, f
     c.radius = radius;
     c.isTrigger = trigger;
     return o;
+}
+
+inline bool IsFiniteVec(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 /// A ray from `origin` towards +Z.

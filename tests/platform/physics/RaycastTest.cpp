@@ -184,3 +184,52 @@ TEST_F(RaycastTest, RaycastAllListsEveryHitNearestFirst) {
 }
 
 } // namespace
+
+namespace {
+
+class NonFiniteInputTest : public testing_support::WorldTest {};
+
+TEST_F(NonFiniteInputTest, NaNAndInfinityNeverReachTheSimulation) {
+    SceneObject& crate = Box(*world, "Crate", {0, 0, 10}, {1, 1, 1});
+    Step(2);
+    for (float bad : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
+        crate.SetPosition({bad, 0, 10});
+        Step(5);
+        EXPECT_EQ(FirstHit(AlongZ({0, 0, 0}), 100, kAllLayers), "Crate") << "stays where it was";
+        crate.SetPosition({0, 0, 10});
+        Step();
+    }
+    EXPECT_EQ(log->Count("physics: the collider of \"Crate\" has a non-finite"), 2) << "one line per episode";
+    crate.SetPosition({0, 0, 20});
+    Step();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(AlongZ({0, 0, 0}), 100, kAllLayers, &hit));
+    EXPECT_NEAR(hit.distance, 19.5f, 1e-3f) << "follows again once sound";
+
+    // Registered while unsound: placed once the transform is sound.
+    SceneObject& late = world->CreateObject("Late");
+    late.SetPosition({std::nanf(""), 0, 0});
+    late.AddComponent<SphereCollider>();
+    Step();
+    late.SetPosition({0, 0, 5});
+    Step();
+    EXPECT_EQ(FirstHit(AlongZ({0, 0, 0}), 100, kAllLayers), "Late");
+
+    EXPECT_FALSE(Physics::Raycast(Ray{{std::nanf(""), 0, 0}, kForward}, 100, kAllLayers, nullptr));
+
+    SceneObject& walker = world->CreateObject("Walker");
+    walker.SetPosition({30, 0, 0});
+    auto& cc = walker.AddComponent<CharacterController>();
+    EXPECT_EQ(cc.Move({std::nanf(""), 0, 1}), kCollidedNone);
+    EXPECT_EQ(walker.Position(), Vec3(30, 0, 0));
+
+    auto& rb = crate.AddComponent<Rigidbody>();
+    rb.useGravity = false;
+    rb.AddForce({std::nanf(""), 0, 0}, ForceMode::Impulse);
+    rb.AddForce({0, std::numeric_limits<float>::infinity(), 0});
+    Step(3);
+    EXPECT_EQ(rb.velocity, Vec3(0.0f));
+    EXPECT_TRUE(IsFiniteVec(crate.Position()));
+}
+
+} // namespace
