@@ -97,6 +97,38 @@ TEST_F(CharacterControllerTest, ClimbsAStepBelowTheStepOffsetButNotATallerOne) {
     }
 }
 
+TEST_F(CharacterControllerTest, WalksUpGentleSlopesButNotSteepOnes) {
+    struct Case {
+        float degrees;
+        bool climbs;
+    };
+    for (Case c : {Case{20.0f, true}, Case{35.0f, true}, Case{60.0f, false}}) {
+        World w;
+        Box(w, "Ground", {0, -0.5f, 0}, {100, 1, 100});
+        // A long plank tilted about Z, rising towards +X from x = 3.
+        SceneObject& ramp = Box(w, "Ramp", {0, 0, 0}, {20, 0.2f, 10});
+        const float a = glm::radians(c.degrees);
+        ramp.SetEulerAngles({0, 0, c.degrees});
+        ramp.SetPosition({3.0f + 10.0f * std::cos(a), 10.0f * std::sin(a) - 0.1f, 0});
+        SceneObject& o = w.CreateObject("Character");
+        o.SetPosition({0, 0.02f, 0});
+        auto& cc = o.AddComponent<CharacterController>();
+        cc.center = {0, 1, 0};
+        for (int i = 0; i < 60; ++i) {
+            cc.Move({0.1f, 0, 0});
+            StepFrames(w, 1);
+        }
+        const Vec3 p = o.Position();
+        if (c.climbs) {
+            EXPECT_GT(p.x, 5.0f) << c.degrees << " degrees";
+            EXPECT_GT(p.y, 0.5f) << c.degrees << " degrees";
+        } else {
+            EXPECT_LT(p.x, 3.5f) << c.degrees << " degrees";
+            EXPECT_LT(p.y, 0.4f) << c.degrees << " degrees";
+        }
+    }
+}
+
 TEST_F(CharacterControllerTest, IgnoresTriggersAndItsOwnColliders) {
     Box(*world, "Bag", {2, 1, 0}, {1, 2, 1}, 0, true);
     CharacterController& cc = Character({0, 0.02f, 0});
