@@ -61,6 +61,28 @@ TEST_F(TriggerContactTest, EnterIsReportedOnceToEveryComponentOfBothObjectsAndAg
     EXPECT_EQ(PhysicsSystem::Of(*world).TrackedOverlapCount(), 1);
 }
 
+TEST_F(TriggerContactTest, NearlyTouchingIsNotTouching) {
+    // Gaps below the simulation's contact margins must not count as overlaps.
+    struct Case {
+        float gap;
+        bool contact;
+    };
+    for (Case c : {Case{0.2f, false}, Case{0.03f, false}, Case{0.005f, false}, Case{-0.01f, true}}) {
+        for (bool sphere : {true, false}) {
+            World w;
+            SceneObject& zone = Box(w, "Zone", {0, 0, 0}, {1, 1, 1}, 0, true);
+            auto& rec = zone.AddComponent<ContactRecorder>();
+            if (sphere) {
+                Sphere(w, "Near", {1.0f + c.gap, 0, 0}, 0.5f);
+            } else {
+                Box(w, "Near", {1.0f + c.gap, 0.3f, 0}, {1, 1, 1});
+            }
+            StepFrames(w, 5);
+            EXPECT_EQ(rec.others.size(), c.contact ? 1u : 0u) << "gap " << c.gap << " sphere " << sphere;
+        }
+    }
+}
+
 TEST_F(TriggerContactTest, OnlyPairsWithATriggerReport) {
     struct Case {
         bool aTrigger, bTrigger;
@@ -76,6 +98,28 @@ TEST_F(TriggerContactTest, OnlyPairsWithATriggerReport) {
         EXPECT_EQ(ra.others.size(), c.expected) << c.aTrigger << c.bTrigger;
         EXPECT_EQ(rb.others.size(), c.expected) << c.aTrigger << c.bTrigger;
     }
+}
+
+TEST_F(TriggerContactTest, AColliderWhollyInsideATriggerOverlapsIt) {
+    // Deep inside, no surface touches: the overlap must still be seen, for every shape.
+    for (int kind = 0; kind < 4; ++kind) {
+        World w;
+        SceneObject& zone = Box(w, "Zone", {0, 0, 0}, {10, 10, 10}, 0, true);
+        auto& rec = zone.AddComponent<ContactRecorder>();
+        SceneObject& o = w.CreateObject("Inside");
+        o.SetPosition({1, 1, 1});
+        if (kind == 0) o.AddComponent<SphereCollider>().radius = 0.2f;
+        if (kind == 1) o.AddComponent<BoxCollider>().size = Vec3(0.3f);
+        if (kind == 2) o.AddComponent<CapsuleCollider>();
+        if (kind == 3) o.AddComponent<CharacterController>();
+        StepFrames(w, 5);
+        EXPECT_EQ(rec.others, (std::vector<std::string>{"Inside"})) << "shape " << kind;
+    }
+    SceneObject& ball = Sphere(*world, "Ball", {0, 0, 0}, 5.0f, true);
+    auto& rec = ball.AddComponent<ContactRecorder>();
+    Box(*world, "Crate", {1, 0, 0}, Vec3(0.5f));
+    Step(5);
+    EXPECT_EQ(rec.others, (std::vector<std::string>{"Crate"}));
 }
 
 TEST_F(TriggerContactTest, CollidersOfOneObjectNeverTouchEachOther) {
