@@ -174,7 +174,6 @@ struct PhysicsSystem::Impl {
         std::uint32_t serialA, serialB;
     };
 
-    PhysicsSystem* self = nullptr;
     World* world = nullptr;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
@@ -463,9 +462,7 @@ struct PhysicsSystem::Impl {
     }
 };
 
-PhysicsSystem::PhysicsSystem() : impl_(std::make_unique<Impl>()) {
-    impl_->self = this;
-}
+PhysicsSystem::PhysicsSystem() : impl_(std::make_unique<Impl>()) {}
 PhysicsSystem::~PhysicsSystem() = default;
 
 PhysicsSystem& PhysicsSystem::Of(World& world) {
