@@ -77,6 +77,9 @@ int Runner::Run() {
             Log::Error(options_.program + ": cannot open a window (" + error + "); running headless");
             window_.reset();
             headless_ = true;
+        } else {
+            Log::Info(options_.program + ": window open (" + window_->Driver() + ", " +
+                      window_->RendererName() + ")");
         }
     } else {
         Log::Info(options_.program + ": running headless");

@@ -5,6 +5,10 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
 namespace platform {
 
 SdlWindow::~SdlWindow() {
@@ -21,11 +25,29 @@ void SdlWindow::Close() {
 }
 
 bool SdlWindow::Open(const std::string& title, int width, int height, std::string& error) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("SDL video: ") + SDL_GetError();
+    // Only a driver of the display the environment names: SDL would otherwise settle
+    // for its off-screen driver, and the user would get no window and no message.
+    std::vector<std::string> drivers;
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) {
+        drivers.emplace_back(chosen);
+    } else {
+        if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) drivers.emplace_back("wayland");
+        if (const char* x = std::getenv("DISPLAY"); x && *x) drivers.emplace_back("x11");
+    }
+    std::string failures;
+    for (const std::string& d : drivers) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, d.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            videoStarted_ = true;
+            break;
+        }
+        failures += (failures.empty() ? "" : "; ") + d + ": " + SDL_GetError();
+    }
+    if (!videoStarted_) {
+        error = "SDL video: " + (drivers.empty() ? std::string("no display is set") : failures);
         return false;
     }
-    videoStarted_ = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -45,6 +67,7 @@ bool SdlWindow::Open(const std::string& title, int width, int height, std::strin
         return false;
     }
     SDL_GL_SetSwapInterval(1); // vsync where available; pacing does the rest
+    driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?";
     return true;
 }
 
@@ -75,15 +98,16 @@ bool SdlWindow::Pump(InputSystem& input, const std::function<void(bool)>& onPaus
     bool open = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        std::optional<bool> pause;
         switch (e.type) {
         case SDL_QUIT:
             open = false;
             break;
         case SDL_APP_WILLENTERBACKGROUND:
-            minimised_ = true;
+            pause = pause_.SetMinimised(true);
             break;
         case SDL_APP_DIDENTERFOREGROUND:
-            minimised_ = false;
+            pause = pause_.SetMinimised(false);
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
@@ -91,18 +115,17 @@ bool SdlWindow::Pump(InputSystem& input, const std::function<void(bool)>& onPaus
                 open = false;
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
-                focused_ = false;
+                pause = pause_.SetFocused(false);
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
-                focused_ = true;
+                pause = pause_.SetFocused(true);
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:
-                minimised_ = true;
+                pause = pause_.SetMinimised(true);
                 break;
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
-            case SDL_WINDOWEVENT_SHOWN:
-                minimised_ = false;
+                pause = pause_.SetMinimised(false);
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 UpdateSizes(input);
@@ -115,11 +138,7 @@ bool SdlWindow::Pump(InputSystem& input, const std::function<void(bool)>& onPaus
             if (auto ev = input_.Translate(e)) input.Queue(*ev);
             break;
         }
-        const bool paused = !focused_ || minimised_;
-        if (paused != paused_) {
-            paused_ = paused;
-            if (onPause) onPause(paused);
-        }
+        if (pause && onPause) onPause(*pause);
     }
     return open;
 }

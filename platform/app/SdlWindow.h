@@ -13,6 +13,7 @@
 //     belongs to the renderer).
 // Main thread only.
 
+#include "platform/app/PauseTracker.h"
 #include "platform/core/Math.h"
 #include "platform/input/SdlInput.h"
 
@@ -46,6 +47,8 @@ public:
     Vec2 DrawableSize() const;
     /// The GL renderer string of the context (for the log).
     std::string RendererName() const;
+    /// The SDL video driver in use ("x11", "wayland").
+    const std::string& Driver() const { return driver_; }
 
 private:
     void UpdateSizes(InputSystem& input);
@@ -54,10 +57,9 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool videoStarted_ = false;
+    std::string driver_;
     SdlInput input_;
-    bool focused_ = true;
-    bool minimised_ = false;
-    bool paused_ = false;
+    PauseTracker pause_;
 };
 
 } // namespace platform
