@@ -18,7 +18,9 @@ struct UIDrawItem {
     std::string path; ///< the element's hierarchy path ("Canvas/HUD/HealthBar")
     UIRect rect;      ///< pixels, origin bottom-left
     Vec4 color{1.0f};
-    float alpha = 1.0f; ///< a ClipPlayer's "alpha" on the element or an ancestor would go here; 1 otherwise
+    /// Opacity from clips: the product of the "alpha" curves of the clip players on the
+    /// element and its ancestors (1 without any); the renderer multiplies color.a by it.
+    float alpha = 1.0f;
     // Image
     std::string sprite;
     Image::Type imageType = Image::Type::Simple;

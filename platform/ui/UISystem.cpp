@@ -1,5 +1,6 @@
 #include "platform/ui/UISystem.h"
 
+#include "platform/animation/ClipPlayer.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
 #include "platform/input/InputSystem.h"
@@ -59,6 +60,20 @@ void UISystem::Walk(const std::function<void(SceneObject&, Canvas&)>& visit) con
     }
 }
 
+namespace {
+
+// The fade of clips playing on the element and its ancestors: the product of
+// their "alpha" curves (1 where a player has none).
+float ClipAlpha(const SceneObject& o) {
+    float alpha = 1.0f;
+    for (const SceneObject* p = &o; p; p = p->Parent())
+        for (const ClipPlayer* c : p->GetComponents<ClipPlayer>())
+            if (c->IsActiveAndEnabled()) alpha *= c->Value("alpha", 1.0f);
+    return alpha;
+}
+
+} // namespace
+
 void UISystem::Visit(const std::function<void(const UIDrawItem&)>& visit) const {
     Walk([&](SceneObject& o, Canvas& canvas) {
         const RectTransform* rt = o.GetComponent<RectTransform>();
@@ -71,6 +86,7 @@ void UISystem::Visit(const std::function<void(const UIDrawItem&)>& visit) const 
             item.path = ObjectPath(o);
             item.rect = rect;
             item.color = image->color;
+            item.alpha = ClipAlpha(o);
             item.sprite = image->sprite;
             item.imageType = image->type;
             item.fillMethod = image->fillMethod;
@@ -85,6 +101,7 @@ void UISystem::Visit(const std::function<void(const UIDrawItem&)>& visit) const 
             item.path = ObjectPath(o);
             item.rect = rect;
             item.color = text->color;
+            item.alpha = ClipAlpha(o);
             item.text = text->text;
             item.fontSize = text->fontSize * scale;
             item.alignment = text->alignment;

@@ -193,7 +193,8 @@ TEST_F(RunnerTest, AScriptedRunDrivesTheUiLikeAPersonAndReportsTheOutcome) {
 }
 
 TEST_F(RunnerTest, PressingAHiddenOrMissingControlIsAnErrorLineAndTheRunGoesOn) {
-    const std::string script = WriteScript("0.5 press Secret\n"
+    const std::string script = WriteScript("0.2 joystick 10 10\n"
+                                           "0.5 press Secret\n"
                                            "0.5 press Nowhere\n"
                                            "0.6 press Start\n"
                                            "1 press Start\n"
@@ -207,16 +208,17 @@ TEST_F(RunnerTest, PressingAHiddenOrMissingControlIsAnErrorLineAndTheRunGoesOn) 
     EXPECT_EQ(runner.Run(), 0);
     const json r = ReadReport(o);
     const json expected = {
-        script + ":1: 0.5 press Secret: the control \"Secret\" is hidden",
-        script + ":2: 0.5 press Nowhere: there is no control named \"Nowhere\"",
-        script + ":4: 1 press Start: the control \"Start\" is hidden",
-        script + ":6: 1.6 press Start: the pointer is held (pointer-up or joystick 0 0 first)",
+        script + ":1: 0.2 joystick 10 10: there is no visible joystick",
+        script + ":2: 0.5 press Secret: the control \"Secret\" is hidden",
+        script + ":3: 0.5 press Nowhere: there is no control named \"Nowhere\"",
+        script + ":5: 1 press Start: the control \"Start\" is hidden",
+        script + ":7: 1.6 press Start: the pointer is held (pointer-up or joystick 0 0 first)",
     };
     EXPECT_EQ(r["errors"], expected);
     int errorLines = 0;
     for (const auto& line : r["log"])
         if (line["level"] == "error") ++errorLines;
-    EXPECT_EQ(errorLines, 4);
+    EXPECT_EQ(errorLines, 5);
     EXPECT_EQ(r["panels"]["Canvas/HUD"], true) << "the press after the errors went through";
     EXPECT_EQ(r["buttons"]["Canvas/StartUI/Start"]["clicks"], 1);
 }

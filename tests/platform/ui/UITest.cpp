@@ -1,3 +1,5 @@
+#include "platform/animation/AnimationSystem.h"
+#include "platform/animation/ClipPlayer.h"
 #include "platform/input/InputSystem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -37,6 +39,7 @@ public:
 class UITest : public testing_support::WorldTest {
 protected:
     UITest() : input(InputSystem::Install(*world)), ui(UISystem::Install(*world)) {
+        AnimationSystem::Install(*world);
         canvas = &world->CreateObject("Canvas");
         canvas->AddComponent<Canvas>();
         hud = &Element("HUD", canvas, {0, 0}, {1080, 1920});
@@ -322,6 +325,28 @@ TEST_F(UITest, DrawListWalksVisibleElementsBackToFrontWithFillClamped) {
                                                "Canvas/HUD/TitanNum", "Canvas/StartUI/Start"}))
         << "hidden elements are skipped; parents before children, siblings in order";
     EXPECT_EQ(textPixels, 25.0f) << "font size in pixels follows the canvas scale";
+}
+
+TEST_F(UITest, AFadeClipOnAPanelFadesEverythingDrawnBelowIt) {
+    auto fade = std::make_shared<AnimationClip>();
+    fade->name = "BlackOnEnable";
+    fade->length = 1.0f;
+    fade->Curve("alpha", {{0.0f, 1.0f}, {1.0f, 0.0f}});
+    hud->SetActive(false);
+    ClipPlayer& player = hud->AddComponent<ClipPlayer>();
+    player.AddClip(fade);
+    player.playAutomatically = true;
+    hud->SetActive(true);
+    Step(1, 0.25f);
+    const auto alphaOf = [&](const std::string& path) {
+        for (const UIDrawItem& i : ui.DrawList())
+            if (i.path == path) return i.alpha;
+        return -1.0f;
+    };
+    EXPECT_NEAR(alphaOf("Canvas/HUD/Fire"), 0.75f, 1e-5f);
+    EXPECT_EQ(alphaOf("Canvas/StartUI/Start"), 1.0f) << "outside the faded panel";
+    Step(4, 0.25f);
+    EXPECT_NEAR(alphaOf("Canvas/HUD/Fire"), 0.0f, 1e-6f) << "holds the clip's last value";
 }
 
 TEST_F(UITest, ButtonsAreFoundByNameOrPathAndHiddenOnesAreToldApart) {
