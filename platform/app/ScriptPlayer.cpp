@@ -72,6 +72,13 @@ void ScriptPlayer::Play(World& world, const ScriptAction& a) {
         }
         const RectTransform* rt = found.button->Object().GetComponent<RectTransform>();
         const Vec2 centre = rt ? rt->ScreenRect().Center() : Vec2(0.0f);
+        if (ui->HitTest(centre) != found.button) {
+            // A person's tap would land on whatever lies on top; say what that is.
+            const SceneObject* top = ui->RaycastTop(centre);
+            Error(a, top ? "the control \"" + a.name + "\" is covered by \"" + ObjectPath(*top) + "\""
+                         : "the control \"" + a.name + "\" cannot be pressed at its centre");
+            return;
+        }
         pointer_ = centre;
         pointerHeld_ = true;
         input.Queue(InputEvent::Down(centre));

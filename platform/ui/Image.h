@@ -26,6 +26,10 @@ public:
     Type type = Type::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
     int fillOrigin = 0; ///< 0: from the left / bottom / top, 1: from the other side
+    /// Takes the pointer: a press here goes to this element's control or its
+    /// ancestors', and nothing beneath is pressed. Turn off for overlays that
+    /// must let presses through (a fade, a crosshair).
+    bool raycastTarget = true;
 
     /// The fill amount as last set (not clamped).
     float FillAmount() const { return fillAmount_; }

@@ -20,6 +20,9 @@ public:
     float fontSize = 40.0f; ///< canvas units
     Vec4 color{1.0f};
     Alignment alignment = Alignment::Center;
+    /// Takes the pointer like an Image does. Off by default, so labels never
+    /// block the controls they lie over.
+    bool raycastTarget = false;
 };
 
 } // namespace platform

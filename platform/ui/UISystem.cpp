@@ -116,17 +116,32 @@ std::vector<UIDrawItem> UISystem::DrawList() const {
     return out;
 }
 
-Component* UISystem::HitTest(Vec2 pixels) const {
-    Component* top = nullptr;
+SceneObject* UISystem::RaycastTop(Vec2 pixels) const {
+    SceneObject* top = nullptr;
     Walk([&](SceneObject& o, Canvas&) {
         const RectTransform* rt = o.GetComponent<RectTransform>();
         if (!rt) return;
-        Component* candidate = nullptr;
-        if (Button* b = o.GetComponent<Button>(); b && b->IsPressable()) candidate = b;
-        if (Joystick* j = o.GetComponent<Joystick>(); j && j->IsActiveAndEnabled()) candidate = j;
-        if (candidate && rt->ScreenRect().Contains(pixels)) top = candidate;
+        const Image* image = o.GetComponent<Image>();
+        const Text* text = o.GetComponent<Text>();
+        const Button* button = o.GetComponent<Button>();
+        const Joystick* stick = o.GetComponent<Joystick>();
+        const bool target = (image && image->raycastTarget && image->IsActiveAndEnabled()) ||
+                            (text && text->raycastTarget && text->IsActiveAndEnabled()) ||
+                            (button && button->IsActiveAndEnabled()) ||
+                            (stick && stick->IsActiveAndEnabled());
+        if (target && rt->ScreenRect().Contains(pixels)) top = &o;
     });
     return top;
+}
+
+Component* UISystem::HitTest(Vec2 pixels) const {
+    // The press goes to the control on the topmost element or on its nearest ancestor.
+    for (SceneObject* o = RaycastTop(pixels); o; o = o->Parent()) {
+        if (Button* b = o->GetComponent<Button>(); b && b->IsActiveAndEnabled())
+            return b->interactable ? b : nullptr;
+        if (Joystick* j = o->GetComponent<Joystick>(); j && j->IsActiveAndEnabled()) return j;
+    }
+    return nullptr;
 }
 
 UISystem::ButtonLookup UISystem::FindButton(World& world, std::string_view name) const {

@@ -4,13 +4,16 @@
 //
 // Pointer handling runs in the frame's input phase, right after the input
 // system has sampled: the frame's pointer events are taken in order. A press
-// goes to the topmost pressable control under it (a Button that is visible
-// and interactable, or a visible Joystick's zone); a Button is clicked when
-// the press also comes up on it; a Joystick follows the pointer until it
-// comes up. "Topmost" is the last in drawing order: canvases by sortingOrder
-// then creation, and within a canvas depth first, later siblings on top.
-// Visible means the object is active in the hierarchy and the component
-// enabled. Main thread only.
+// hits the topmost element under it that takes the pointer (an Image with
+// raycastTarget, a Text with raycastTarget, a Button or a Joystick zone) and
+// goes to the control on that element or on its nearest ancestor: a Button
+// (only if interactable) or a Joystick. So a picture or a panel background
+// over a button keeps it from being pressed, and a label on a button presses
+// the button. A Button is clicked when the press also comes up on it; a
+// Joystick follows the pointer until it comes up. "Topmost" is the last in
+// drawing order: canvases by sortingOrder then creation, and within a canvas
+// depth first, later siblings on top. Visible means the object is active in
+// the hierarchy and the component enabled. Main thread only.
 //
 // Install() adds the input system too; install both when the world is made,
 // before any frame runs (systems must not be added while a frame walks them).
@@ -51,7 +54,10 @@ public:
     /// The same as a list.
     std::vector<UIDrawItem> DrawList() const;
 
-    /// The topmost pressable Button or Joystick under a screen point, or null.
+    /// The topmost visible element under a screen point that takes the pointer, or null.
+    SceneObject* RaycastTop(Vec2 pixels) const;
+    /// The Button or Joystick a press at that point goes to, or null (nothing there,
+    /// covered by an element without a control, or a button that is not interactable).
     Component* HitTest(Vec2 pixels) const;
 
     /// The result of looking a control up by name.

@@ -201,11 +201,17 @@ TEST_F(RunnerTest, PressingAHiddenOrMissingControlIsAnErrorLineAndTheRunGoesOn) 
                                            "1.5 pointer-down 100 100\n"
                                            "1.6 press Start\n"
                                            "1.7 pointer-up\n"
+                                           "1.8 press Veiled\n"
                                            "2 quit\n");
+    // A button under a picture: a person's tap would land on the picture.
+    SceneObject& hud = *game->hud;
+    Button& veiled = MakeButton("Veiled", &hud, {0, 300});
+    Element("Veil", &hud, {0, 300}, {400, 400}).AddComponent<Image>("veil");
     RunOptions o = Options(script);
     Runner runner(*world, o);
     ASSERT_TRUE(runner.LoadScript());
     EXPECT_EQ(runner.Run(), 0);
+    EXPECT_EQ(veiled.ClickCount(), 0);
     const json r = ReadReport(o);
     const json expected = {
         script + ":1: 0.2 joystick 10 10: there is no visible joystick",
@@ -213,12 +219,13 @@ TEST_F(RunnerTest, PressingAHiddenOrMissingControlIsAnErrorLineAndTheRunGoesOn) 
         script + ":3: 0.5 press Nowhere: there is no control named \"Nowhere\"",
         script + ":5: 1 press Start: the control \"Start\" is hidden",
         script + ":7: 1.6 press Start: the pointer is held (pointer-up or joystick 0 0 first)",
+        script + ":9: 1.8 press Veiled: the control \"Veiled\" is covered by \"Canvas/HUD/Veil\"",
     };
     EXPECT_EQ(r["errors"], expected);
     int errorLines = 0;
     for (const auto& line : r["log"])
         if (line["level"] == "error") ++errorLines;
-    EXPECT_EQ(errorLines, 5);
+    EXPECT_EQ(errorLines, 6);
     EXPECT_EQ(r["panels"]["Canvas/HUD"], true) << "the press after the errors went through";
     EXPECT_EQ(r["buttons"]["Canvas/StartUI/Start"]["clicks"], 1);
 }

@@ -188,6 +188,44 @@ TEST_F(UITest, HiddenDisabledAndCoveredButtonsAreNotClicked) {
     EXPECT_EQ(target->hits, 1);
 }
 
+TEST_F(UITest, ElementsOnTopTakeThePressAndLabelsPassItToTheirButton) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject& overlay)> arrange;
+        int hits;
+    };
+    const Case cases[] = {
+        {"a picture over the button blocks it", [](SceneObject& o) { o.AddComponent<Image>("veil"); }, 0},
+        {"a picture that lets presses through",
+         [](SceneObject& o) { o.AddComponent<Image>("veil").raycastTarget = false; }, 1},
+        {"a hidden picture", [](SceneObject& o) { o.AddComponent<Image>("veil").SetEnabled(false); }, 1},
+        {"a label over the button does not block", [](SceneObject& o) { o.AddComponent<Text>("hi"); }, 1},
+        {"a label that takes the pointer does",
+         [](SceneObject& o) { o.AddComponent<Text>("hi").raycastTarget = true; }, 0},
+    };
+    for (const Case& c : cases) {
+        SceneObject& overlay = Element("Overlay", canvas, {0, 0}, {1080, 1920});
+        c.arrange(overlay);
+        const int before = target->hits;
+        Tap({840, 1560});
+        EXPECT_EQ(target->hits - before, c.hits) << c.what;
+        world->Destroy(overlay);
+        Step();
+    }
+    // A label (taking the pointer) and a picture inside the button press the button.
+    SceneObject& label = Element("Label", fire, {0, 0}, {100, 50});
+    label.AddComponent<Text>("Fire").raycastTarget = true;
+    label.AddComponent<Image>("icon");
+    const int before = target->hits;
+    Tap({840, 1560});
+    EXPECT_EQ(target->hits - before, 1);
+    EXPECT_EQ(ui.RaycastTop({840, 1560}), &label);
+    EXPECT_EQ(ui.HitTest({840, 1560}), fire->GetComponent<Button>());
+    fire->GetComponent<Button>()->interactable = false;
+    EXPECT_EQ(ui.HitTest({840, 1560}), nullptr)
+        << "a button that is not interactable takes the press and ignores it";
+}
+
 TEST_F(UITest, ClickCallsTargetsAndListenersAndReportsBrokenTargets) {
     Button& b = *go->GetComponent<Button>();
     int heard = 0;
