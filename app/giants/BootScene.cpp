@@ -2,4 +2,6 @@
 
 #include "platform/core/World.h"
 
-void BuildBootScene(platform::World& world) { world.CreateObject("Boot"); }
+void BuildBootScene(platform::World& world) {
+    world.CreateObject("Boot");
+}

@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/World.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <cmath>
 #include <cstdio>
@@ -48,9 +49,12 @@ int RunGame(const platform::ArgParser& args) {
     Runner runner(world, options);
     // A malformed script stops the run before it starts (its line was logged).
     if (!runner.LoadScript()) return 2;
+    runner.Report().SetSettingsSource([] { return SettingsStore::Current().List(); });
     RegisterScenes(world);
     world.LoadScene("Boot");
-    return runner.Run();
+    const int code = runner.Run();
+    SettingsStore::SetCurrent(nullptr); // closed while the log still has its sinks
+    return code;
 }
 
 } // namespace
