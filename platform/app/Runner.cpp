@@ -8,11 +8,43 @@
 #include "platform/ui/UISystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
 namespace platform {
+namespace {
+
+// Ctrl+C or a termination request ends the run at the next frame boundary, so
+// the report is still written. SDL turns SIGINT into a quit event in windowed runs.
+volatile std::sig_atomic_t gStopRequested = 0;
+extern "C" void RequestStop(int) {
+    gStopRequested = 1;
+}
+
+/// Installs the stop handlers for one run and puts the previous ones back.
+class StopSignals {
+public:
+    StopSignals() {
+        gStopRequested = 0;
+        previousInt_ = std::signal(SIGINT, RequestStop);
+        previousTerm_ = std::signal(SIGTERM, RequestStop);
+    }
+    ~StopSignals() {
+        std::signal(SIGINT, previousInt_ == SIG_ERR ? SIG_DFL : previousInt_);
+        std::signal(SIGTERM, previousTerm_ == SIG_ERR ? SIG_DFL : previousTerm_);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    void (*previousInt_)(int) = SIG_DFL;
+    void (*previousTerm_)(int) = SIG_DFL;
+};
+
+} // namespace
 
 Runner::Runner(World& world, RunOptions options) : world_(world), options_(std::move(options)) {
     // Installed before any frame: systems must not be added while a frame walks them.
@@ -55,6 +87,10 @@ std::vector<std::string> Runner::ScriptErrors() const {
 
 bool Runner::ShouldEnd() {
     if (world_.QuitRequested()) return true;
+    if (gStopRequested) {
+        Log::Info(options_.program + ": stopped by a signal");
+        return true;
+    }
     if (options_.quitAfter && world_.Time().time + 1e-9 >= *options_.quitAfter) return true;
     if (script_ && !options_.quitAfter && script_->Done()) {
         const double end = script_->LastActionTime() + options_.scriptTail;
@@ -69,6 +105,7 @@ bool Runner::ShouldEnd() {
 }
 
 int Runner::Run() {
+    const StopSignals signals;
     headless_ = options_.forceHeadless || !DisplayAvailable();
     if (!headless_) {
         window_ = std::make_unique<SdlWindow>();

@@ -18,7 +18,8 @@
 // 0.25 s); closing the window ends the run. A window that cannot be opened
 // logs one error line and the run goes on headless.
 //
-// The run ends when the world asks to quit, when the game clock reaches
+// The run ends when the world asks to quit, on Ctrl+C or SIGTERM (at the next
+// frame boundary, so the report is still written), when the game clock reaches
 // quitAfter, when the window is closed, or, in a scripted run without
 // quitAfter, at the script's `quit` or scriptTail game seconds after its last
 // action. Before each frame the script's due actions are queued as input.

@@ -107,6 +107,12 @@ void ScriptPlayer::Play(World& world, const ScriptAction& a) {
                 return;
             }
             joystickCentre_ = zone->ScreenRect().Center();
+            if (ui->HitTest(joystickCentre_) != stick) {
+                const SceneObject* top = ui->RaycastTop(joystickCentre_);
+                Error(a,
+                      "the joystick is covered by \"" + (top ? ObjectPath(*top) : std::string("?")) + "\"");
+                return;
+            }
             input.Queue(InputEvent::Down(joystickCentre_));
             joystickHeld_ = pointerHeld_ = true;
         }

@@ -8,9 +8,6 @@
 #include "platform/core/Math.h"
 #include "platform/input/Key.h"
 
-#include <cstdint>
-#include <vector>
-
 namespace platform {
 
 struct InputEvent {
@@ -24,14 +21,6 @@ struct InputEvent {
     static InputEvent Up(Vec2 p) { return {Type::PointerUp, p, Key::A}; }
     static InputEvent Pressed(Key k) { return {Type::KeyDown, Vec2(0.0f), k}; }
     static InputEvent Released(Key k) { return {Type::KeyUp, Vec2(0.0f), k}; }
-};
-
-/// Something that produces input events when the frame samples input.
-class InputSource {
-public:
-    virtual ~InputSource() = default;
-    /// Appends the events that arrived for frame `frame` (World::Time().frameCount).
-    virtual void Poll(std::uint64_t frame, std::vector<InputEvent>& out) = 0;
 };
 
 } // namespace platform

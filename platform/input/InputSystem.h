@@ -19,6 +19,7 @@
 #include "platform/core/FrameSystem.h"
 #include "platform/core/Math.h"
 #include "platform/input/InputEvent.h"
+#include "platform/input/InputSource.h"
 
 #include <bitset>
 #include <memory>

@@ -3,6 +3,7 @@
 // test or a headless run presses the same pointer and keys a person would.
 
 #include "platform/input/InputEvent.h"
+#include "platform/input/InputSource.h"
 
 #include <cstdint>
 #include <map>
