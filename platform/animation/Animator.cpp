@@ -190,8 +190,11 @@ void Animator::Update(float delta) {
     if (needsEnter_) {
         needsEnter_ = false;
         state_ = -1;
-        const int d = controller_->DefaultState();
-        EnterState(d >= 0 && d < stateCount ? d : 0, 0.0f);
+        // A state asked for before the first update is where the animator starts.
+        const int d = pendingPlay_ >= 0 ? pendingPlay_ : controller_->DefaultState();
+        const float at = pendingPlay_ >= 0 ? pendingPlayTime_ : 0.0f;
+        pendingPlay_ = -1;
+        EnterState(d >= 0 && d < stateCount ? d : 0, at);
         if (!controller_ || state_ < 0) return;
     } else if (pendingPlay_ >= 0) {
         const int target = pendingPlay_;

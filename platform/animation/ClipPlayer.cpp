@@ -39,6 +39,7 @@ bool ClipPlayer::Play(std::string_view name) {
             time_ = 0.0f;
             playing_ = true;
             freshStart_ = true;
+            ++plays_;
             return true;
         }
     Log::Error("clip player of \"" + Object().Name() + "\": no clip \"" + std::string(name) + "\"");
@@ -86,14 +87,16 @@ void ClipPlayer::FireEvents(float from, float to) {
                        "\": no component has the operation \"" + e.operation + "\"");
     };
     const auto inWindow = [&](float t) { return (t > from || (freshStart_ && t >= from)) && t <= to; };
+    const int plays = plays_;
     for (const ClipEvent& e : clip->events) {
+        if (plays_ != plays) return; // an operation played another clip: its events wait for its own update
         if (!clip->loop || clip->length <= 0.0f) {
             if (inWindow(e.time)) fire(e);
             continue;
         }
         // Every pass of the loop that crossed the event's time (bounded for absurd deltas).
         double k = std::max(0.0, std::floor((static_cast<double>(from) - e.time) / clip->length));
-        for (int guard = 0; guard < 1000; ++guard, ++k) {
+        for (int guard = 0; guard < 1000 && plays_ == plays; ++guard, ++k) {
             const float t = static_cast<float>(e.time + k * clip->length);
             if (t > to) break;
             if (inWindow(t)) fire(e);
@@ -107,7 +110,9 @@ void ClipPlayer::Update(float delta) {
     float to = time_ + delta;
     if (!current_->loop && to >= current_->length) to = current_->length;
     time_ = to;
+    const int plays = plays_;
     FireEvents(from, to);
+    if (plays_ != plays) return; // restarted from an event: the new clip starts fresh next update
     freshStart_ = false;
     if (!current_->loop && time_ >= current_->length) playing_ = false;
 }

@@ -70,6 +70,7 @@ private:
     float time_ = 0.0f;
     bool playing_ = false;
     bool freshStart_ = false;
+    int plays_ = 0; // counts Play calls, so an event that plays a clip is noticed
 };
 
 } // namespace platform

@@ -263,6 +263,15 @@ TEST_F(AnimatorTest, PlayJumpsAtTheNextUpdateAndUnknownNamesAreReported) {
     EXPECT_TRUE(log->Contains("no bool parameter \"Run\"", LogLevel::Error));
 }
 
+TEST_F(AnimatorTest, PlayBeforeTheFirstUpdateIsTheStartingState) {
+    auto heard = std::make_shared<std::vector<std::string>>();
+    Animator& a = Make(MakeController(heard));
+    a.Play("Attack");
+    Step();
+    EXPECT_EQ(a.CurrentStateName(), "Attack");
+    EXPECT_EQ(*heard, (std::vector<std::string>{"Hero enter Attack #1 attack"})) << "Idle was never entered";
+}
+
 TEST_F(AnimatorTest, ADisabledAnimatorHoldsItsTriggersAndRestartsFromTheDefaultState) {
     auto heard = std::make_shared<std::vector<std::string>>();
     Animator& a = Make(MakeController(heard));

@@ -118,6 +118,27 @@ TEST_F(ClipPlayerTest, UnknownClipsAndUnhandledEventsAreReported) {
     EXPECT_EQ(log->Count("no component has the operation \"Missing\""), 1);
 }
 
+TEST_F(ClipPlayerTest, AnEventThatPlaysAnotherClipStartsItFresh) {
+    /// Chains the pulse after the fade's end.
+    struct Chain : Component {
+        GIANTS_COMPONENT(Chain)
+        bool CallOperation(std::string_view name) override {
+            if (name != "Done") return Component::CallOperation(name);
+            GetComponent<ClipPlayer>()->Play("CollimatorAttack");
+            return true;
+        }
+    };
+    ClipPlayer& p = Make();
+    p.Object().AddComponent<Chain>();
+    p.Play("BlackOnEnable");
+    Step(4, 0.25f);
+    EXPECT_TRUE(p.IsPlaying("CollimatorAttack")) << "not stopped by the fade's end";
+    EXPECT_FLOAT_EQ(p.Time(), 0.0f);
+    const size_t before = sink->calls.size();
+    Step(1, 0.125f);
+    EXPECT_EQ(sink->calls.size(), before + 1) << "the pulse's event at 0.1 fires in its own first update";
+}
+
 TEST_F(ClipPlayerTest, AnInactivePlayerDoesNotAdvance) {
     ClipPlayer& p = Make();
     p.Play("BlackOnEnable");
