@@ -1,5 +1,6 @@
 #include "platform/animation/Animator.h"
 
+#include "platform/animation/AnimationEvents.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
@@ -147,10 +148,29 @@ void Animator::ExitState() {
         b->OnStateExit(*this, info);
 }
 
+bool Animator::FireStateEvents() {
+    const auto controller = controller_;
+    const int state = state_;
+    const AnimatorState& s = controller->States()[static_cast<size_t>(state)];
+    const float from = eventsFrom_;
+    const bool fresh = eventsFresh_;
+    eventsFrom_ = stateTime_;
+    eventsFresh_ = false;
+    if (s.events.empty()) return true;
+    const std::string what = "animation state \"" + s.name + "\"";
+    ForEachEventCrossed(s.events, s.length, s.loop, from, stateTime_, fresh, [&](const ClipEvent& e) {
+        CallAnimationEvent(Object(), e.operation, what);
+        return controller_ == controller && state_ == state; // an event that changed the state ends the rest
+    });
+    return controller_ == controller && state_ == state;
+}
+
 void Animator::EnterState(int index, float normalizedTime) {
     state_ = index;
     const float length = controller_->States()[static_cast<size_t>(index)].length;
     stateTime_ = normalizedTime * (length > 0.0f ? length : 0.0f);
+    eventsFrom_ = stateTime_;
+    eventsFresh_ = true;
     const AnimatorStateInfo info = Info(index);
     auto list = BehavioursOf(index);
     const auto controller = controller_;
@@ -206,6 +226,7 @@ void Animator::Update(float delta) {
         stateTime_ += delta * speed_ * controller_->States()[static_cast<size_t>(state_)].speed;
     }
     if (pendingPlay_ >= 0) return; // a behaviour asked for a state: that wins at the next update
+    if (!FireStateEvents()) return;
 
     const float normalized = NormalizedTime();
     const auto controller = controller_; // keeps the transition list alive through callbacks

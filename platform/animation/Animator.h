@@ -15,7 +15,10 @@
 //   1. a state asked for with Play() is entered;
 //   2. otherwise the current state's time advances by
 //      delta x speed factor x the state's own speed;
-//   3. at most one transition is taken (any-state transitions first, then the
+//   3. the state's events whose clip time was passed call their operation on
+//      the object's components (an event at 0 fires in the update that
+//      entered the state, or the next one after a transition, see AnimationEvents.h);
+//   4. at most one transition is taken (any-state transitions first, then the
 //      current state's own, each in the order added); it consumes the
 //      triggers its conditions name, the old state's behaviours hear
 //      OnStateExit and the new one's OnStateEnter, and the new state starts
@@ -95,6 +98,7 @@ private:
     bool ConditionsHold(const AnimatorTransition& t) const;
     void EnterState(int index, float normalizedTime);
     void ExitState();
+    bool FireStateEvents();
     AnimatorStateInfo Info(int index) const;
     std::vector<std::shared_ptr<StateMachineBehaviour>>& BehavioursOf(int index);
 
@@ -104,6 +108,8 @@ private:
     int state_ = -1;
     float stateTime_ = 0.0f;
     bool needsEnter_ = true;
+    float eventsFrom_ = 0.0f;  // state time up to which the state's events have fired
+    bool eventsFresh_ = false; // the state was just entered: an event at its entry time fires
     int pendingPlay_ = -1;
     float pendingPlayTime_ = 0.0f;
     // Behaviour instances per state, cloned from the controller's prototypes on first use.

@@ -67,6 +67,11 @@ void AnimatorController::AddBehaviour(int state, std::shared_ptr<const StateMach
     if (behaviour) states_[static_cast<size_t>(state)].behaviours.push_back(std::move(behaviour));
 }
 
+void AnimatorController::AddEvent(int state, float seconds, std::string operation) {
+    assert(state >= 0 && state < static_cast<int>(states_.size()));
+    states_[static_cast<size_t>(state)].events.push_back({seconds, std::move(operation)});
+}
+
 AnimatorTransition& AnimatorController::AddTransition(int from, int to) {
     assert(from >= 0 && from < static_cast<int>(states_.size()));
     assert(to >= 0 && to < static_cast<int>(states_.size()));

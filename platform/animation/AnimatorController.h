@@ -17,6 +17,7 @@
 // if it has an exit time, once the state's normalised time has reached it.
 // Firing consumes the triggers its conditions name.
 
+#include "platform/animation/AnimationClip.h"
 #include "platform/animation/StateMachineBehaviour.h"
 
 #include <memory>
@@ -46,6 +47,8 @@ struct AnimatorState {
     bool loop = true;    ///< normalised time keeps growing either way; a renderer wraps it when looping
     /// Prototypes of the behaviours on this state; every Animator clones its own.
     std::vector<std::shared_ptr<const StateMachineBehaviour>> behaviours;
+    /// Operations called at times of the state's clip (seconds), see AnimationEvents.h.
+    std::vector<ClipEvent> events;
 };
 
 /// How a condition compares its parameter.
@@ -100,6 +103,9 @@ public:
     void SetDefaultState(int index) { defaultState_ = index; }
     /// Attaches a behaviour prototype to a state.
     void AddBehaviour(int state, std::shared_ptr<const StateMachineBehaviour> behaviour);
+
+    /// Calls `operation` on the animator's object when the state's clip time passes `seconds`.
+    void AddEvent(int state, float seconds, std::string operation);
 
     /// A transition from `from` to `to`; add its conditions on the returned reference
     /// (valid until the next Add*Transition).

@@ -1,11 +1,11 @@
 #include "platform/animation/ClipPlayer.h"
 
+#include "platform/animation/AnimationEvents.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -78,30 +78,12 @@ float ClipPlayer::Value(std::string_view property, float fallback) const {
 void ClipPlayer::FireEvents(float from, float to) {
     // Held by a local: an operation may replace this player's clips.
     const auto clip = current_;
-    const auto fire = [&](const ClipEvent& e) {
-        bool handled = false;
-        for (Component* c : Object().GetComponents<Component>())
-            if (c->CallOperation(e.operation)) handled = true;
-        if (!handled)
-            Log::Error("clip \"" + clip->name + "\" on \"" + Object().Name() +
-                       "\": no component has the operation \"" + e.operation + "\"");
-    };
-    const auto inWindow = [&](float t) { return (t > from || (freshStart_ && t >= from)) && t <= to; };
     const int plays = plays_;
-    for (const ClipEvent& e : clip->events) {
-        if (plays_ != plays) return; // an operation played another clip: its events wait for its own update
-        if (!clip->loop || clip->length <= 0.0f) {
-            if (inWindow(e.time)) fire(e);
-            continue;
-        }
-        // Every pass of the loop that crossed the event's time (bounded for absurd deltas).
-        double k = std::max(0.0, std::floor((static_cast<double>(from) - e.time) / clip->length));
-        for (int guard = 0; guard < 1000 && plays_ == plays; ++guard, ++k) {
-            const float t = static_cast<float>(e.time + k * clip->length);
-            if (t > to) break;
-            if (inWindow(t)) fire(e);
-        }
-    }
+    ForEachEventCrossed(
+        clip->events, clip->length, clip->loop, from, to, freshStart_, [&](const ClipEvent& e) {
+            CallAnimationEvent(Object(), e.operation, "clip \"" + clip->name + "\"");
+            return plays_ == plays; // an operation played another clip: its events wait for its own update
+        });
 }
 
 void ClipPlayer::Update(float delta) {

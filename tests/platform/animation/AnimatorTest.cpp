@@ -263,6 +263,38 @@ TEST_F(AnimatorTest, PlayJumpsAtTheNextUpdateAndUnknownNamesAreReported) {
     EXPECT_TRUE(log->Contains("no bool parameter \"Run\"", LogLevel::Error));
 }
 
+TEST_F(AnimatorTest, StateEventsCallOperationsOnTheObjectWhenTheClipPassesThem) {
+    struct Smoke : Component {
+        GIANTS_COMPONENT(Smoke)
+        std::vector<double> at;
+        bool CallOperation(std::string_view name) override {
+            if (name != "ShowSmokeEffect") return Component::CallOperation(name);
+            at.push_back(GetWorld().Time().time);
+            return true;
+        }
+    };
+    auto c = MakeController();
+    c->AddEvent(c->FindState("Run"), 0.5f, "ShowSmokeEffect"); // Run: 1 s, loops
+    c->AddEvent(c->FindState("Idle"), 0.0f, "ShowSmokeEffect");
+    c->AddEvent(c->FindState("Attack"), 0.25f, "Stomp");
+    Animator& a = Make(c);
+    Smoke& smoke = a.Object().AddComponent<Smoke>();
+    Step(1, 0.25f);
+    EXPECT_EQ(smoke.at, (std::vector<double>{0.25})) << "an event at 0 fires as the state is entered";
+    a.SetTrigger("Run");
+    Step(1, 0.25f); // enters Run at clock 0.5
+    RunFor(*world, 2.0, 0.25f);
+    EXPECT_EQ(smoke.at, (std::vector<double>{0.25, 1.0, 2.0})) << "once per pass of the loop";
+    a.SetSpeed(0.5f);
+    RunFor(*world, 2.0, 0.25f);
+    // The clip's time: at half speed the pass from 2.0 s of clip time to 2.5 takes a second, not 0.5.
+    EXPECT_EQ(smoke.at, (std::vector<double>{0.25, 1.0, 2.0, 3.5}));
+    a.SetTrigger("Attack");
+    RunFor(*world, 1.0, 0.25f);
+    EXPECT_EQ(log->Count("animation state \"Attack\" on \"Hero\": no component has the operation \"Stomp\""),
+              1);
+}
+
 TEST_F(AnimatorTest, PlayBeforeTheFirstUpdateIsTheStartingState) {
     auto heard = std::make_shared<std::vector<std::string>>();
     Animator& a = Make(MakeController(heard));
