@@ -73,7 +73,8 @@ nlohmann::ordered_json RunReport::Build(World& world, bool headless, const std::
     json joystick = nullptr;
     for (SceneObject* o : world.Objects()) {
         const std::string path = ObjectPath(*o);
-        if (o->GetComponent<Canvas>() || o->GetComponent<Panel>()) panels[path] = o->ActiveInHierarchy();
+        if (o->GetComponent<Canvas>() || o->GetComponent<Panel>())
+            panels[path] = {{"active", o->ActiveSelf()}, {"visible", o->ActiveInHierarchy()}};
         if (const Button* b = o->GetComponent<Button>())
             buttons[path] = {{"visible", b->IsActiveAndEnabled()},
                              {"interactable", b->interactable},

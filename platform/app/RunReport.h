@@ -9,7 +9,7 @@
 //   "errors"    the script's error lines ("FILE:LINE: ...: message")
 //   "log"       every log line of the run: {"level": "info"|"error", "text": ...}
 //   "panels"    every object with a Canvas or a Panel, by hierarchy path:
-//               true when it is visible (active in the hierarchy)
+//               {"active": its own active flag, "visible": active in the hierarchy}
 //   "buttons"   every button by path: {"visible", "interactable", "clicks"}
 //   "texts"     every text label by path: its text
 //   "images"    every image by path: its fill amount as set (not clamped)

@@ -181,7 +181,9 @@ TEST_F(RunnerTest, AScriptedRunDrivesTheUiLikeAPersonAndReportsTheOutcome) {
                                  {"text", "run report: the field \"frames\" is already taken or invalid"}}));
     EXPECT_EQ(r["log"][1], (json{{"level", "info"}, {"text", "test: running headless"}}));
     EXPECT_EQ(r["log"][2], (json{{"level", "info"}, {"text", "游戏开始"}}));
-    EXPECT_EQ(r["panels"], (json{{"Canvas", true}, {"Canvas/StartUI", false}, {"Canvas/HUD", true}}));
+    const json shown = {{"active", true}, {"visible", true}},
+               hidden = {{"active", false}, {"visible", false}};
+    EXPECT_EQ(r["panels"], (json{{"Canvas", shown}, {"Canvas/StartUI", hidden}, {"Canvas/HUD", shown}}));
     EXPECT_EQ(r["buttons"]["Canvas/StartUI/Start"],
               (json{{"visible", false}, {"interactable", true}, {"clicks", 1}}));
     EXPECT_EQ(r["texts"], (json{{"Canvas/HUD/CoinText", "200"}, {"Canvas/StartUI/CoinText", "LEVEL 1"}}))
@@ -226,7 +228,7 @@ TEST_F(RunnerTest, PressingAHiddenOrMissingControlIsAnErrorLineAndTheRunGoesOn) 
     for (const auto& line : r["log"])
         if (line["level"] == "error") ++errorLines;
     EXPECT_EQ(errorLines, 6);
-    EXPECT_EQ(r["panels"]["Canvas/HUD"], true) << "the press after the errors went through";
+    EXPECT_EQ(r["panels"]["Canvas/HUD"]["visible"], true) << "the press after the errors went through";
     EXPECT_EQ(r["buttons"]["Canvas/StartUI/Start"]["clicks"], 1);
 }
 
