@@ -10,7 +10,8 @@
 // at (0.5, 0.5) (the default), anchoredPosition is the offset of the pivot
 // from the parent's centre and sizeDelta is the size.
 //
-// Everything is in canvas units (see Canvas.h), y up. The scene object's own
+// A parent with an enabled LayoutGroup places its children itself (see
+// LayoutGroup.h). Everything is in canvas units (see Canvas.h), y up. The scene object's own
 // transform is not used for UI layout.
 
 #include "platform/core/Component.h"

@@ -5,6 +5,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Joystick.h"
+#include "platform/ui/LayoutGroup.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -105,6 +106,28 @@ TEST_F(UITest, LayoutPlacesAnchoredElementsInCanvasUnits) {
     const UIRect b = bar.CanvasRect();
     EXPECT_EQ(b.min, Vec2(20.0f, 1870.0f));
     EXPECT_EQ(b.size, Vec2(1040.0f, 50.0f));
+}
+
+TEST_F(UITest, ALayoutGroupLinesUpTheActiveEntriesMadeFromATemplate) {
+    SceneObject& list = Element("GunList", hud, {0, 0}, {1000, 200}); // x 40..1040, y 860..1060
+    LayoutGroup& group = list.AddComponent<LayoutGroup>();
+    group.spacing = 10.0f;
+    group.paddingStart = 20.0f;
+    SceneObject& tpl = world->CreateTemplate("GunItem");
+    tpl.AddComponent<RectTransform>(Vec2(500, 500), Vec2(150, 100)); // its own position is ignored
+    std::vector<RectTransform*> items;
+    for (int i = 0; i < 3; ++i)
+        items.push_back(world->Instantiate(tpl, &list).GetComponent<RectTransform>());
+    EXPECT_EQ(items[0]->CanvasRect().min, Vec2(60.0f, 910.0f));
+    EXPECT_EQ(items[1]->CanvasRect().min, Vec2(220.0f, 910.0f));
+    EXPECT_EQ(items[2]->CanvasRect().min, Vec2(380.0f, 910.0f));
+    items[1]->Object().SetActive(false);
+    EXPECT_EQ(items[2]->CanvasRect().min, Vec2(220.0f, 910.0f)) << "a hidden entry takes no room";
+    group.direction = LayoutGroup::Direction::Column;
+    EXPECT_EQ(items[0]->CanvasRect().min, Vec2(465.0f, 1060.0f - 20.0f - 100.0f));
+    EXPECT_EQ(items[2]->CanvasRect().min, Vec2(465.0f, 1060.0f - 20.0f - 210.0f));
+    group.SetEnabled(false);
+    EXPECT_EQ(items[0]->CanvasRect().Center(), Vec2(1040.0f, 1460.0f)) << "back to its own anchoring";
 }
 
 TEST_F(UITest, CanvasScalesToFitTheReferenceAreaInTheWindow) {
