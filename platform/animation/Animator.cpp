@@ -13,7 +13,9 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller) {
 }
 
 Animator::Animator(const Animator& other)
-    : Component(other), controller_(other.controller_), values_(other.values_), speed_(other.speed_) {}
+    : Component(other), controller_(other.controller_), speed_(other.speed_) {
+    ResetValues();
+}
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
     controller_ = std::move(controller);

@@ -43,7 +43,8 @@ class Animator : public Component {
 public:
     Animator() = default;
     explicit Animator(std::shared_ptr<const AnimatorController> controller);
-    /// A copy shares the controller and copies the parameter values; it starts in the default state.
+    /// A copy shares the controller and the speed factor; its parameters start at their
+    /// initial values and it starts in the default state (a live original's set triggers stay behind).
     Animator(const Animator& other);
 
     /// Replaces the controller: parameters go back to their initial values, the

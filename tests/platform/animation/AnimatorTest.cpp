@@ -242,6 +242,14 @@ TEST_F(AnimatorTest, CopiesOfATemplateHaveTheirOwnParametersStateAndBehaviours) 
     EXPECT_NE(std::find(heard->begin(), heard->end(), "Giant(Clone) enter Idle #2 idle"), heard->end());
     EXPECT_NE(std::find(heard->begin(), heard->end(), "Two enter Idle #1 idle"), heard->end());
     EXPECT_EQ(std::find(heard->begin(), heard->end(), "Two enter Idle #2 idle"), heard->end());
+
+    // A copy of a live animator starts afresh: it does not inherit a pending trigger.
+    a.SetTrigger("Attack");
+    Animator& three = *world->Instantiate(one).GetComponent<Animator>();
+    EXPECT_FALSE(three.IsTriggerSet("Attack"));
+    Step();
+    EXPECT_EQ(three.CurrentStateName(), "Idle");
+    EXPECT_EQ(a.CurrentStateName(), "Attack");
 }
 
 TEST_F(AnimatorTest, PlayJumpsAtTheNextUpdateAndUnknownNamesAreReported) {
