@@ -60,7 +60,10 @@ public:
 };
 
 /// The application going to the background and coming back.
-/// The platform calls NotifyPause; listeners hear (true) on pause, (false) on resume.
+/// The platform calls NotifyPause; listeners hear (true) on pause, (false) on resume,
+/// in the order they were added, and only when the state changes (a second
+/// pause while paused is not reported). A listener may add or remove listeners
+/// while it runs; one removed meanwhile is not called.
 class AppLifecycle {
 public:
     using Listener = std::function<void(bool paused)>;
@@ -100,12 +103,14 @@ public:
     virtual ~AppEventsPackage() = default;
     /// Starts the package; `onInitialized` runs on the main thread when done;
     /// `onVisibility(gameShown)` when the package's own screen covers or uncovers the game.
-    virtual void Initialize(std::function<void()> onInitialized, std::function<void(bool gameShown)> onVisibility) = 0;
+    virtual void Initialize(std::function<void()> onInitialized,
+                            std::function<void(bool gameShown)> onVisibility) = 0;
     virtual bool IsInitialized() = 0;
     /// Records an app activation.
     virtual void ActivateApp() = 0;
     /// Records an event; `valueToSum` empty when the event carries none.
-    virtual void LogEvent(const std::string& name, std::optional<double> valueToSum, const EventParams& params) = 0;
+    virtual void LogEvent(const std::string& name, std::optional<double> valueToSum,
+                          const EventParams& params) = 0;
 };
 
 /// The game-analytics package.
@@ -120,6 +125,9 @@ public:
 };
 
 /// The installed implementations. Desktop ones by default; tests swap in fakes.
+/// Each accessor returns the implementation installed now: call it each time
+/// rather than keeping the reference across a Set* or ResetToDesktop (the
+/// lifecycle alone stays the same object). Set*(nullptr) means the desktop one.
 class PhoneServices {
 public:
     static DeviceInfo& Device();
