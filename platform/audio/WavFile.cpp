@@ -24,7 +24,9 @@ void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
         b.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xff));
 }
 void PutTag(std::vector<std::uint8_t>& b, const char* tag) {
-    b.insert(b.end(), tag, tag + 4);
+    // Byte by byte: GCC 12 at -O3 warns falsely about a ranged insert here.
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<std::uint8_t>(tag[i]));
 }
 
 constexpr std::uint16_t kFormatPcm = 1;

@@ -16,10 +16,18 @@ extern char** environ;
 namespace platform {
 namespace {
 
-std::mutex g_mutex;
-std::condition_variable g_idle;
-int g_running = 0;
-int g_launched = 0;
+// Never destroyed: a detached launch thread may still finish while the
+// process exits, and must not find its lock gone.
+struct State {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int running = 0;
+    int launched = 0;
+};
+State& S() {
+    static State* state = new State;
+    return *state;
+}
 
 void RunAndWait(const std::string& program, const std::vector<std::string>& args, const std::string& hint) {
     std::vector<char*> argv;
@@ -59,31 +67,31 @@ void RunAndWait(const std::string& program, const std::vector<std::string>& args
 
 void ProcessLauncher::Launch(std::string program, std::vector<std::string> args, std::string missingHint) {
     {
-        std::lock_guard lock(g_mutex);
-        ++g_running;
-        ++g_launched;
+        std::lock_guard lock(S().mutex);
+        ++S().running;
+        ++S().launched;
     }
     try {
         std::thread([program = std::move(program), args = std::move(args), hint = std::move(missingHint)] {
             RunAndWait(program, args, hint);
-            std::lock_guard lock(g_mutex);
-            if (--g_running == 0) g_idle.notify_all();
+            std::lock_guard lock(S().mutex);
+            if (--S().running == 0) S().idle.notify_all();
         }).detach();
     } catch (const std::system_error& e) {
         Log::Error(std::string("cannot start a thread to run a helper program: ") + e.what());
-        std::lock_guard lock(g_mutex);
-        if (--g_running == 0) g_idle.notify_all();
+        std::lock_guard lock(S().mutex);
+        if (--S().running == 0) S().idle.notify_all();
     }
 }
 
 bool ProcessLauncher::WaitIdle(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(g_mutex);
-    return g_idle.wait_for(lock, timeout, [] { return g_running == 0; });
+    std::unique_lock lock(S().mutex);
+    return S().idle.wait_for(lock, timeout, [] { return S().running == 0; });
 }
 
 int ProcessLauncher::LaunchCount() {
-    std::lock_guard lock(g_mutex);
-    return g_launched;
+    std::lock_guard lock(S().mutex);
+    return S().launched;
 }
 
 } // namespace platform
