@@ -154,6 +154,27 @@ TEST(WavFileTest, MalformedFilesGiveOneClearReason) {
     }
 }
 
+TEST(WavFileTest, EveryTruncationOrCorruptionFailsCleanly) {
+    AudioClip clip("c", 8000, 2, {1, 2, 3, 4, 5, 6, 7, 8});
+    const auto whole = WavFile::Encode(clip);
+    for (size_t n = 0; n < whole.size(); ++n) {
+        std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+        WavResult r = WavFile::Decode(cut, "cut");
+        if (r.Ok())
+            EXPECT_LE(r.clip->Samples().size(), clip.Samples().size()) << n;
+        else
+            EXPECT_FALSE(r.error.empty()) << n;
+    }
+    // Every byte of the header set to every extreme value.
+    for (size_t i = 0; i < 44; ++i)
+        for (std::uint8_t v : {std::uint8_t(0), std::uint8_t(1), std::uint8_t(0x7f), std::uint8_t(0xff)}) {
+            auto bad = whole;
+            bad[i] = v;
+            WavResult r = WavFile::Decode(bad, "bad");
+            EXPECT_TRUE(r.Ok() || !r.error.empty()) << i;
+        }
+}
+
 class AudioClipLibraryTest : public ::testing::Test {
 protected:
     AudioClipLibraryTest() {
