@@ -7,7 +7,7 @@
 #include "platform/core/World.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/services/DesktopAppEvents.h"
 
 #include <benchmark/benchmark.h>

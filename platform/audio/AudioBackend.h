@@ -26,17 +26,4 @@ public:
     virtual void SetVolume(int handle, float volume) = 0;
 };
 
-/// Plays nothing; every Start succeeds.
-class SilentAudioBackend final : public AudioBackend {
-public:
-    const char* Name() const override { return "silent"; }
-    bool IsSilent() const override { return true; }
-    int Start(const AudioClip&, float, bool) override { return nextHandle_++; }
-    void Stop(int) override {}
-    void SetVolume(int, float) override {}
-
-private:
-    int nextHandle_ = 0;
-};
-
 } // namespace platform

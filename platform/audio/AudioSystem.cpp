@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/MixerAudioBackend.h"
+#include "platform/audio/SilentAudioBackend.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 

@@ -67,21 +67,4 @@ private:
     std::vector<Slot> slots_;
 };
 
-/// A renderer of a static mesh.
-class MeshRenderer final : public Renderer {
-    GIANTS_COMPONENT(MeshRenderer)
-};
-
-/// A renderer of a mesh deformed by a skeleton; the bones are the
-/// descendants of `RootBone` (the object itself when none is set).
-class SkinnedMeshRenderer final : public Renderer {
-    GIANTS_COMPONENT(SkinnedMeshRenderer)
-public:
-    ObjectRef RootBone() const { return rootBone_; }
-    void SetRootBone(ObjectRef bone) { rootBone_ = bone; }
-
-private:
-    ObjectRef rootBone_;
-};
-
 } // namespace platform

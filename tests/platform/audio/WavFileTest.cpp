@@ -15,8 +15,10 @@ const std::filesystem::path kSounds = GIANTS_BUILD_SOUNDS;
 // Little-endian WAV pieces for hand-made files.
 struct Bytes {
     std::vector<std::uint8_t> b;
+    // Byte by byte throughout: GCC 12 at -O3 warns falsely about ranged inserts.
     Bytes& Tag(const char* t) {
-        b.insert(b.end(), t, t + 4);
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<std::uint8_t>(t[i]));
         return *this;
     }
     Bytes& U16(std::uint16_t v) {
@@ -30,7 +32,8 @@ struct Bytes {
         return *this;
     }
     Bytes& Raw(std::initializer_list<std::uint8_t> v) {
-        b.insert(b.end(), v);
+        for (std::uint8_t x : v)
+            b.push_back(x);
         return *this;
     }
 };

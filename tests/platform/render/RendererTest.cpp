@@ -1,7 +1,8 @@
-#include "platform/render/Renderer.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/MaterialLibrary.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/SkinnedMeshRenderer.h"
 #include "tests/support/TestWorld.h"
 
 using namespace platform;
