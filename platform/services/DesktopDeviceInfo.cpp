@@ -50,19 +50,28 @@ std::string DesktopDeviceInfo::IdentifierFrom(std::string_view machineId, std::s
     return hex;
 }
 
+DesktopDeviceInfo::DesktopDeviceInfo(std::vector<std::string> machineIdFiles)
+    : machineIdFiles_(std::move(machineIdFiles)) {}
+
+std::string DesktopDeviceInfo::UserNameForId() {
+    return UserName();
+}
+
 void DesktopDeviceInfo::Load() {
     if (loaded_) return;
     loaded_ = true;
     name_ = HostName();
     std::string machineId;
-    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    for (const auto& path : machineIdFiles_) {
         if (auto text = ReadFile(path)) machineId = Trim(*text);
         if (!machineId.empty()) break;
     }
     if (machineId.empty()) {
         // Still stable for this host and user, though not across a rename.
-        Log::Info("no machine id found (/etc/machine-id, /var/lib/dbus/machine-id): the device id is derived "
-                  "from the host name");
+        std::string files;
+        for (const auto& path : machineIdFiles_)
+            files += (files.empty() ? "" : ", ") + path;
+        Log::Info("no machine id found (" + files + "): the device id is derived from the host name");
         machineId = "host:" + name_;
     }
     id_ = IdentifierFrom(machineId, UserName());

@@ -46,3 +46,40 @@ TEST(DesktopAppInfoTest, IdentityComesFromTheBuildSettings) {
 }
 
 } // namespace
+
+#include "platform/core/Log.h"
+#include "tests/support/TestWorld.h"
+
+#include <fstream>
+
+namespace {
+
+TEST(DesktopDeviceInfoTest, MachineIdComesFromTheFirstFileThatHasOne) {
+    testing_support::TempDir dir;
+    ScopedLogCapture log;
+    const std::string missing = (dir.Path() / "missing").string();
+    const std::string blank = (dir.Path() / "blank").string();
+    const std::string second = (dir.Path() / "second").string();
+    std::ofstream(blank) << "  \n";
+    std::ofstream(second) << "  4f3c2a\n";
+    DesktopDeviceInfo info({missing, blank, second});
+    EXPECT_EQ(info.UniqueIdentifier(),
+              DesktopDeviceInfo::IdentifierFrom("4f3c2a", DesktopDeviceInfo::UserNameForId()));
+    EXPECT_TRUE(log->Lines().empty());
+}
+
+TEST(DesktopDeviceInfoTest, WithoutAMachineIdTheHostNameStandsInWithOneLine) {
+    testing_support::TempDir dir;
+    ScopedLogCapture log;
+    const std::string missing = (dir.Path() / "missing").string();
+    DesktopDeviceInfo info({missing});
+    const std::string id = info.UniqueIdentifier();
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{16}"))) << id;
+    EXPECT_EQ(DesktopDeviceInfo({missing}).UniqueIdentifier(), id) << "still stable";
+    EXPECT_EQ(log->Count("no machine id found (" + missing + ")"), 2);
+    if (std::filesystem::exists("/etc/machine-id") || std::filesystem::exists("/var/lib/dbus/machine-id")) {
+        EXPECT_NE(id, DesktopDeviceInfo().UniqueIdentifier()) << "differs from the machine-id one";
+    }
+}
+
+} // namespace
