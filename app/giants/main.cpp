@@ -7,9 +7,11 @@
 #include "app/giants/SettingsCommand.h"
 #include "platform/app/ArgParser.h"
 #include "platform/app/Runner.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/World.h"
+#include "platform/services/PhoneServices.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <cmath>
@@ -46,7 +48,11 @@ int RunGame(const platform::ArgParser& args) {
     Log::AddSink(std::make_shared<FileSink>((Paths::DataDir() / "giants.log").string()));
 
     World world;
+    // Sound only when a window will open; headless runs keep the silent backend.
+    if (!options.forceHeadless && Runner::DisplayAvailable())
+        world.AddSystem<AudioSystem>(AudioSystem::Mode::Device);
     Runner runner(world, options);
+    runner.SetPauseHook([](bool paused) { PhoneServices::Lifecycle().NotifyPause(paused); });
     // A malformed script stops the run before it starts (its line was logged).
     if (!runner.LoadScript()) return 2;
     runner.Report().SetSettingsSource([] { return SettingsStore::Current().List(); });

@@ -1,5 +1,7 @@
 #include "platform/app/SdlWindow.h"
 
+#include "platform/render/Screen.h"
+
 #include "platform/input/InputSystem.h"
 
 #include <SDL.h>
@@ -89,7 +91,10 @@ void SdlWindow::UpdateSizes(InputSystem& input) {
     SDL_GetWindowSize(window_, &w, &h);
     const Vec2 pixels = DrawableSize();
     input_.SetWindowSize({static_cast<float>(w), static_cast<float>(h)}, pixels);
-    if (pixels.x > 0 && pixels.y > 0) input.SetScreenSize(pixels);
+    if (pixels.x > 0 && pixels.y > 0) {
+        input.SetScreenSize(pixels);
+        Screen::SetSize(static_cast<int>(pixels.x), static_cast<int>(pixels.y)); // cameras follow the window
+    }
 }
 
 bool SdlWindow::Pump(InputSystem& input, const std::function<void(bool)>& onPause) {
