@@ -97,80 +97,92 @@ void SDKBinding::InitCommonScripts() {
 void SDKBinding::InitSDKByConfig(const SDKConfigData& configData) {
     for (const SDKUnitState& state : configData.allState) {
         if (!state.selected()) continue;
-        const std::string& name = state.sdkName;
-        switch (state.sdkTheme) {
-        case SDKPackageTheme::Analystic: {
-            auto* adapter =
-                SDKFactory::CreateVireoInstance<IAnalysticManager>(SDKFactory::GetSDKClassName(name), true);
-            if (adapter) {
-                adapter->Initial(state.sdkInfo);
-                analysticSDKDic.emplace_back(name, adapter);
+        // An adapter that fails while starting is reported; start-up goes on.
+        try {
+            InitSDK(state);
+        } catch (const std::exception& e) {
+            platform::Log::Error("SDKBinding: the adapter of " + state.sdkName +
+                                 " failed to start: " + e.what());
+        } catch (...) {
+            platform::Log::Error("SDKBinding: the adapter of " + state.sdkName + " failed to start");
+        }
+    }
+}
+
+void SDKBinding::InitSDK(const SDKUnitState& state) {
+    const std::string& name = state.sdkName;
+    switch (state.sdkTheme) {
+    case SDKPackageTheme::Analystic: {
+        auto* adapter =
+            SDKFactory::CreateVireoInstance<IAnalysticManager>(SDKFactory::GetSDKClassName(name), true);
+        if (adapter) {
+            adapter->Initial(state.sdkInfo);
+            analysticSDKDic.emplace_back(name, adapter);
+        }
+        break;
+    }
+    case SDKPackageTheme::Share: {
+        auto* adapter =
+            SDKFactory::CreateVireoInstance<IShareManager>(SDKFactory::GetSDKClassName(name), true);
+        shareManager = adapter;
+        if (adapter) adapter->Initial(state.sdkInfo);
+        break;
+    }
+    case SDKPackageTheme::Ads: {
+        // Each slot takes the result of every attempt, an empty one included.
+        if (state.interSelected()) {
+            auto* inter = SDKFactory::CreateVireoInstance<IInterAdsManager>(
+                SDKFactory::GetSDKClassName(name + "Inter"), true);
+            interAdsManager = inter;
+            if (inter) {
+                inter->Initial(state.sdkInfo);
+                inter->AddListener([self = platform::Ref<SDKBinding>(this)](InterEventType t, bool s) {
+                    if (self) self->InterEventHandler(t, s);
+                });
             }
-            break;
         }
-        case SDKPackageTheme::Share: {
-            auto* adapter =
-                SDKFactory::CreateVireoInstance<IShareManager>(SDKFactory::GetSDKClassName(name), true);
-            shareManager = adapter;
-            if (adapter) adapter->Initial(state.sdkInfo);
-            break;
-        }
-        case SDKPackageTheme::Ads: {
-            // Each slot takes the result of every attempt, an empty one included.
-            if (state.interSelected()) {
-                auto* inter = SDKFactory::CreateVireoInstance<IInterAdsManager>(
-                    SDKFactory::GetSDKClassName(name + "Inter"), true);
-                interAdsManager = inter;
-                if (inter) {
-                    inter->Initial(state.sdkInfo);
-                    inter->AddListener([self = platform::Ref<SDKBinding>(this)](InterEventType t, bool s) {
-                        if (self) self->InterEventHandler(t, s);
-                    });
-                }
+        if (state.videoSelected()) {
+            auto* video = SDKFactory::CreateVireoInstance<IVideoAdsManager>(
+                SDKFactory::GetSDKClassName(name + "Video"), true);
+            videoAdsManager = video;
+            if (video) {
+                video->Initial(state.sdkInfo);
+                video->AddListener([self = platform::Ref<SDKBinding>(this)](VideoEventType t, bool s) {
+                    if (self) self->VideoEventHandler(t, s);
+                });
             }
-            if (state.videoSelected()) {
-                auto* video = SDKFactory::CreateVireoInstance<IVideoAdsManager>(
-                    SDKFactory::GetSDKClassName(name + "Video"), true);
-                videoAdsManager = video;
-                if (video) {
-                    video->Initial(state.sdkInfo);
-                    video->AddListener([self = platform::Ref<SDKBinding>(this)](VideoEventType t, bool s) {
-                        if (self) self->VideoEventHandler(t, s);
-                    });
-                }
+        }
+        if (state.bannerSelected()) {
+            auto* banner = SDKFactory::CreateVireoInstance<IBannerAdsManager>(
+                SDKFactory::GetSDKClassName(name + "Banner"), true);
+            bannerAdsManager = banner;
+            if (banner) {
+                banner->Initial(state.sdkInfo, 1);
+                banner->AddListener([self = platform::Ref<SDKBinding>(this)](BannerEventType t, bool s) {
+                    if (self) self->BannerEventHandler(t, s);
+                });
+                banner->HideBanner();
             }
-            if (state.bannerSelected()) {
-                auto* banner = SDKFactory::CreateVireoInstance<IBannerAdsManager>(
-                    SDKFactory::GetSDKClassName(name + "Banner"), true);
-                bannerAdsManager = banner;
-                if (banner) {
-                    banner->Initial(state.sdkInfo, 1);
-                    banner->AddListener([self = platform::Ref<SDKBinding>(this)](BannerEventType t, bool s) {
-                        if (self) self->BannerEventHandler(t, s);
-                    });
-                    banner->HideBanner();
-                }
-            }
-            break;
         }
-        case SDKPackageTheme::Feedback: {
-            auto* adapter =
-                SDKFactory::CreateVireoInstance<IFeedbackManager>(SDKFactory::GetSDKClassName(name), true);
-            feedbackManager = adapter;
-            if (adapter) adapter->Initial(state.sdkInfo);
-            break;
-        }
-        case SDKPackageTheme::Leaderboard: {
-            auto* adapter =
-                SDKFactory::CreateVireoInstance<IGameCenterManager>(SDKFactory::GetSDKClassName(name), true);
-            gameCenterManager = adapter;
-            if (adapter) adapter->Initial(state.sdkInfo);
-            break;
-        }
-        default:
-            platform::Log::Error("SDKPackageTheme不存在该类型");
-            break;
-        }
+        break;
+    }
+    case SDKPackageTheme::Feedback: {
+        auto* adapter =
+            SDKFactory::CreateVireoInstance<IFeedbackManager>(SDKFactory::GetSDKClassName(name), true);
+        feedbackManager = adapter;
+        if (adapter) adapter->Initial(state.sdkInfo);
+        break;
+    }
+    case SDKPackageTheme::Leaderboard: {
+        auto* adapter =
+            SDKFactory::CreateVireoInstance<IGameCenterManager>(SDKFactory::GetSDKClassName(name), true);
+        gameCenterManager = adapter;
+        if (adapter) adapter->Initial(state.sdkInfo);
+        break;
+    }
+    default:
+        platform::Log::Error("SDKPackageTheme不存在该类型");
+        break;
     }
 }
 

@@ -144,6 +144,8 @@ private:
     void Initial();
     void InitCommonScripts();
     void InitSDKByConfig(const SDKConfigData& configData);
+    /// Creates and starts the adapters of one selected entry.
+    void InitSDK(const SDKUnitState& state);
     template <class T>
     static T& AddScriptsToScene(bool dontDestroy);
     static platform::Routine DelayedStep(platform::Ref<SDKBinding> self);

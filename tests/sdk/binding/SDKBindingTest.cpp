@@ -372,6 +372,23 @@ public:
     }
 };
 
+// An analytics adapter that cannot start.
+class FailingStart : public fakes::FakeAnalytics {
+    GIANTS_COMPONENT(FailingStart)
+public:
+    void Initial(const SDKUnitInfo&) override { throw std::runtime_error("no network"); }
+};
+
+TEST_F(BindingTest, AnAdapterThatFailsToStartIsReportedAndStartUpGoesOn) {
+    Register<FailingStart>("UmengSDKManager");
+    Register<fakes::FakeAnalytics>("FlurrySDKManager");
+    Configure({{"Umeng"}, {"Flurry"}});
+    SDKBinding& b = Start();
+    EXPECT_EQ(b.AnalyticsNames(), (std::vector<std::string>{"Flurry"}));
+    EXPECT_EQ(log->Count("no network"), 1);
+    EXPECT_EQ(SDKBinding::Instance(), &b);
+}
+
 TEST_F(BindingTest, AFailingAdapterIsLoggedAndDoesNotReachTheCaller) {
     Register<ThrowingAnalytics>("UmengSDKManager");
     Register<fakes::FakeAnalytics>("FlurrySDKManager");
