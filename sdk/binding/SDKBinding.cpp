@@ -199,6 +199,8 @@ void SDKBinding::OnFrame() {
             if (action) action();
         } catch (const std::exception& e) {
             platform::Log::Error(std::string("SDKBinding: a queued action failed: ") + e.what());
+        } catch (...) {
+            platform::Log::Error("SDKBinding: a queued action failed");
         }
     }
 }
