@@ -1,7 +1,5 @@
 #include "services/http/HttpParams.h"
 
-namespace services {
-
 HttpParams::HttpParams(std::initializer_list<Pair> pairs) {
     for (const Pair& p : pairs)
         Set(p.first, p.second);
@@ -23,4 +21,3 @@ const std::string* HttpParams::Find(std::string_view name) const {
     return nullptr;
 }
 
-} // namespace services

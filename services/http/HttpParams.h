@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-namespace services {
-
 class HttpParams {
 public:
     using Pair = std::pair<std::string, std::string>;
@@ -37,4 +35,3 @@ private:
     std::vector<Pair> pairs_;
 };
 
-} // namespace services

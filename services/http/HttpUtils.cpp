@@ -18,7 +18,6 @@
 #include <system_error>
 #include <thread>
 
-namespace services {
 namespace {
 
 constexpr std::string_view kGetError = "网络异常(HttpGet)";
@@ -504,4 +503,3 @@ bool HttpUtils::WaitIdle(std::chrono::milliseconds limit) {
     return w.idle.wait_for(lock, limit, [&] { return w.running == 0; });
 }
 
-} // namespace services

@@ -44,8 +44,6 @@
 #include <string_view>
 #include <vector>
 
-namespace services {
-
 class HttpUtils {
 public:
     /// Receives the reply text, "" on failure.
@@ -115,4 +113,3 @@ public:
     static bool WaitIdle(std::chrono::milliseconds limit);
 };
 
-} // namespace services

@@ -4,7 +4,6 @@
 
 #include <array>
 
-namespace services {
 namespace {
 
 constexpr std::array<std::string_view, 4> kSecretParams = {"kxUdid", "imei", "androidId", "address"};
@@ -125,4 +124,3 @@ std::string LogMask::MaskedReply(std::string_view reply) {
     return out;
 }
 
-} // namespace services

@@ -13,8 +13,6 @@
 #include <string>
 #include <string_view>
 
-namespace services {
-
 class LogMask {
 public:
     /// The text "***" that stands for a masked value.
@@ -35,4 +33,3 @@ public:
     static std::string MaskedReply(std::string_view reply);
 };
 
-} // namespace services

@@ -14,7 +14,7 @@
 #include <regex>
 #include <thread>
 
-using namespace services;
+
 using testing_support::LoopbackServer;
 using testing_support::RawHttpServer;
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using services::HttpParams;
-using services::LogMask;
+
+
 
 namespace {
 
