@@ -56,6 +56,7 @@ protected:
     ~ServiceTestWorld() override {
         EXPECT_TRUE(HttpUtils::WaitIdle(std::chrono::seconds(30))) << "HTTP workers still running";
         platform::PhoneServices::ResetToDesktop();
+        platform::SettingsStore::SetCurrent(nullptr);
     }
 
     /// Points the account and parameter servers at these base addresses.
