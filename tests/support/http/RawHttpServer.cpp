@@ -72,7 +72,7 @@ RawHttpServer::RawHttpServer() : RawHttpServer(Reply(200, "OK")) {}
 
 RawHttpServer::RawHttpServer(std::string defaultReply) : defaultReply_(std::move(defaultReply)) {
     listenFd_ = BindLoopback(&port_);
-    if (listenFd_ < 0 || ::listen(listenFd_, 64) != 0)
+    if (listenFd_ < 0 || ::listen(listenFd_, SOMAXCONN) != 0)
         throw std::runtime_error("RawHttpServer: cannot listen on 127.0.0.1");
     acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
@@ -159,7 +159,9 @@ void RawHttpServer::Stop() {
         std::lock_guard lock(mutex_);
         for (int fd : openFds_)
             ::shutdown(fd, SHUT_RDWR);
-        threads.swap(connections_);
+        for (Connection& c : connections_)
+            threads.push_back(std::move(c.thread));
+        connections_.clear();
     }
     changed_.notify_all();
     for (auto& t : threads)
@@ -177,8 +179,22 @@ void RawHttpServer::AcceptLoop() {
             ::close(fd);
             break;
         }
+        // Join the connections that have finished, so a long run keeps few threads.
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
+        }
         openFds_.push_back(fd);
-        connections_.emplace_back([this, fd] { Serve(fd); });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        connections_.push_back({std::thread([this, fd, done] {
+                                    Serve(fd);
+                                    done->store(true);
+                                }),
+                                done});
     }
 }
 

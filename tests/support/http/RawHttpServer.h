@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -82,7 +83,11 @@ private:
     std::thread acceptThread_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::vector<std::thread> connections_;
+    struct Connection {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Connection> connections_;
     std::vector<int> openFds_;
     std::vector<std::string> requests_;
     std::deque<std::string> queued_;
