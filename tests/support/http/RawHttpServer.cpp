@@ -107,6 +107,29 @@ std::string RawHttpServer::Path(const std::string& request) {
     return target.substr(0, target.find('?'));
 }
 
+std::string RawHttpServer::Header(const std::string& request, std::string_view name) {
+    const std::string head = request.substr(0, request.find("\r\n\r\n"));
+    std::size_t at = head.find("\r\n");
+    while (at != std::string::npos) {
+        const std::size_t start = at + 2;
+        const std::size_t end = std::min(head.find("\r\n", start), head.size());
+        const std::string line = head.substr(start, end - start);
+        const auto colon = line.find(':');
+        if (colon != std::string::npos && colon == name.size() &&
+            std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            })) {
+            std::size_t v = colon + 1;
+            while (v < line.size() && line[v] == ' ')
+                ++v;
+            return line.substr(v);
+        }
+        at = end < head.size() ? end : std::string::npos;
+    }
+    return {};
+}
+
 std::string RawHttpServer::Body(const std::string& request) {
     const auto at = request.find("\r\n\r\n");
     return at == std::string::npos ? std::string() : request.substr(at + 4);

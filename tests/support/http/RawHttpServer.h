@@ -46,6 +46,8 @@ public:
     static std::string Target(const std::string& request);
     /// The request target without its query ("/x").
     static std::string Path(const std::string& request);
+    /// The value of header `name` (any case) in a recorded request, "" when absent.
+    static std::string Header(const std::string& request, std::string_view name);
     /// Everything after the empty line that ends the head.
     static std::string Body(const std::string& request);
 
