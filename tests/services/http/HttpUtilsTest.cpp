@@ -321,13 +321,23 @@ TEST_F(HttpUtilsTest, TimedRequestsGiveUpAfterTheirTimeout) {
     EXPECT_EQ(server.RequestCount(), 2) << "both requests reached the server before timing out";
 }
 
-TEST_F(HttpUtilsTest, UploadOfAMissingFileReportsOnceWithEmptyText) {
+TEST_F(HttpUtilsTest, UploadOfAnUnreadableFileReportsOnceWithEmptyText) {
     RawHttpServer server;
-    const Outcome o = AwaitText([&](HttpUtils::TextCallback cb) {
-        HttpUtils::AsyncUploadFile(server.Url("/up"), (dir.Path() / "nope.png").string(), "nope.png", cb);
-    });
-    EXPECT_EQ(o.text, "");
-    EXPECT_TRUE(log->Contains("网络异常(HttpPost_File)", platform::LogLevel::Error));
+    // 2 GiB without writing them: a sparse file.
+    const auto huge = dir.Path() / "huge.bin";
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, std::uintmax_t{1} << 31);
+    const std::filesystem::path paths[] = {dir.Path() / "nope.png", dir.Path(), huge};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.string());
+        log->Clear();
+        const Outcome o = AwaitText([&](HttpUtils::TextCallback cb) {
+            HttpUtils::AsyncUploadFile(server.Url("/up"), path.string(), "f.png", cb);
+        });
+        EXPECT_EQ(o.text, "");
+        EXPECT_EQ(log->Count("网络异常(HttpPost_File)"), 1);
+        EXPECT_TRUE(log->Contains("网络异常(HttpPost_File)", platform::LogLevel::Error));
+    }
     EXPECT_EQ(server.RequestCount(), 0);
 }
 
