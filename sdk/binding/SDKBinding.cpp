@@ -193,99 +193,133 @@ void SDKBinding::OnFrame() {
 
 // ---------------------------------------------------------------------------
 // Ads, feedback, sharing, leaderboard
+//
+// Adapters are outside code: a failure raised inside one is logged and the
+// operation answers false, so it never reaches the caller's frame.
+
+namespace {
+
+template <class F>
+bool Guarded(const char* operation, F&& call) {
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        platform::Log::Error(std::string("SDKBinding: ") + operation + " failed in its adapter: " + e.what());
+    } catch (...) {
+        platform::Log::Error(std::string("SDKBinding: ") + operation + " failed in its adapter");
+    }
+    return false;
+}
+
+} // namespace
 
 bool SDKBinding::PlayVideo(BoolCallback callback) {
     IVideoAdsManager* m = videoAdsManager.Get();
-    if (!m) return false;
-    m->PlayVideo(std::move(callback));
-    return true;
+    return m && Guarded("PlayVideo", [&] {
+               m->PlayVideo(std::move(callback));
+               return true;
+           });
 }
 
 bool SDKBinding::PlayVideo(BoolCallback callback, const std::string& args) {
     IVideoAdsManager* m = videoAdsManager.Get();
-    if (!m) return false;
-    m->PlayVideo(std::move(callback), args);
-    return true;
+    return m && Guarded("PlayVideo", [&] {
+               m->PlayVideo(std::move(callback), args);
+               return true;
+           });
 }
 
 bool SDKBinding::PlayInter(BoolCallback callback) {
     IInterAdsManager* m = interAdsManager.Get();
-    if (!m) return false;
-    m->PlayInter(std::move(callback));
-    return true;
+    return m && Guarded("PlayInter", [&] {
+               m->PlayInter(std::move(callback));
+               return true;
+           });
 }
 
 bool SDKBinding::PlayInter(BoolCallback callback, const std::string& args) {
     IInterAdsManager* m = interAdsManager.Get();
-    if (!m) return false;
-    m->PlayInter(std::move(callback), args);
-    return true;
+    return m && Guarded("PlayInter", [&] {
+               m->PlayInter(std::move(callback), args);
+               return true;
+           });
 }
 
 bool SDKBinding::ShowBanner() {
     IBannerAdsManager* m = bannerAdsManager.Get();
-    if (!m || !m->BannerIsAvaliable()) return false;
-    m->ShowBanner();
-    return true;
+    return m && Guarded("ShowBanner", [&] {
+               if (!m->BannerIsAvaliable()) return false;
+               m->ShowBanner();
+               return true;
+           });
 }
 
 void SDKBinding::HideBanner() {
-    if (IBannerAdsManager* m = bannerAdsManager.Get()) m->HideBanner();
+    if (IBannerAdsManager* m = bannerAdsManager.Get())
+        Guarded("HideBanner", [&] {
+            m->HideBanner();
+            return true;
+        });
 }
 
 bool SDKBinding::VideoIsAvaliable() {
     IVideoAdsManager* m = videoAdsManager.Get();
-    return m && m->VideoIsAvaliable();
+    return m && Guarded("VideoIsAvaliable", [&] { return m->VideoIsAvaliable(); });
 }
 
 bool SDKBinding::InterIsAvaliable() {
     IInterAdsManager* m = interAdsManager.Get();
-    return m && m->InterIsAvaliable();
+    return m && Guarded("InterIsAvaliable", [&] { return m->InterIsAvaliable(); });
 }
 
 bool SDKBinding::BannerIsAvaliable() {
     IBannerAdsManager* m = bannerAdsManager.Get();
-    return m && m->BannerIsAvaliable();
+    return m && Guarded("BannerIsAvaliable", [&] { return m->BannerIsAvaliable(); });
 }
 
 bool SDKBinding::BannerIsShowing() {
     IBannerAdsManager* m = bannerAdsManager.Get();
-    return m && m->BannerIsShowing();
+    return m && Guarded("BannerIsShowing", [&] { return m->BannerIsShowing(); });
 }
 
 bool SDKBinding::Share(ShareContentType contentType, BoolCallback callback) {
     IShareManager* m = shareManager.Get();
-    if (!m) return false;
-    m->Share(std::move(callback), contentType);
-    return true;
+    return m && Guarded("Share", [&] {
+               m->Share(std::move(callback), contentType);
+               return true;
+           });
 }
 
 bool SDKBinding::ShowLeaderBoard() {
     IGameCenterManager* m = gameCenterManager.Get();
-    if (!m) return false;
-    m->ShowLeaderBoard();
-    return true;
+    return m && Guarded("ShowLeaderBoard", [&] {
+               m->ShowLeaderBoard();
+               return true;
+           });
 }
 
 bool SDKBinding::SubmitScores(const std::string& LeaderBoardID, std::int64_t scores) {
     IGameCenterManager* m = gameCenterManager.Get();
-    if (!m) return false;
-    m->SubmitScores(LeaderBoardID, scores);
-    return true;
+    return m && Guarded("SubmitScores", [&] {
+               m->SubmitScores(LeaderBoardID, scores);
+               return true;
+           });
 }
 
 bool SDKBinding::ShowFeedback() {
     IFeedbackManager* m = feedbackManager.Get();
-    if (!m) return false;
-    m->ShowFeedback();
-    return true;
+    return m && Guarded("ShowFeedback", [&] {
+               m->ShowFeedback();
+               return true;
+           });
 }
 
 bool SDKBinding::GetUnreadCount(std::function<void(int)> callback) {
     IFeedbackManager* m = feedbackManager.Get();
-    if (!m) return false;
-    m->getUnreadCount(std::move(callback));
-    return true;
+    return m && Guarded("GetUnreadCount", [&] {
+               m->getUnreadCount(std::move(callback));
+               return true;
+           });
 }
 
 // ---------------------------------------------------------------------------
@@ -295,10 +329,20 @@ template <class F>
 bool SDKBinding::FanOut(F&& call) {
     if (analysticSDKDic.empty()) return false;
     // Adapters are never removed, but a copy keeps the walk safe if an
-    // adapter's call reaches back into the facade.
+    // adapter's call reaches back into the facade. One failing adapter is
+    // logged and does not keep the event from the others.
     const auto adapters = analysticSDKDic;
-    for (const auto& [name, ref] : adapters)
-        if (IAnalysticManager* m = ref.Get()) call(*m);
+    for (const auto& [name, ref] : adapters) {
+        IAnalysticManager* m = ref.Get();
+        if (!m) continue;
+        try {
+            call(*m);
+        } catch (const std::exception& e) {
+            platform::Log::Error("SDKBinding: analytics adapter " + name + " failed: " + e.what());
+        } catch (...) {
+            platform::Log::Error("SDKBinding: analytics adapter " + name + " failed");
+        }
+    }
     return true;
 }
 
