@@ -4,6 +4,7 @@
 //   giants settings list | get KEY | set KEY VALUE --int|--float|--string | delete KEY
 
 #include "app/giants/Scenes.h"
+#include "app/giants/ServiceLayer.h"
 #include "app/giants/SettingsCommand.h"
 #include "platform/app/ArgParser.h"
 #include "platform/app/Runner.h"
@@ -47,6 +48,7 @@ int RunGame(const platform::ArgParser& args) {
     Log::AddSink(std::make_shared<StderrSink>());
     Log::AddSink(std::make_shared<FileSink>((Paths::DataDir() / "giants.log").string()));
 
+    InstallServiceLayer();
     World world;
     // Sound only when a window will open; headless runs keep the silent backend.
     if (!options.forceHeadless && Runner::DisplayAvailable())
@@ -59,6 +61,7 @@ int RunGame(const platform::ArgParser& args) {
     RegisterScenes(world);
     world.LoadScene("Boot");
     const int code = runner.Run();
+    ShutDownServiceLayer();
     SettingsStore::SetCurrent(nullptr); // closed while the log still has its sinks
     return code;
 }
