@@ -1,0 +1,506 @@
+#include "services/http/HttpUtils.h"
+
+#include "platform/core/Log.h"
+#include "tests/support/TestWorld.h"
+#include "tests/support/http/LoopbackServer.h"
+#include "tests/support/http/RawHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <regex>
+#include <thread>
+
+
+using testing_support::LoopbackServer;
+using testing_support::RawHttpServer;
+
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(20);
+
+// What a caller sees of one request, and the thread its callback ran on.
+struct Outcome {
+    bool ok = false;
+    std::string text;
+    std::thread::id thread;
+};
+
+// Runs a non-blocking call that reports through a text callback and waits
+// (bounded) for that callback; checks that it ran exactly once.
+Outcome AwaitText(const std::function<void(HttpUtils::TextCallback)>& start) {
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    start([promise, calls](const std::string& text) {
+        if (calls->fetch_add(1) == 0) promise->set_value({!text.empty(), text, std::this_thread::get_id()});
+    });
+    auto f = promise->get_future();
+    if (f.wait_for(kWait) != std::future_status::ready) {
+        ADD_FAILURE() << "callback never came";
+        return {};
+    }
+    Outcome o = f.get();
+    EXPECT_TRUE(HttpUtils::WaitIdle(kWait));
+    EXPECT_EQ(calls->load(), 1) << "callback must run exactly once";
+    return o;
+}
+
+Outcome AwaitResult(const std::function<void(HttpUtils::ResultCallback)>& start) {
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    start([promise, calls](bool ok, const std::string& text) {
+        if (calls->fetch_add(1) == 0) promise->set_value({ok, text, std::this_thread::get_id()});
+    });
+    auto f = promise->get_future();
+    if (f.wait_for(kWait) != std::future_status::ready) {
+        ADD_FAILURE() << "callback never came";
+        return {};
+    }
+    Outcome o = f.get();
+    EXPECT_TRUE(HttpUtils::WaitIdle(kWait));
+    EXPECT_EQ(calls->load(), 1) << "callback must run exactly once";
+    return o;
+}
+
+Outcome Blocking(std::string text) {
+    return {!text.empty(), text, std::this_thread::get_id()};
+}
+
+// One way of sending a request, so a table can run every variant of a family.
+struct Variant {
+    std::string name;
+    bool post;
+    bool flagged;
+    std::function<Outcome(const std::string& url, const HttpParams& params)> send;
+};
+
+std::vector<Variant> RequestVariants(int timeoutMs = 10000) {
+    return {
+        {"HttpGet", false, false,
+         [](const std::string& u, const HttpParams& p) { return Blocking(HttpUtils::HttpGet(u, p)); }},
+        {"AsyncHttpGet", false, false,
+         [](const std::string& u, const HttpParams& p) {
+             return AwaitText([&](HttpUtils::TextCallback cb) { HttpUtils::AsyncHttpGet(u, p, cb); });
+         }},
+        {"AsyncHttpGet timed", false, true,
+         [timeoutMs](const std::string& u, const HttpParams& p) {
+             return AwaitResult(
+                 [&](HttpUtils::ResultCallback cb) { HttpUtils::AsyncHttpGet(u, p, timeoutMs, cb); });
+         }},
+        {"HttpPost_Dic", true, false,
+         [](const std::string& u, const HttpParams& p) { return Blocking(HttpUtils::HttpPost_Dic(u, p)); }},
+        {"AsyncHttoPost", true, false,
+         [](const std::string& u, const HttpParams& p) {
+             return AwaitText([&](HttpUtils::TextCallback cb) { HttpUtils::AsyncHttoPost(u, p, cb); });
+         }},
+        {"AsyncHttoPost timed", true, true,
+         [timeoutMs](const std::string& u, const HttpParams& p) {
+             return AwaitResult(
+                 [&](HttpUtils::ResultCallback cb) { HttpUtils::AsyncHttoPost(u, p, timeoutMs, cb); });
+         }},
+    };
+}
+
+const char* ErrorLine(const Variant& v) {
+    return v.post ? "网络异常(HttpPost_Dic)" : "网络异常(HttpGet)";
+}
+
+class HttpUtilsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { HttpUtils::GlobalInit(); }
+    void TearDown() override { EXPECT_TRUE(HttpUtils::WaitIdle(kWait)); }
+
+    testing_support::TempDir dir;
+    platform::ScopedLogCapture log;
+};
+
+// --- Parameter text ---------------------------------------------------------
+
+TEST_F(HttpUtilsTest, ParameterTextEncodesEachNameAndValue) {
+    struct Case {
+        HttpParams params;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{{"a", "1"}}, "a=1"},
+        {{{"a", "1"}, {"b", "2"}, {"c", ""}}, "a=1&b=2&c="},
+        {{{"v", "a b&c"}}, "v=a+b%26c"},
+        {{{"link", "market://details?id=com.example.game&hl=en"}},
+         "link=market%3A%2F%2Fdetails%3Fid%3Dcom.example.game%26hl%3Den"},
+        {{{"nikename", "默认"}}, "nikename=%E9%BB%98%E8%AE%A4"},
+        {{{"keep", "AZaz09*-._"}, {"other", "~!'()+=%/"}},
+         "keep=AZaz09*-._&other=%7E%21%27%28%29%2B%3D%25%2F"},
+        {{{"a b", "x"}}, "a+b=x"},
+        // Insertion order, not name order; setting a name again keeps its place.
+        {{{"z", "1"}, {"a", "2"}, {"z", "3"}}, "z=3&a=2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HttpUtils::GetDicStringFormat(c.params), c.expected);
+}
+
+TEST_F(HttpUtilsTest, EncodedValuesArriveWholeAtARealServer) {
+    LoopbackServer server;
+    server.Http().Get(
+        "/q", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server.Http().Post(
+        "/f", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server.Start();
+    const HttpParams params{
+        {"space", "a b&c=d"}, {"link", "market://details?id=com.example.game&hl=en"}, {"name", "默认 设备"}};
+    for (const Variant& v : RequestVariants()) {
+        SCOPED_TRACE(v.name);
+        const int before = server.RequestCount();
+        const Outcome o = v.send(server.Url(v.post ? "/f" : "/q"), params);
+        EXPECT_EQ(o.text, "ok");
+        ASSERT_EQ(server.RequestCount(), before + 1);
+        const auto r = server.Requests().back();
+        EXPECT_EQ(r.Param("space"), "a b&c=d");
+        EXPECT_EQ(r.Param("link"), "market://details?id=com.example.game&hl=en");
+        EXPECT_EQ(r.Param("name"), "默认 设备");
+        EXPECT_EQ(r.params.size(), 3u);
+    }
+}
+
+// --- Wire forms ---------------------------------------------------------------
+
+TEST_F(HttpUtilsTest, RequestsCarryExactlyTheirWireForm) {
+    RawHttpServer server;
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n";
+    const std::string body = "kxUdid=u+1&mobileType=android";
+    const HttpParams params{{"kxUdid", "u 1"}, {"mobileType", "android"}};
+    for (const Variant& v : RequestVariants()) {
+        SCOPED_TRACE(v.name);
+        const int before = server.RequestCount();
+        EXPECT_EQ(v.send(server.Url("/app/v1/x"), params).text, "OK");
+        ASSERT_EQ(server.RequestCount(), before + 1);
+        const std::string expected = v.post ? "POST /app/v1/x HTTP/1.0\r\n" + host +
+                                                  "Content-Type: application/x-www-form-urlencoded\r\n"
+                                                  "Content-Length: " +
+                                                  std::to_string(body.size()) + "\r\n\r\n" + body
+                                            : "GET /app/v1/x?" + body + " HTTP/1.1\r\n" + host +
+                                                  "Content-Type: text/html;charset=UTF-8;\r\n\r\n";
+        EXPECT_EQ(server.Requests().back(), expected);
+    }
+}
+
+TEST_F(HttpUtilsTest, GetWithoutParametersRequestsTheBareAddress) {
+    RawHttpServer server;
+    const std::string url = server.Url("/app/v1/game/gettime");
+    const std::function<void()> calls[] = {
+        [&] { HttpUtils::HttpGet(url); },
+        [&] { HttpUtils::HttpGet(url, HttpParams{}); },
+        [&] { AwaitText([&](HttpUtils::TextCallback cb) { HttpUtils::AsyncHttpGet(url, {}, cb); }); },
+        [&] {
+            AwaitResult([&](HttpUtils::ResultCallback cb) { HttpUtils::AsyncHttpGet(url, {}, 5000, cb); });
+        },
+    };
+    for (const auto& call : calls)
+        call();
+    ASSERT_EQ(server.RequestCount(), 4);
+    for (const std::string& r : server.Requests())
+        EXPECT_EQ(r.substr(0, r.find("\r\n")), "GET /app/v1/game/gettime HTTP/1.1");
+}
+
+TEST_F(HttpUtilsTest, LargeFormBodyIsSentWithoutWaitingForContinue) {
+    RawHttpServer server;
+    const std::string big(5000, 'x');
+    EXPECT_EQ(HttpUtils::HttpPost_Dic(server.Url("/big"), {{"v", big}}), "OK");
+    ASSERT_EQ(server.RequestCount(), 1);
+    const std::string r = server.Requests()[0];
+    EXPECT_EQ(r.find("Expect:"), std::string::npos);
+    EXPECT_EQ(r.substr(r.find("\r\n\r\n") + 4), "v=" + big);
+}
+
+TEST_F(HttpUtilsTest, UploadSendsTheMultipartBodyByteForByte) {
+    RawHttpServer server(RawHttpServer::Reply(200, "{\"code\":0}"));
+    const std::string content("\x89PNG\r\n\x1a\n\0\xff binary", 17);
+    const auto path = dir.Path() / "shot.png";
+    std::ofstream(path, std::ios::binary) << content;
+
+    const std::uint64_t before = HttpUtils::LocalTicks();
+    const Outcome o = AwaitText([&](HttpUtils::TextCallback cb) {
+        HttpUtils::AsyncUploadFile(server.Url("/app/v1/upload/image"), path.string(), "图片 1.png", cb);
+    });
+    const std::uint64_t after = HttpUtils::LocalTicks();
+    EXPECT_EQ(o.text, "{\"code\":0}");
+    ASSERT_EQ(server.RequestCount(), 1);
+    const std::string r = server.Requests()[0];
+
+    std::smatch m;
+    const std::string head = r.substr(0, r.find("\r\n\r\n") + 4);
+    ASSERT_TRUE(std::regex_search(head, m, std::regex("boundary=([0-9A-F]+)\r\n"))) << head;
+    const std::string boundary = m[1];
+    EXPECT_NE(boundary[0], '0');
+    const std::uint64_t ticks = std::stoull(boundary, nullptr, 16);
+    EXPECT_GE(ticks, before);
+    EXPECT_LE(ticks, after);
+
+    const std::string body = HttpUtils::MultipartBody(boundary, "图片 1.png", content);
+    const std::string expectedBody =
+        "\r\n--" + boundary +
+        "\r\nContent-Disposition:form-data;name=\"file\";filename=\"图片 1.png\"\r\n"
+        "Content-Type:application/octet-stream\r\n\r\n" +
+        content + "\r\n--" + boundary + "--\r\n";
+    EXPECT_EQ(body, expectedBody);
+    const std::string expected =
+        "POST /app/v1/upload/image HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
+        "\r\nContent-Type: multipart/form-data;charset=utf-8;boundary=" + boundary +
+        "\r\nContent-Length: " + std::to_string(expectedBody.size()) + "\r\n\r\n" + expectedBody;
+    EXPECT_EQ(r, expected);
+}
+
+TEST_F(HttpUtilsTest, UploadStartsWithAnEmptyCookieStoreOfItsOwn) {
+    // A redirect that sets a cookie: the upload follows it, and only the
+    // cookie from that reply (none from anywhere else) comes back.
+    LoopbackServer server;
+    server.Http().Post("/up", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "s=1; Path=/");
+        res.set_redirect("/done");
+    });
+    server.Http().Get("/done", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content("cookie=" + req.get_header_value("Cookie"), "text/plain");
+    });
+    server.Start();
+    const auto path = dir.Path() / "f.bin";
+    std::ofstream(path) << "data";
+    for (int round = 0; round < 2; ++round) {
+        const Outcome o = AwaitText([&](HttpUtils::TextCallback cb) {
+            HttpUtils::AsyncUploadFile(server.Url("/up"), path.string(), "f.bin", cb);
+        });
+        EXPECT_EQ(o.text, "cookie=s=1") << "round " << round;
+    }
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].Header("Cookie"), "");
+    EXPECT_EQ(requests[2].Header("Cookie"), "") << "a second upload must not inherit the first one's cookies";
+}
+
+// --- Failures -----------------------------------------------------------------
+
+TEST_F(HttpUtilsTest, ErrorStatusIsAFailureAndItsBodyIsDropped) {
+    RawHttpServer server(RawHttpServer::Reply(500, "{\"code\":0,\"msg\":\"boom\"}"));
+    for (const Variant& v : RequestVariants()) {
+        SCOPED_TRACE(v.name);
+        log->Clear();
+        const Outcome o = v.send(server.Url("/x"), {{"a", "1"}});
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.text, "");
+        EXPECT_TRUE(log->Contains(ErrorLine(v), platform::LogLevel::Error));
+    }
+    server.SetDefaultReply(RawHttpServer::Reply(404, "missing"));
+    EXPECT_EQ(HttpUtils::HttpGet(server.Url("/gone")), "");
+}
+
+TEST_F(HttpUtilsTest, UnreachablePortFailsWithTheFamilysErrorLine) {
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(testing_support::UnusedLoopbackPort()) + "/x";
+    for (const Variant& v : RequestVariants()) {
+        SCOPED_TRACE(v.name);
+        log->Clear();
+        const Outcome o = v.send(url, {});
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.text, "");
+        EXPECT_EQ(log->Count(ErrorLine(v)), 1);
+        EXPECT_TRUE(log->Contains(ErrorLine(v), platform::LogLevel::Error));
+    }
+}
+
+TEST_F(HttpUtilsTest, TimedRequestsGiveUpAfterTheirTimeout) {
+    RawHttpServer server;
+    server.SetSilent(true);
+    for (const Variant& v : RequestVariants(/*timeoutMs=*/300)) {
+        if (!v.flagged) continue;
+        SCOPED_TRACE(v.name);
+        log->Clear();
+        const Outcome o = v.send(server.Url("/slow"), {{"a", "1"}});
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.text, "");
+        EXPECT_TRUE(log->Contains(ErrorLine(v), platform::LogLevel::Error));
+    }
+    EXPECT_EQ(server.RequestCount(), 2) << "both requests reached the server before timing out";
+}
+
+TEST_F(HttpUtilsTest, UploadOfAMissingFileReportsOnceWithEmptyText) {
+    RawHttpServer server;
+    const Outcome o = AwaitText([&](HttpUtils::TextCallback cb) {
+        HttpUtils::AsyncUploadFile(server.Url("/up"), (dir.Path() / "nope.png").string(), "nope.png", cb);
+    });
+    EXPECT_EQ(o.text, "");
+    EXPECT_TRUE(log->Contains("网络异常(HttpPost_File)", platform::LogLevel::Error));
+    EXPECT_EQ(server.RequestCount(), 0);
+}
+
+TEST_F(HttpUtilsTest, UploadFailureStatusGivesEmptyText) {
+    RawHttpServer server(RawHttpServer::Reply(500, "nope"));
+    const auto path = dir.Path() / "f.bin";
+    std::ofstream(path) << "data";
+    const Outcome o = AwaitText([&](HttpUtils::TextCallback cb) {
+        HttpUtils::AsyncUploadFile(server.Url("/up"), path.string(), "f.bin", cb);
+    });
+    EXPECT_EQ(o.text, "");
+    EXPECT_TRUE(log->Contains("网络异常(HttpPost_File)", platform::LogLevel::Error));
+}
+
+// --- Redirects ------------------------------------------------------------------
+
+TEST_F(HttpUtilsTest, RedirectsAreFollowedToHttpOnly) {
+    LoopbackServer server;
+    server.Http().Get("/new", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("moved here", "text/plain");
+    });
+    server.Http().Get("/old",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new"); });
+    server.Http().Post("/old",
+                       [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new"); });
+    server.Http().Get("/loop",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+    server.Http().Get("/file", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("file:///etc/passwd");
+    });
+    server.Start();
+    for (const Variant& v : RequestVariants()) {
+        SCOPED_TRACE(v.name);
+        EXPECT_EQ(v.send(server.Url("/old"), {}).text, "moved here");
+    }
+    EXPECT_EQ(HttpUtils::HttpGet(server.Url("/loop")), "") << "an endless redirect ends in a failure";
+    EXPECT_EQ(HttpUtils::HttpGet(server.Url("/file")), "") << "a redirect to a local file is refused";
+    EXPECT_TRUE(log->Contains("网络异常(HttpGet)", platform::LogLevel::Error));
+}
+
+// --- Replies ----------------------------------------------------------------------
+
+TEST_F(HttpUtilsTest, RepliesAreDecodedAsUtf8) {
+    struct Case {
+        std::string sent;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"{\"msg\":\"注册成功\"}", "{\"msg\":\"注册成功\"}"},
+        {"\xEF\xBB\xBF{\"a\":1}", "{\"a\":1}"},
+        {"ab\xFF"
+         "cd",
+         "ab\xEF\xBF\xBD"
+         "cd"},
+        {"x\xE6\xB3", "x\xEF\xBF\xBD"},
+    };
+    RawHttpServer server;
+    for (const Case& c : cases) {
+        server.QueueReply(RawHttpServer::Reply(200, c.sent));
+        EXPECT_EQ(HttpUtils::HttpGet(server.Url("/t")), c.seen);
+    }
+}
+
+TEST_F(HttpUtilsTest, NonBlockingCallbacksRunOnAThreadOfTheirOwn) {
+    RawHttpServer server;
+    const auto main = std::this_thread::get_id();
+    for (const Variant& v : RequestVariants()) {
+        const Outcome o = v.send(server.Url("/t"), {});
+        EXPECT_TRUE(o.ok) << v.name;
+        if (v.name.rfind("Async", 0) == 0)
+            EXPECT_NE(o.thread, main) << v.name;
+        else
+            EXPECT_EQ(o.thread, main) << v.name;
+    }
+}
+
+TEST_F(HttpUtilsTest, ManyConcurrentRequestsEachGetTheirReply) {
+    LoopbackServer server;
+    server.Http().Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.get_param_value("i"), "text/plain");
+    });
+    server.Start();
+    constexpr int kCount = 40;
+    std::mutex mutex;
+    std::vector<std::string> got(kCount);
+    for (int i = 0; i < kCount; ++i)
+        HttpUtils::AsyncHttpGet(server.Url("/echo"), {{"i", std::to_string(i)}},
+                                [&, i](const std::string& t) {
+                                    std::lock_guard lock(mutex);
+                                    got[static_cast<std::size_t>(i)] = t;
+                                });
+    ASSERT_TRUE(HttpUtils::WaitIdle(kWait));
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(got[static_cast<std::size_t>(i)], std::to_string(i));
+}
+
+// --- Log lines ---------------------------------------------------------------------
+
+TEST_F(HttpUtilsTest, RequestLinesShowTheAddressAndMaskCredentials) {
+    RawHttpServer server;
+    const HttpParams params{{"imei", "359881030314356"},
+                            {"androidId", "a1b2"},
+                            {"address", "00:11:22"},
+                            {"kxUdid", "U-77"},
+                            {"mobileType", "android"}};
+    const std::string masked = "imei=***&androidId=***&address=***&kxUdid=***&mobileType=android";
+
+    HttpUtils::HttpGet(server.Url("/g"), params);
+    EXPECT_TRUE(log->Contains("HttpGet URL:" + server.Url("/g") + "?" + masked, platform::LogLevel::Info));
+
+    log->Clear();
+    HttpUtils::HttpPost_Dic(server.Url("/p"), params);
+    AwaitText([&](HttpUtils::TextCallback cb) { HttpUtils::AsyncHttoPost(server.Url("/p"), params, cb); });
+    AwaitResult(
+        [&](HttpUtils::ResultCallback cb) { HttpUtils::AsyncHttoPost(server.Url("/p"), params, 5000, cb); });
+    EXPECT_EQ(log->Count("发送请求信息:" + masked), 3);
+
+    log->Clear();
+    AwaitText([&](HttpUtils::TextCallback cb) { HttpUtils::AsyncHttpGet(server.Url("/g"), params, cb); });
+    EXPECT_EQ(log->Count("HttpGet URL:"), 0) << "the non-blocking GET writes no address line";
+
+    for (const auto& line : log->Lines())
+        for (const char* secret : {"359881030314356", "a1b2", "00%3A11%3A22", "U-77"})
+            EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+    // The server still got the real values.
+    for (const std::string& r : server.Requests())
+        EXPECT_NE(r.find("imei=359881030314356"), std::string::npos);
+}
+
+// --- Files and identifiers -----------------------------------------------------------
+
+TEST_F(HttpUtilsTest, SaveImageReadsTheWholeFile) {
+    std::string content(200000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7);
+    const auto path = dir.Path() / "img.bin";
+    std::ofstream(path, std::ios::binary) << content;
+    const auto bytes = HttpUtils::SaveImage(path.string());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content);
+    EXPECT_TRUE(HttpUtils::SaveImage((dir.Path() / "missing").string()).empty());
+}
+
+TEST_F(HttpUtilsTest, IdentifiersHaveTheirFormsAndDiffer) {
+    const std::regex guid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    const std::regex hex("[1-9a-f][0-9a-f]{0,15}|0");
+    std::set<std::string> guids, hexes;
+    std::set<std::int64_t> longs;
+    for (int i = 0; i < 50; ++i) {
+        const std::string g = HttpUtils::GetGuid();
+        EXPECT_TRUE(std::regex_match(g, guid)) << g;
+        guids.insert(g);
+        const std::string h = HttpUtils::GuidTo16String();
+        EXPECT_TRUE(std::regex_match(h, hex)) << h;
+        hexes.insert(h);
+        longs.insert(HttpUtils::GuidToLongID());
+    }
+    EXPECT_EQ(guids.size(), 50u);
+    EXPECT_GT(hexes.size(), 40u);
+    EXPECT_EQ(longs.size(), 50u);
+}
+
+TEST_F(HttpUtilsTest, BoundaryIsTheTickCountInUpperCaseHex) {
+    struct Case {
+        std::uint64_t ticks;
+        const char* text;
+    };
+    for (Case c : {Case{0x8DF60B8A586A1E2ull, "8DF60B8A586A1E2"}, Case{255, "FF"}, Case{1, "1"}})
+        EXPECT_EQ(HttpUtils::BoundaryFromTicks(c.ticks), c.text);
+    // Ticks count from year 1: now is well past 2020-01-01 (637134336000000000).
+    EXPECT_GT(HttpUtils::LocalTicks(), 637134336000000000ull);
+}
+
+} // namespace

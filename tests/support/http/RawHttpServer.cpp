@@ -1,0 +1,235 @@
+#include "tests/support/http/RawHttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <poll.h>
+#include <stdexcept>
+
+namespace testing_support {
+namespace {
+
+int BindLoopback(int* port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    *port = ntohs(addr.sin_port);
+    return fd;
+}
+
+const char* Reason(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+// Content-Length of a request head, 0 when absent.
+std::size_t ContentLength(std::string_view head) {
+    std::string lower(head);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto at = lower.find("\r\ncontent-length:");
+    if (at == std::string::npos) return 0;
+    std::size_t i = at + 17;
+    while (i < lower.size() && lower[i] == ' ')
+        ++i;
+    std::size_t n = 0;
+    while (i < lower.size() && std::isdigit(static_cast<unsigned char>(lower[i])))
+        n = n * 10 + static_cast<std::size_t>(lower[i++] - '0');
+    return n;
+}
+
+} // namespace
+
+RawHttpServer::RawHttpServer() : RawHttpServer(Reply(200, "OK")) {}
+
+RawHttpServer::RawHttpServer(std::string defaultReply) : defaultReply_(std::move(defaultReply)) {
+    listenFd_ = BindLoopback(&port_);
+    if (listenFd_ < 0 || ::listen(listenFd_, 64) != 0)
+        throw std::runtime_error("RawHttpServer: cannot listen on 127.0.0.1");
+    acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+RawHttpServer::~RawHttpServer() {
+    Stop();
+}
+
+std::string RawHttpServer::Reply(int status, std::string_view body, std::string_view extraHeaders) {
+    std::string out = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
+    out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    out += "Connection: close\r\n";
+    out += extraHeaders;
+    out += "\r\n";
+    out += body;
+    return out;
+}
+
+void RawHttpServer::SetDefaultReply(std::string bytes) {
+    std::lock_guard lock(mutex_);
+    defaultReply_ = std::move(bytes);
+}
+
+void RawHttpServer::QueueReply(std::string bytes) {
+    std::lock_guard lock(mutex_);
+    queued_.push_back(std::move(bytes));
+}
+
+void RawHttpServer::SetSilent(bool silent) {
+    {
+        std::lock_guard lock(mutex_);
+        silent_ = silent;
+    }
+    changed_.notify_all();
+}
+
+std::string RawHttpServer::Url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+std::vector<std::string> RawHttpServer::Requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+int RawHttpServer::RequestCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(requests_.size());
+}
+
+bool RawHttpServer::WaitForRequests(int count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return static_cast<int>(requests_.size()) >= count; });
+}
+
+void RawHttpServer::Stop() {
+    if (stopping_.exchange(true)) return;
+    ::shutdown(listenFd_, SHUT_RDWR);
+    if (acceptThread_.joinable()) acceptThread_.join();
+    ::close(listenFd_);
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(mutex_);
+        for (int fd : openFds_)
+            ::shutdown(fd, SHUT_RDWR);
+        threads.swap(connections_);
+    }
+    changed_.notify_all();
+    for (auto& t : threads)
+        t.join();
+}
+
+void RawHttpServer::AcceptLoop() {
+    while (!stopping_) {
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            ::close(fd);
+            break;
+        }
+        openFds_.push_back(fd);
+        connections_.emplace_back([this, fd] { Serve(fd); });
+    }
+}
+
+std::string RawHttpServer::NextReply() {
+    std::lock_guard lock(mutex_);
+    if (queued_.empty()) return defaultReply_;
+    std::string r = std::move(queued_.front());
+    queued_.pop_front();
+    return r;
+}
+
+void RawHttpServer::Serve(int fd) {
+    std::string data;
+    std::size_t headEnd = std::string::npos;
+    std::size_t wanted = 0;
+    char buffer[16 * 1024];
+    bool complete = false;
+    while (!stopping_) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 50);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        data.append(buffer, static_cast<std::size_t>(n));
+        if (headEnd == std::string::npos) {
+            headEnd = data.find("\r\n\r\n");
+            if (headEnd != std::string::npos)
+                wanted = headEnd + 4 + ContentLength(data.substr(0, headEnd + 2));
+        }
+        if (headEnd != std::string::npos && data.size() >= wanted) {
+            complete = true;
+            break;
+        }
+    }
+    if (complete) {
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(data);
+        }
+        changed_.notify_all();
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return !silent_ || stopping_.load(); });
+        }
+        if (!stopping_) {
+            const std::string reply = NextReply();
+            std::size_t sent = 0;
+            while (sent < reply.size()) {
+                const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
+            }
+            ::shutdown(fd, SHUT_WR);
+            // Let the client read to the end before the socket goes.
+            pollfd p{fd, POLLIN, 0};
+            while (!stopping_ && ::poll(&p, 1, 50) >= 0) {
+                if (p.revents == 0) continue;
+                if (::recv(fd, buffer, sizeof buffer, 0) <= 0) break;
+            }
+        }
+    }
+    std::lock_guard lock(mutex_);
+    openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
+    ::close(fd);
+}
+
+int UnusedLoopbackPort() {
+    int port = 0;
+    const int fd = BindLoopback(&port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+} // namespace testing_support

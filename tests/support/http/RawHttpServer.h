@@ -1,0 +1,83 @@
+#pragma once
+// RawHttpServer: a bare socket server on 127.0.0.1 (port chosen by the OS)
+// for tests where exact bytes matter.
+//
+// It accepts any number of connections, one thread each. On each it reads
+// one request (the head up to the empty line, then as many body bytes as
+// Content-Length says), records those bytes exactly, then either writes the
+// next canned reply and closes the connection, or, in silent mode, keeps the
+// connection open without answering until the server stops (timeouts).
+// Replies are taken from a queue in order; when it is empty the default
+// reply is sent. Reply() builds a well-formed reply for the common case.
+// Every method may be called from any thread; the destructor closes every
+// connection and joins every thread.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace testing_support {
+
+class RawHttpServer {
+public:
+    /// Starts listening at once; answers every request with a 200 reply whose body is "OK".
+    RawHttpServer();
+    /// Starts listening at once; answers every request with `defaultReply`.
+    explicit RawHttpServer(std::string defaultReply);
+    ~RawHttpServer();
+    RawHttpServer(const RawHttpServer&) = delete;
+    RawHttpServer& operator=(const RawHttpServer&) = delete;
+
+    /// "HTTP/1.1 STATUS REASON", Content-Length, "Connection: close", `extraHeaders`
+    /// (each line ending in CR LF), an empty line and `body`.
+    static std::string Reply(int status, std::string_view body, std::string_view extraHeaders = {});
+
+    /// Replaces the reply sent when the queue is empty.
+    void SetDefaultReply(std::string bytes);
+    /// Adds a reply for one later request (replies are used in queue order).
+    void QueueReply(std::string bytes);
+    /// While silent, requests are read and recorded but never answered.
+    void SetSilent(bool silent);
+
+    int Port() const { return port_; }
+    /// "http://127.0.0.1:PORT" followed by `path`.
+    std::string Url(std::string_view path = "") const;
+
+    /// The exact bytes of every request read so far, in arrival order.
+    std::vector<std::string> Requests() const;
+    int RequestCount() const;
+    /// Waits until at least `count` requests were read or `limit` passed; true when they were.
+    bool WaitForRequests(int count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+
+    /// Closes the listening socket and every connection, and joins every thread.
+    void Stop();
+
+private:
+    void AcceptLoop();
+    void Serve(int fd);
+    std::string NextReply();
+
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread acceptThread_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<std::thread> connections_;
+    std::vector<int> openFds_;
+    std::vector<std::string> requests_;
+    std::deque<std::string> queued_;
+    std::string defaultReply_;
+    bool silent_ = false;
+};
+
+/// A loopback port on which nothing listens right now (bound once, then closed).
+int UnusedLoopbackPort();
+
+} // namespace testing_support
