@@ -1,5 +1,6 @@
 #include "platform/web/WebRequest.h"
-#include "tests/platform/web/LoopbackServer.h"
+#include "tests/support/http/LoopbackServer.h"
+#include "tests/support/http/RawHttpServer.h"
 #include "tests/support/TestWorld.h"
 
 #include <atomic>

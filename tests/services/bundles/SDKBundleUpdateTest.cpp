@@ -4,7 +4,8 @@
 #include "platform/core/Resources.h"
 #include "sdk/config/SDKData.h"
 #include "services/bundles/AtomicFile.h"
-#include "tests/platform/web/LoopbackServer.h"
+#include "tests/support/http/LoopbackServer.h"
+#include "tests/support/http/RawHttpServer.h"
 #include "tests/support/TestWorld.h"
 
 #include <chrono>
@@ -48,7 +49,7 @@ public:
         std::lock_guard lock(mutex);
         return requested;
     }
-    std::string Base() const { return server.Url(); }
+    std::string Base() const { return server.BaseUrl(); }
 
 private:
     LoopbackServer server;
