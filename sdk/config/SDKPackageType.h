@@ -1,0 +1,33 @@
+#pragma once
+// SDKPackageType: every known service. Each name is the theme name, "_" and
+// the service name; the service name finds the adapter class.
+
+#include <string_view>
+
+enum class SDKPackageType : int {
+    Analystic_Umeng = 0,
+    Analystic_FaceBookAnalystic = 1,
+    Analystic_AppsFlyer = 2,
+    Analystic_Flurry = 3,
+    Analystic_Adjust = 4,
+    Analystic_Moonton = 5,
+    Analystic_LionKit = 6,
+    Analystic_Ohayoo = 7,
+    Analystic_DataRanger = 8,
+    Analystic_Bugly = 9,
+    // 10 and 11 are reserved and select no service.
+    Share_Share = 12,
+    Ads_IronSource = 13,
+    Ads_TouTiaoAds = 14,
+    Ads_MetaAds = 15,
+    Ads_VireoAds = 16,
+    Ads_Admob = 17,
+    Ads_Topon = 18,
+    Ads_OhayooAds = 19,
+    Feedback_AliFeedback = 20,
+    Leaderboard_GameCenter = 21,
+    Unidentify = 22,
+};
+
+/// The enum name of a service ("Ads_Admob"); empty for a value that has none.
+std::string_view SDKPackageTypeName(SDKPackageType type);
