@@ -1,7 +1,7 @@
 #include "platform/web/WebRequest.h"
+#include "tests/support/TestWorld.h"
 #include "tests/support/http/LoopbackServer.h"
 #include "tests/support/http/RawHttpServer.h"
-#include "tests/support/TestWorld.h"
 
 #include <atomic>
 #include <chrono>
@@ -71,7 +71,11 @@ protected:
         });
         server.Start();
     }
-    ~WebRequestTest() override { Release(); }
+    // Handlers touch the members below: let them finish and stop serving first.
+    ~WebRequestTest() override {
+        Release();
+        server.Stop();
+    }
 
     void Release() {
         std::lock_guard lock(holdMutex);
@@ -204,4 +208,6 @@ TEST_F(WebRequestTest, ManyRequestsInFlightEachGetTheirOwnReply) {
 // cpp-httplib is a prebuilt library without ThreadSanitizer instrumentation:
 // its server threads hand work over through code the sanitizer cannot see,
 // so it would report races inside the test server rather than in our code.
-extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libcpp-httplib.so\n";
+}

@@ -4,9 +4,9 @@
 #include "platform/core/Resources.h"
 #include "sdk/config/SDKData.h"
 #include "services/bundles/AtomicFile.h"
+#include "tests/support/TestWorld.h"
 #include "tests/support/http/LoopbackServer.h"
 #include "tests/support/http/RawHttpServer.h"
-#include "tests/support/TestWorld.h"
 
 #include <chrono>
 #include <fstream>
@@ -41,6 +41,8 @@ public:
         });
         server.Start();
     }
+    // Handlers touch the members below: stop serving before they go.
+    ~UpdateServer() { server.Stop(); }
     void Put(const std::string& name, std::string body, int status = 200) {
         std::lock_guard lock(mutex);
         files[kFolder + name] = {status, std::move(body)};
