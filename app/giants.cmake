@@ -2,4 +2,4 @@ file(GLOB _giants_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/giants/*.c
 add_executable(giants ${_giants_sources})
 target_include_directories(giants PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(giants PRIVATE ${GIANTS_WARNINGS})
-target_link_libraries(giants PRIVATE giants_platform_app giants_platform_settings giants_platform_core)
+target_link_libraries(giants PRIVATE giants_sdk_analytics giants_sdk_binding giants_platform_app giants_platform_settings giants_platform_core)

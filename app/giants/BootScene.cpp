@@ -1,5 +1,16 @@
 #include "app/giants/BootScene.h"
 
 #include "platform/core/World.h"
+#include "sdk/analytics/AnalyticsAdapters.h"
+#include "sdk/analytics/MyLudometer.h"
+#include "sdk/binding/SDKBinding.h"
 
-void BuildBootScene(platform::World& world) { world.CreateObject("Boot"); }
+void BuildBootScene(platform::World& world) {
+    world.CreateObject("Boot");
+    // The service layer starts with the app: the adapters this build carries
+    // become known by name, then SDKBinding configures everything once it is
+    // created, and MyLudometer starts the game analytics.
+    RegisterAnalyticsAdapters();
+    world.CreateObject("SDKBinding").AddComponent<SDKBinding>();
+    world.CreateObject("MyLudometer").AddComponent<MyLudometer>();
+}

@@ -1,0 +1,7 @@
+#include "sdk/analytics/AnalyticsAdapters.h"
+
+#include "sdk/analytics/FaceBookAnalysticSDKManager.h"
+
+void RegisterAnalyticsAdapters() {
+    FaceBookAnalysticSDKManager::Register();
+}
