@@ -91,6 +91,27 @@ std::string RawHttpServer::Reply(int status, std::string_view body, std::string_
     return out;
 }
 
+std::string RawHttpServer::RequestLine(const std::string& request) {
+    return request.substr(0, request.find("\r\n"));
+}
+
+std::string RawHttpServer::Target(const std::string& request) {
+    const std::string line = RequestLine(request);
+    const auto a = line.find(' ');
+    const auto b = line.rfind(' ');
+    return a == std::string::npos || b <= a ? std::string() : line.substr(a + 1, b - a - 1);
+}
+
+std::string RawHttpServer::Path(const std::string& request) {
+    const std::string target = Target(request);
+    return target.substr(0, target.find('?'));
+}
+
+std::string RawHttpServer::Body(const std::string& request) {
+    const auto at = request.find("\r\n\r\n");
+    return at == std::string::npos ? std::string() : request.substr(at + 4);
+}
+
 void RawHttpServer::SetDefaultReply(std::string bytes) {
     std::lock_guard lock(mutex_);
     defaultReply_ = std::move(bytes);
@@ -161,7 +182,18 @@ void RawHttpServer::AcceptLoop() {
     }
 }
 
-std::string RawHttpServer::NextReply() {
+void RawHttpServer::SetResponder(std::function<std::string(const std::string& request)> responder) {
+    std::lock_guard lock(mutex_);
+    responder_ = std::move(responder);
+}
+
+std::string RawHttpServer::NextReply(const std::string& request) {
+    std::function<std::string(const std::string&)> responder;
+    {
+        std::lock_guard lock(mutex_);
+        responder = responder_;
+    }
+    if (responder) return responder(request);
     std::lock_guard lock(mutex_);
     if (queued_.empty()) return defaultReply_;
     std::string r = std::move(queued_.front());
@@ -204,7 +236,7 @@ void RawHttpServer::Serve(int fd) {
             changed_.wait(lock, [&] { return !silent_ || stopping_.load(); });
         }
         if (!stopping_) {
-            const std::string reply = NextReply();
+            const std::string reply = NextReply(data);
             std::size_t sent = 0;
             while (sent < reply.size()) {
                 const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);

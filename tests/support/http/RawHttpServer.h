@@ -7,15 +7,16 @@
 // Content-Length says), records those bytes exactly, then either writes the
 // next canned reply and closes the connection, or, in silent mode, keeps the
 // connection open without answering until the server stops (timeouts).
-// Replies are taken from a queue in order; when it is empty the default
-// reply is sent. Reply() builds a well-formed reply for the common case.
-// Every method may be called from any thread; the destructor closes every
-// connection and joins every thread.
+// Replies come from a responder function when one is set, otherwise from a
+// queue in order; when it is empty the default reply is sent. Reply() builds a well-formed reply for the
+// common case. Every method may be called from any thread; the destructor closes every connection and joins
+// every thread.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -38,10 +39,22 @@ public:
     /// (each line ending in CR LF), an empty line and `body`.
     static std::string Reply(int status, std::string_view body, std::string_view extraHeaders = {});
 
+    /// The first line of a recorded request ("GET /x?a=1 HTTP/1.1").
+    static std::string RequestLine(const std::string& request);
+    /// The request target ("/x?a=1").
+    static std::string Target(const std::string& request);
+    /// The request target without its query ("/x").
+    static std::string Path(const std::string& request);
+    /// Everything after the empty line that ends the head.
+    static std::string Body(const std::string& request);
+
     /// Replaces the reply sent when the queue is empty.
     void SetDefaultReply(std::string bytes);
     /// Adds a reply for one later request (replies are used in queue order).
     void QueueReply(std::string bytes);
+    /// Computes each reply from the exact request bytes (on the connection's thread); replaces the
+    /// queue and the default while set. Null goes back to them.
+    void SetResponder(std::function<std::string(const std::string& request)> responder);
     /// While silent, requests are read and recorded but never answered.
     void SetSilent(bool silent);
 
@@ -61,7 +74,7 @@ public:
 private:
     void AcceptLoop();
     void Serve(int fd);
-    std::string NextReply();
+    std::string NextReply(const std::string& request);
 
     int listenFd_ = -1;
     int port_ = 0;
@@ -75,6 +88,7 @@ private:
     std::deque<std::string> queued_;
     std::string defaultReply_;
     bool silent_ = false;
+    std::function<std::string(const std::string&)> responder_;
 };
 
 /// A loopback port on which nothing listens right now (bound once, then closed).

@@ -1,0 +1,29 @@
+#include "services/account/ServiceEnvelope.h"
+
+std::optional<ServiceEnvelope> ServiceEnvelope::Parse(std::string_view reply) {
+    nlohmann::json doc =
+        nlohmann::json::parse(reply.begin(), reply.end(), nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    ServiceEnvelope e;
+    auto member = [&](const char* name) -> nlohmann::json {
+        auto it = doc.find(name);
+        return it == doc.end() ? nlohmann::json() : *it;
+    };
+    e.code_ = Text(member("code"));
+    e.msg_ = Text(member("msg"));
+    e.content_ = member("content");
+    return e;
+}
+
+std::string ServiceEnvelope::Text(const nlohmann::json& value) {
+    if (value.is_null()) return {};
+    if (value.is_string()) return value.get<std::string>();
+    // Numbers give their digits; anything else its JSON text.
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string ServiceEnvelope::ContentMember(std::string_view name) const {
+    if (!content_.is_object()) return {};
+    auto it = content_.find(name);
+    return it == content_.end() ? std::string() : Text(*it);
+}

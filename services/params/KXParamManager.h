@@ -1,0 +1,71 @@
+#pragma once
+// KXParamManager: the remote parameters.
+//
+// It fetches a list of named string parameters from the parameter server
+// once per run, keeps the last readable list in the settings store
+// ("KXParams") and answers lookups by name or by KXParamsType, with the
+// caller's default for anything missing or malformed.
+//
+// Lifecycle: a scene singleton (Singleton<KXParamManager>) kept across scene
+// loads; creating it starts the one fetch (InitialParams, from OnCreated).
+// Until the reply has been handled on the main thread every lookup gives its
+// default, even when a stored copy exists. Then paramsData holds, in order of
+// precedence, the server's readable reply (stored at once, whatever its
+// code), else the stored copy, else nothing; it is not refreshed again.
+//
+// Threading: only the request and the hand-off of its reply run on a worker
+// thread (UFThreadLoom::QueueOnMainThread); the record is replaced and read
+// on the main thread only. The hand-off holds a Ref, so a reply arriving
+// after the object is gone is dropped.
+//
+// Log lines: "获取在线参数:" with " || name : value" per unit once loaded;
+// "转换Json格式失败:" + reply for an unreadable reply; "在线参数列表中无该值=>"
+// name " 使用默认值:" default for a missing set or name; "在线参数格式错误=>"
+// name ":" value " 使用默认值:" default for a value that is not an integer.
+
+#include "sdk/core/Singleton.h"
+#include "services/params/KXParamsData.h"
+#include "services/params/KXParamsType.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class KXParamManager : public Singleton<KXParamManager> {
+    GIANTS_COMPONENT(KXParamManager)
+public:
+    /// The current parameter set; none until the fetch was handled, and none when nothing was available.
+    std::optional<KXParamsData> paramsData;
+
+    /// Starts the fetch. Runs once, when the object is created.
+    void InitialParams();
+
+    /// The value of the first unit named `pType` (exact, case-sensitive), else `defaultVal`.
+    std::string GetParam(const std::string& pType, const std::string& defaultVal);
+    /// The first unit named `pType` read as a 32-bit integer, else `defaultVal`.
+    int GetParam_Int(const std::string& pType, int defaultVal);
+    /// GetParam under the member's name.
+    std::string GetParam(KXParamsType pType, const std::string& defaultVal);
+    /// GetParam_Int under the member's name.
+    int GetParam_Int(KXParamsType pType, int defaultVal);
+
+    /// The stored copy read back; none when it is absent, empty or unreadable.
+    std::optional<KXParamsData> GetParamsFromLocal();
+    /// Stores `pData` under "KXParams" and flushes the settings store.
+    void SaveParamsToLocal(const KXParamsData& pData);
+
+    /// True once the fetch's reply (or its failure) was handled.
+    bool Loaded() const { return loaded_; }
+    /// The integer rule of GetParam_Int: optional sign, digits, white space around; 32 bits.
+    static std::optional<int> ParseInt(std::string_view text);
+
+protected:
+    void OnCreated() override;
+
+private:
+    void HandleReply(const std::string& text);
+    const KXParamUnit* Find(const std::string& name) const;
+
+    bool started_ = false;
+    bool loaded_ = false;
+};
