@@ -10,6 +10,7 @@
 // Exit status: 0 for a true result, 1 for a false one or the time limit,
 // 2 for a usage error.
 
+#include "app/giants-sdk/OnlineServiceHooks.h"
 #include "app/giants-sdk/SdkCommands.h"
 #include "app/giants-sdk/SdkSession.h"
 #include "platform/app/ArgParser.h"

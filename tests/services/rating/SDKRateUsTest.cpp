@@ -1,5 +1,9 @@
 #include "services/rating/SDKRateUs.h"
 
+#include "sdk/binding/SDKBinding.h"
+#include "sdk/config/SDKAdditionData.h"
+#include "services/rating/RateUsHooks.h"
+
 #include "platform/services/PhoneServices.h"
 #include "platform/settings/SettingsStore.h"
 #include "sdk/config/SDKData.h"
@@ -207,6 +211,30 @@ TEST_F(SDKRateUsTest, SocialPageOpensTheAppLinkWhenItsAppIsInstalled) {
     rate->OpenFacebook();
     EXPECT_EQ(store->addresses.size(), 2u);
     EXPECT_TRUE(log->Contains("social-network page", platform::LogLevel::Error));
+}
+
+TEST_F(SDKRateUsTest, FacadeReachesTheRatingHelperThroughItsHooks) {
+    world->Destroy(rate->Object());
+    Step();
+    SDKBinding::ResetForTesting();
+    InstallRateUsHooks(SDKBinding::Hooks());
+    world->CreateObject("SDKBinding").AddComponent<SDKBinding>();
+    Step();
+    SDKRateUs* placed = world->FindObjectOfType<SDKRateUs>();
+    ASSERT_NE(placed, nullptr) << "the facade placed the helper at start-up";
+    EXPECT_EQ(placed->Object().Name(), "SDKRateUs");
+    EXPECT_EQ(placed->Object().Scene(), platform::SceneKind::Persistent);
+    placed->clock = [this] { return now; };
+
+    EXPECT_TRUE(SDKBinding::Instance()->Review(Recorder()));
+    EXPECT_EQ(store->links, std::vector<std::string>{"market://details?id=com.example.giants"});
+    AwayBetween(now, now + 20.0);
+    EXPECT_EQ(outcomes, std::vector<bool>{true});
+    EXPECT_TRUE(SDKBinding::Instance()->AlreadyReview());
+    EXPECT_TRUE(SDKAdditionData::AlreadyReview());
+    EXPECT_TRUE(SDKBinding::Instance()->ReviewInApp());
+    EXPECT_FALSE(SDKBinding::Instance()->isNotchScreen());
+    SDKBinding::ResetForTesting();
 }
 
 TEST(SDKRateUsRounding, WholeSecondsRoundHalvesToEven) {
