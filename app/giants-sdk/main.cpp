@@ -25,6 +25,7 @@
 #include "services/params/KXParamManager.h"
 #include "services/rating/RateUsHooks.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -101,35 +102,45 @@ int main(int argc, char** argv) {
     HttpUtils::GlobalInit();
     platform::WebRequest::GlobalInit();
 
-    SdkSession session(timeout);
-    platform::Paths::EnsureDataDir();
-    if (auto settings = args.Value("settings"))
-        SDKData::Load(*settings);
-    else
-        SDKData::Load(SDKData::DefaultPath());
-    InstallRateUsHooks(SDKBinding::Hooks());
-    InstallOnlineServiceHooks(SDKBinding::Hooks());
+    int code = 1;
+    {
+        SdkSession session(timeout);
+        platform::Paths::EnsureDataDir();
+        if (auto settings = args.Value("settings"))
+            SDKData::Load(*settings);
+        else
+            SDKData::Load(SDKData::DefaultPath());
+        InstallRateUsHooks(SDKBinding::Hooks());
+        InstallOnlineServiceHooks(SDKBinding::Hooks());
 
-    // The service layer starts as in the game's boot scene.
-    platform::World& world = session.GetWorld();
-    world.CreateObject("SDKBinding").AddComponent<SDKBinding>();
+        // The service layer starts as in the game's boot scene.
+        platform::World& world = session.GetWorld();
+        world.CreateObject("SDKBinding").AddComponent<SDKBinding>();
 
-    StartUpChainWatch chain(session);
-    std::function<bool()> ready = [] { return true; };
-    switch (command->wait) {
-    case SdkCommand::Wait::Nothing:
-        break;
-    case SdkCommand::Wait::StartUpChain:
-        session.SetWaitingFor("the start-up chain of registration and guest login");
-        ready = [&chain] { return chain.Ended(); };
-        break;
-    case SdkCommand::Wait::ParamsFetch:
-        session.SetWaitingFor("the parameter fetch");
-        KXParamManager::Instance(); // creating it starts the one fetch of the run
-        ready = [] { return KXParamManager::Instance()->Loaded(); };
-        break;
+        StartUpChainWatch chain(session);
+        std::function<bool()> ready = [] { return true; };
+        switch (command->wait) {
+        case SdkCommand::Wait::Nothing:
+            break;
+        case SdkCommand::Wait::StartUpChain:
+            session.SetWaitingFor("the start-up chain of registration and guest login");
+            ready = [&chain] { return chain.Ended(); };
+            break;
+        case SdkCommand::Wait::ParamsFetch:
+            session.SetWaitingFor("the parameter fetch");
+            KXParamManager::Instance(); // creating it starts the one fetch of the run
+            ready = [] { return KXParamManager::Instance()->Loaded(); };
+            break;
+        }
+        code = session.Run(ready, [&] { command->start(session, commandArgs); });
+        platform::Settings().Flush();
     }
-    const int code = session.Run(ready, [&] { command->start(session, commandArgs); });
+    // Requests still in flight (the start-up chain of a command that needed
+    // none of it) may finish for a moment; then the process ends without
+    // waiting for a slow server. The settings store is closed first either way.
+    const bool idle = HttpUtils::WaitIdle(std::chrono::seconds(3));
     platform::Settings().Flush();
+    platform::SettingsStore::SetCurrent(nullptr);
+    if (!idle) std::_Exit(code);
     return code;
 }
