@@ -3,4 +3,6 @@
 #include "app/giants/BootScene.h"
 #include "platform/core/World.h"
 
-void RegisterScenes(platform::World& world) { world.RegisterScene("Boot", BuildBootScene); }
+void RegisterScenes(platform::World& world) {
+    world.RegisterScene("Boot", BuildBootScene);
+}

@@ -20,7 +20,8 @@ namespace {
 
 int RunGame(const platform::ArgParser& args) {
     using namespace platform;
-    const bool headless = args.Has("headless") || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"));
+    const bool headless =
+        args.Has("headless") || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"));
     double quitAfter = -1.0;
     if (auto q = args.Value("quit-after")) {
         char* end = nullptr;
@@ -49,7 +50,8 @@ int RunGame(const platform::ArgParser& args) {
         // Real time: pace frames to the target frame rate.
         const int fps = world.Time().targetFrameRate > 0 ? world.Time().targetFrameRate : 60;
         const auto frame = std::chrono::duration<double>(1.0 / fps);
-        std::this_thread::sleep_until(last + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame));
+        std::this_thread::sleep_until(last +
+                                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame));
         const auto now = std::chrono::steady_clock::now();
         world.Frame(static_cast<float>(std::chrono::duration<double>(now - last).count()));
         last = now;
@@ -60,7 +62,8 @@ int RunGame(const platform::ArgParser& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::ArgParser args("giants", "[options] [settings list | get KEY | set KEY VALUE --int|--float|--string | delete KEY]");
+    platform::ArgParser args(
+        "giants", "[options] [settings list | get KEY | set KEY VALUE --int|--float|--string | delete KEY]");
     args.Flag("headless", "run without a window (the default when there is no display)");
     args.Option("quit-after", "SECONDS", "end the run after SECONDS of game time");
     AddSettingsOptions(args);

@@ -6,13 +6,16 @@
 
 namespace platform {
 
-ArgParser::ArgParser(std::string program, std::string usage) : program_(std::move(program)), usage_(std::move(usage)) {
+ArgParser::ArgParser(std::string program, std::string usage)
+    : program_(std::move(program)), usage_(std::move(usage)) {
     Option("data-dir", "DIR", "keep the settings store, logs and downloads in DIR");
     Option("assets", "DIR", "read shipped content from DIR instead of the built-in assets folder");
     Flag("help", "show this help and exit");
 }
 
-void ArgParser::Flag(const std::string& name, const std::string& help) { specs_.push_back({name, {false, "", help}}); }
+void ArgParser::Flag(const std::string& name, const std::string& help) {
+    specs_.push_back({name, {false, "", help}});
+}
 
 void ArgParser::Option(const std::string& name, const std::string& valueName, const std::string& help) {
     specs_.push_back({name, {true, valueName, help}});
@@ -20,7 +23,8 @@ void ArgParser::Option(const std::string& name, const std::string& valueName, co
 
 bool ArgParser::Parse(int argc, const char* const* argv) {
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
     return Parse(args);
 }
 
@@ -72,7 +76,9 @@ bool ArgParser::Parse(const std::vector<std::string>& args) {
     return true;
 }
 
-bool ArgParser::Has(const std::string& name) const { return values_.count(name) != 0; }
+bool ArgParser::Has(const std::string& name) const {
+    return values_.count(name) != 0;
+}
 
 std::optional<std::string> ArgParser::Value(const std::string& name) const {
     auto it = values_.find(name);
@@ -89,8 +95,10 @@ std::string ArgParser::Help() const {
     out << "usage: " << program_ << " " << usage_ << "\n\noptions (before or after the command):\n";
     for (const auto& [name, spec] : specs_) {
         std::string left = "  --" + name + (spec.takesValue ? " " + spec.valueName : "");
-        if (left.size() < 26) left.resize(26, ' ');
-        else left += "  ";
+        if (left.size() < 26)
+            left.resize(26, ' ');
+        else
+            left += "  ";
         out << left << spec.help << "\n";
     }
     if (!epilog_.empty()) out << "\n" << epilog_;

@@ -13,7 +13,9 @@ Component::~Component() {
     routines_.clear();
 }
 
-World& Component::GetWorld() const { return object_->GetWorld(); }
+World& Component::GetWorld() const {
+    return object_->GetWorld();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
@@ -26,7 +28,9 @@ void Component::SetEnabled(bool enabled) {
         w.Deactivate(*this, false);
 }
 
-bool Component::CallOperation(std::string_view) { return false; }
+bool Component::CallOperation(std::string_view) {
+    return false;
+}
 
 RoutineId Component::StartRoutine(Routine routine) {
     if (!object_ || !live_ || !object_->ActiveInHierarchy()) {
@@ -46,7 +50,8 @@ void Component::StopAllRoutines() {
     if (!object_) return;
     RoutineScheduler& s = GetWorld().Routines();
     const std::vector<RoutineId> ids = routines_;
-    for (RoutineId id : ids) s.Stop(id);
+    for (RoutineId id : ids)
+        s.Stop(id);
 }
 
 void Component::Invoke(std::string_view name, float seconds) {
@@ -75,6 +80,8 @@ bool Component::IsInvoking(std::string_view name) const {
     return false;
 }
 
-Vec3 Component::Position() const { return object_->Position(); }
+Vec3 Component::Position() const {
+    return object_->Position();
+}
 
 } // namespace platform

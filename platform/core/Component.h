@@ -92,8 +92,10 @@ protected:
     virtual void OnCreated() {}
     virtual void OnEnabled() {}
     virtual void OnFirstFrame() {}
-    virtual void OnPhysicsStep() {}
-    virtual void OnFrame() {}
+    // The base versions only note that the component has no such step, so the
+    // frame skips it from then on: overrides never call them.
+    virtual void OnPhysicsStep() { noPhysicsStep_ = true; }
+    virtual void OnFrame() { noFrameStep_ = true; }
     virtual void OnDisabled() {}
     virtual void OnDestroyed() {}
 
@@ -113,15 +115,19 @@ private:
     bool destroyPending_ = false;
     bool destroyedCalled_ = false;
     bool live_ = false; // belongs to a scene (not a template)
+    bool noFrameStep_ = false;
+    bool noPhysicsStep_ = false;
     std::vector<RoutineId> routines_;
 };
 
 } // namespace platform
 
 /// Put in the body of every concrete component class.
-#define GIANTS_COMPONENT(Type)                                                                       \
-public:                                                                                              \
-    const char* TypeName() const override { return #Type; }                                         \
-    std::unique_ptr<::platform::Component> CloneComponent() const override {                        \
-        return std::make_unique<Type>(*this);                                                        \
+#define GIANTS_COMPONENT(Type)                                                                               \
+public:                                                                                                      \
+    const char* TypeName() const override {                                                                  \
+        return #Type;                                                                                        \
+    }                                                                                                        \
+    std::unique_ptr<::platform::Component> CloneComponent() const override {                                 \
+        return std::make_unique<Type>(*this);                                                                \
     }

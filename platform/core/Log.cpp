@@ -77,14 +77,19 @@ void CaptureSink::Clear() {
     lines_.clear();
 }
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
     LogLine line{level, std::string(text)};
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    for (auto& sink : s.sinks) sink->Write(line);
+    for (auto& sink : s.sinks)
+        sink->Write(line);
 }
 
 std::shared_ptr<LogSink> Log::AddSink(std::shared_ptr<LogSink> sink) {
@@ -106,7 +111,11 @@ void Log::ClearSinks() {
     s.sinks.clear();
 }
 
-ScopedLogCapture::ScopedLogCapture() : sink_(std::make_shared<CaptureSink>()) { Log::AddSink(sink_); }
-ScopedLogCapture::~ScopedLogCapture() { Log::RemoveSink(sink_); }
+ScopedLogCapture::ScopedLogCapture() : sink_(std::make_shared<CaptureSink>()) {
+    Log::AddSink(sink_);
+}
+ScopedLogCapture::~ScopedLogCapture() {
+    Log::RemoveSink(sink_);
+}
 
 } // namespace platform

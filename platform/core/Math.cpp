@@ -44,7 +44,8 @@ Vec3 QuatToEuler(const Quat& qIn) {
         yaw = std::atan2(-m[0][2], m[0][0]);
         roll = 0.0f;
     }
-    return {WrapDegrees(glm::degrees(pitch)), WrapDegrees(glm::degrees(yaw)), WrapDegrees(glm::degrees(roll))};
+    return {WrapDegrees(glm::degrees(pitch)), WrapDegrees(glm::degrees(yaw)),
+            WrapDegrees(glm::degrees(roll))};
 }
 
 Quat LookRotation(const Vec3& forwardIn, const Vec3& upIn) {
@@ -73,10 +74,16 @@ Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees) {
     return Slerp(from, to, std::min(1.0f, maxDegrees / angle));
 }
 
-Quat Slerp(const Quat& a, const Quat& b, float t) { return glm::normalize(glm::slerp(a, b, Clamp01(t))); }
+Quat Slerp(const Quat& a, const Quat& b, float t) {
+    return glm::normalize(glm::slerp(a, b, Clamp01(t)));
+}
 
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * Clamp01(t); }
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+Vec3 Lerp(const Vec3& a, const Vec3& b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 
 float MoveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
@@ -90,8 +97,12 @@ Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDelta) {
     return current + d / len * maxDelta;
 }
 
-float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
-float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
+float Clamp(float v, float lo, float hi) {
+    return std::min(std::max(v, lo), hi);
+}
+float Clamp01(float v) {
+    return Clamp(v, 0.0f, 1.0f);
+}
 
 float Angle(const Vec3& a, const Vec3& b) {
     const float la = glm::length(a), lb = glm::length(b);
@@ -104,7 +115,9 @@ float SignedAngle(const Vec3& from, const Vec3& to, const Vec3& axis) {
     return glm::dot(axis, glm::cross(from, to)) < 0.0f ? -a : a;
 }
 
-float Distance(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
+float Distance(const Vec3& a, const Vec3& b) {
+    return glm::length(a - b);
+}
 
 Vec3 Normalized(const Vec3& v) {
     const float len = glm::length(v);
@@ -124,6 +137,8 @@ int RoundToInt(double v) {
     return static_cast<int>(r);
 }
 
-float RoundHalfEven(float v) { return static_cast<float>(RoundToInt(v)); }
+float RoundHalfEven(float v) {
+    return static_cast<float>(RoundToInt(v));
+}
 
 } // namespace platform

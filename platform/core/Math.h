@@ -31,7 +31,9 @@ struct Ray {
 };
 
 /// The identity rotation.
-inline Quat IdentityQuat() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
+inline Quat IdentityQuat() {
+    return Quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
 
 /// Rotation from Euler angles in degrees (x = pitch, y = yaw, z = roll), applied Z, X, then Y.
 Quat EulerToQuat(const Vec3& degrees);
@@ -70,6 +72,8 @@ int RoundToInt(double v);
 float RoundHalfEven(float v);
 
 /// Rotates vector `v` by `q`.
-inline Vec3 Rotate(const Quat& q, const Vec3& v) { return q * v; }
+inline Vec3 Rotate(const Quat& q, const Vec3& v) {
+    return q * v;
+}
 
 } // namespace platform

@@ -29,7 +29,8 @@ int Random::Range(int minInclusive, int maxExclusive) {
     auto& s = TheSource();
     std::lock_guard lock(s.mutex);
     // Plain rejection sampling so the sequence does not depend on the library's distributions.
-    const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
+    const std::uint64_t span =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
     const std::uint64_t limit = (std::uint64_t(1) << 32) - ((std::uint64_t(1) << 32) % span);
     std::uint64_t r;
     do {

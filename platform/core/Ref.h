@@ -63,8 +63,8 @@ public:
     }
     /// A Ref to a derived component converts to a Ref to its base.
     template <class U>
-        requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
-    Ref(const Ref<U>& other) : id_(detail::RemapForCopy(other.Id())), slot_(other.Slot()) {}
+    requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>) Ref(const Ref<U>& other)
+        : id_(detail::RemapForCopy(other.Id())), slot_(other.Slot()) {}
 
     /// The target, or null once it is gone (or if it is not a T).
     T* Get() const {

@@ -10,27 +10,81 @@
 namespace platform {
 
 struct RoutineEntry {
-    RoutineScheduler* scheduler = nullptr;
-    std::uint32_t index = 0;
-    std::uint32_t generation = 1;
     bool alive = false;
-    bool running = false;
-    bool stopRequested = false;
     Component* owner = nullptr;
-    Routine::Handle root;
-    Routine::Handle leaf; // the innermost routine of the chain: the one to resume
+    Routine::Handle root; // destroying it destroys the children awaited inside it
 };
+
+// ---------------------------------------------------------------------------
+// [SECTION] Frame pool
+
+namespace {
+
+// Size classes of 64-byte steps up to 1 KiB; larger frames use the heap.
+constexpr std::size_t kStep = 64;
+constexpr std::size_t kClasses = 16;
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+struct FramePool {
+    struct FreeNode {
+        FreeNode* next;
+    };
+    FreeNode* freeLists[kClasses] = {};
+    std::vector<std::unique_ptr<std::byte[]>> chunks;
+    std::byte* cursor = nullptr;
+    std::size_t left = 0;
+
+    void* Allocate(std::size_t cls) {
+        if (FreeNode* n = freeLists[cls]) {
+            freeLists[cls] = n->next;
+            return n;
+        }
+        const std::size_t bytes = (cls + 1) * kStep;
+        if (left < bytes) {
+            chunks.push_back(std::make_unique<std::byte[]>(kChunkBytes));
+            cursor = chunks.back().get();
+            left = kChunkBytes;
+        }
+        void* p = cursor;
+        cursor += bytes;
+        left -= bytes;
+        return p;
+    }
+    void Free(void* p, std::size_t cls) {
+        auto* n = static_cast<FreeNode*>(p);
+        n->next = freeLists[cls];
+        freeLists[cls] = n;
+    }
+};
+
+FramePool& Pool() {
+    // Never destroyed: a frame may be freed while thread-locals are torn down.
+    thread_local FramePool* pool = new FramePool();
+    return *pool;
+}
+
+} // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    if (size == 0 || size > kStep * kClasses) return ::operator new(size);
+    return Pool().Allocate((size - 1) / kStep);
+}
+
+void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
+    if (size == 0 || size > kStep * kClasses) {
+        ::operator delete(p);
+        return;
+    }
+    Pool().Free(p, (size - 1) / kStep);
+}
 
 // ---------------------------------------------------------------------------
 // [SECTION] Routine
 
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
     promise_type& p = h.promise();
-    if (p.continuation) {
-        // A child finished: its parent continues at once, within the same resume.
-        if (p.entry) p.entry->leaf = Handle::from_address(p.continuation.address());
-        return p.continuation;
-    }
+    if (p.continuation) return p.continuation; // a child finished: its parent goes on at once
+    if (p.scheduler) p.scheduler->RootFinished();
     return std::noop_coroutine();
 }
 
@@ -59,9 +113,11 @@ Routine::~Routine() {
 
 std::coroutine_handle<> Routine::await_suspend(Handle parent) noexcept {
     promise_type& child = handle_.promise();
-    child.entry = parent.promise().entry;
+    const promise_type& p = parent.promise();
+    child.scheduler = p.scheduler;
+    child.index = p.index;
+    child.generation = p.generation;
     child.continuation = parent;
-    if (child.entry) child.entry->leaf = handle_;
     return handle_; // run the child until its first wait
 }
 
@@ -69,28 +125,20 @@ std::coroutine_handle<> Routine::await_suspend(Handle parent) noexcept {
 // [SECTION] Awaiters
 
 namespace {
-RoutineEntry* EntryOf(Routine::Handle h) {
-    RoutineEntry* e = h.promise().entry;
-    assert(e && "a frame routine must be started with StartRoutine before it waits");
-    return e;
+RoutineScheduler& SchedulerOf(Routine::Handle h) {
+    assert(h.promise().scheduler && "a frame routine must be started with StartRoutine before it waits");
+    return *h.promise().scheduler;
 }
 } // namespace
 
 void WaitSeconds::await_suspend(Routine::Handle h) const {
-    RoutineEntry* e = EntryOf(h);
-    e->scheduler->WaitSeconds(e, seconds);
-}
-void NextFrame::await_suspend(Routine::Handle h) const {
-    RoutineEntry* e = EntryOf(h);
-    e->scheduler->WaitNextFrame(e);
+    SchedulerOf(h).WaitSeconds(h, seconds);
 }
 void NextPhysicsStep::await_suspend(Routine::Handle h) const {
-    RoutineEntry* e = EntryOf(h);
-    e->scheduler->WaitPhysics(e);
+    SchedulerOf(h).WaitPhysics(h);
 }
 void WaitUntil::await_suspend(Routine::Handle h) const {
-    RoutineEntry* e = EntryOf(h);
-    e->scheduler->WaitCondition(e, condition);
+    SchedulerOf(h).WaitCondition(h, condition);
 }
 
 // ---------------------------------------------------------------------------
@@ -99,118 +147,118 @@ void WaitUntil::await_suspend(Routine::Handle h) const {
 RoutineScheduler::RoutineScheduler() = default;
 
 RoutineScheduler::~RoutineScheduler() {
-    for (auto& e : entries_)
-        if (e->alive) {
-            e->stopRequested = true;
-            e->running = false;
-            Finish(e.get());
-        }
+    for (std::uint32_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i]->alive) Finish(i);
 }
 
 RoutineId RoutineScheduler::Start(Component* owner, Routine routine) {
     Routine::Handle h = routine.Release();
     if (!h) return {};
-    RoutineEntry* e;
+    std::uint32_t index;
     if (!free_.empty()) {
-        e = entries_[free_.back()].get();
+        index = free_.back();
         free_.pop_back();
     } else {
+        index = static_cast<std::uint32_t>(entries_.size());
         entries_.push_back(std::make_unique<RoutineEntry>());
-        e = entries_.back().get();
-        e->index = static_cast<std::uint32_t>(entries_.size() - 1);
-        e->scheduler = this;
+        generations_.push_back(1);
     }
-    e->alive = true;
-    e->running = false;
-    e->stopRequested = false;
-    e->owner = owner;
-    e->root = h;
-    e->leaf = h;
-    h.promise().entry = e;
+    RoutineEntry& e = *entries_[index];
+    e.alive = true;
+    e.owner = owner;
+    e.root = h;
+    auto& promise = h.promise();
+    promise.scheduler = this;
+    promise.index = index;
+    promise.generation = generations_[index];
     ++alive_;
-    const RoutineId id{e->index, e->generation};
+    const RoutineId id{index, generations_[index]};
     if (owner) owner->routines_.push_back(id);
-    Resume(e);
+    Resume(index, h);
     return id;
 }
 
-RoutineEntry* RoutineScheduler::Lookup(RoutineId id) const {
-    if (!id.IsValid() || id.index >= entries_.size()) return nullptr;
-    RoutineEntry* e = entries_[id.index].get();
-    return (e->alive && e->generation == id.generation) ? e : nullptr;
-}
-
-bool RoutineScheduler::Live(RoutineEntry* e, std::uint32_t generation) const {
-    return e->alive && e->generation == generation && !e->stopRequested;
-}
-
 bool RoutineScheduler::IsRunning(RoutineId id) const {
-    RoutineEntry* e = Lookup(id);
-    return e && !e->stopRequested;
+    return id.IsValid() && id.index < entries_.size() && Live(id.index, id.generation) &&
+           entries_[id.index]->alive;
 }
 
 void RoutineScheduler::Stop(RoutineId id) {
-    RoutineEntry* e = Lookup(id);
-    if (!e) return;
-    e->stopRequested = true;
-    if (!e->running) Finish(e);
-}
-
-void RoutineScheduler::Resume(RoutineEntry* e) {
-    e->running = true;
-    e->leaf.resume();
-    e->running = false;
-    if (e->stopRequested || e->root.done()) Finish(e);
-}
-
-void RoutineScheduler::Finish(RoutineEntry* e) {
-    if (!e->alive) return;
-    const RoutineId id{e->index, e->generation};
-    e->alive = false;
-    ++e->generation;
-    if (e->generation == 0) e->generation = 1;
-    --alive_;
-    if (e->owner) {
-        auto& list = e->owner->routines_;
-        list.erase(std::remove(list.begin(), list.end(), id), list.end());
-        e->owner = nullptr;
-    }
-    // Destroying the root frame destroys the awaited children held in it.
-    Routine::Handle root = e->root;
-    e->root = {};
-    e->leaf = {};
-    root.destroy();
-    free_.push_back(e->index);
-}
-
-void RoutineScheduler::WaitSeconds(RoutineEntry* e, double seconds) {
-    if (seconds <= 0.0) {
-        WaitNextFrame(e);
+    if (!IsRunning(id)) return;
+    if (id.index == current_) {
+        // It is running right now (it stopped itself, or a routine it started
+        // stopped it): destroy it once it reaches its next wait.
+        currentStopped_ = true;
+        ++generations_[id.index]; // its waits from now on are stale
         return;
     }
-    timed_.push_back({clock + seconds, sequence_++, e, e->generation});
+    Finish(id.index);
+}
+
+void RoutineScheduler::Resume(std::uint32_t index, std::coroutine_handle<> handle) {
+    const std::uint32_t savedCurrent = current_;
+    const bool savedFinished = currentFinished_, savedStopped = currentStopped_;
+    current_ = index;
+    currentFinished_ = false;
+    currentStopped_ = false;
+    handle.resume();
+    const bool done = currentFinished_ || currentStopped_;
+    current_ = savedCurrent;
+    currentFinished_ = savedFinished;
+    currentStopped_ = savedStopped;
+    if (done) Finish(index);
+}
+
+void RoutineScheduler::Finish(std::uint32_t index) {
+    RoutineEntry& e = *entries_[index];
+    if (!e.alive) return;
+    const RoutineId id{index, e.root.promise().generation};
+    e.alive = false;
+    generations_[index] = id.generation + 1 == 0 ? 1 : id.generation + 1;
+    --alive_;
+    if (e.owner) {
+        auto& list = e.owner->routines_;
+        list.erase(std::remove(list.begin(), list.end(), id), list.end());
+        e.owner = nullptr;
+    }
+    Routine::Handle root = e.root;
+    e.root = {};
+    root.destroy();
+    free_.push_back(index);
+}
+
+void RoutineScheduler::WaitSeconds(Routine::Handle h, double seconds) {
+    if (seconds <= 0.0) {
+        WaitNextFrame(h);
+        return;
+    }
+    const auto& p = h.promise();
+    timed_.push_back({clock + seconds, sequence_++, h, p.index, p.generation});
     std::push_heap(timed_.begin(), timed_.end(), std::greater<>());
 }
 
-void RoutineScheduler::WaitNextFrame(RoutineEntry* e) { frameWaiters_.push_back({e, e->generation, frameIndex}); }
+void RoutineScheduler::WaitPhysics(Routine::Handle h) {
+    const auto& p = h.promise();
+    physicsWaiters_.push_back({h, p.index, p.generation, stepIndex});
+}
 
-void RoutineScheduler::WaitPhysics(RoutineEntry* e) { physicsWaiters_.push_back({e, e->generation, stepIndex}); }
-
-void RoutineScheduler::WaitCondition(RoutineEntry* e, std::function<bool()> condition) {
-    conditions_.push_back({e, e->generation, frameIndex, std::move(condition)});
+void RoutineScheduler::WaitCondition(Routine::Handle h, std::function<bool()> condition) {
+    const auto& p = h.promise();
+    conditions_.push_back({h, p.index, p.generation, frameIndex, std::move(condition)});
 }
 
 void RoutineScheduler::ResumePhysicsWaiters(std::uint64_t step) {
     stepIndex = step;
+    if (physicsWaiters_.empty()) return;
     physicsScratch_.clear();
     std::swap(physicsScratch_, physicsWaiters_);
     for (const Waiter& w : physicsScratch_) {
-        if (!Live(w.entry, w.generation)) continue;
+        if (!Live(w.index, w.generation)) continue;
         if (w.since >= step) {
             physicsWaiters_.push_back(w); // began waiting during this very step: the next one
             continue;
         }
-        Resume(w.entry);
+        Resume(w.index, w.handle);
     }
 }
 
@@ -218,33 +266,46 @@ void RoutineScheduler::ResumeFrameWaiters(std::uint64_t frame, double now) {
     frameIndex = frame;
     clock = now;
 
-    frameScratch_.clear();
-    std::swap(frameScratch_, frameWaiters_);
-    for (const Waiter& w : frameScratch_) {
-        if (!Live(w.entry, w.generation)) continue;
-        if (w.since >= frame) {
-            frameWaiters_.push_back(w);
-            continue;
+    if (!frameWaiters_.empty()) {
+        frameScratch_.clear();
+        std::swap(frameScratch_, frameWaiters_);
+        const std::uint32_t* generations = generations_.data();
+        for (const Waiter& w : frameScratch_) {
+            if (generations[w.index] != w.generation) continue;
+            if (w.since >= frame) {
+                frameWaiters_.push_back(w);
+                continue;
+            }
+            // Not nested in another resume here, so the light path will do.
+            current_ = w.index;
+            w.handle.resume();
+            current_ = kNone;
+            if (currentFinished_ || currentStopped_) {
+                currentFinished_ = currentStopped_ = false;
+                Finish(w.index);
+            }
+            generations = generations_.data(); // a resumed routine may have started others
         }
-        Resume(w.entry);
     }
 
     while (!timed_.empty() && timed_.front().due <= now) {
         std::pop_heap(timed_.begin(), timed_.end(), std::greater<>());
         const Timed t = timed_.back();
         timed_.pop_back();
-        if (Live(t.entry, t.generation)) Resume(t.entry);
+        if (Live(t.index, t.generation)) Resume(t.index, t.handle);
     }
 
-    conditionScratch_.clear();
-    std::swap(conditionScratch_, conditions_);
-    for (Conditional& c : conditionScratch_) {
-        if (!Live(c.entry, c.generation)) continue;
-        if (c.since >= frame || !c.condition()) {
-            conditions_.push_back(std::move(c));
-            continue;
+    if (!conditions_.empty()) {
+        conditionScratch_.clear();
+        std::swap(conditionScratch_, conditions_);
+        for (Conditional& c : conditionScratch_) {
+            if (!Live(c.index, c.generation)) continue;
+            if (c.since >= frame || !c.condition()) {
+                conditions_.push_back(std::move(c));
+                continue;
+            }
+            Resume(c.index, c.handle);
         }
-        Resume(c.entry);
     }
 }
 

@@ -26,6 +26,7 @@
 // wait runs. Hold Refs, not raw pointers, across waits.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,13 +59,20 @@ public:
     };
 
     struct promise_type {
-        RoutineEntry* entry = nullptr;           // the started routine this frame belongs to
-        std::coroutine_handle<> continuation;    // the routine awaiting this one, if any
+        // The started routine this coroutine belongs to (a child shares its parent's).
+        RoutineScheduler* scheduler = nullptr;
+        std::uint32_t index = 0;
+        std::uint32_t generation = 0;
+        std::coroutine_handle<> continuation; // the routine awaiting this one, if any
         Routine get_return_object() noexcept { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() const noexcept { return {}; }
         FinalAwaiter final_suspend() const noexcept { return {}; }
         void return_void() const noexcept {}
         void unhandled_exception() const noexcept;
+        // Frames come from a per-thread pool of size classes, so the frames of
+        // routines started together sit together in memory.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
     };
 
     Routine() = default;
@@ -102,7 +110,7 @@ struct WaitSeconds {
 /// Resume in the next frame's routine phase.
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const;
+    inline void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 };
 
@@ -122,6 +130,10 @@ struct WaitUntil {
 };
 
 /// Runs the routines of one world. Owned by World; the frame calls its phases.
+///
+/// The hot path (a routine resuming every frame) touches only the waiter
+/// list, a compact generation table and the coroutine frame itself; the
+/// per-routine record is read only to start, stop and finish.
 class RoutineScheduler {
 public:
     RoutineScheduler();
@@ -140,11 +152,16 @@ public:
     /// Number of routines alive (for tests and the report).
     int Count() const { return alive_; }
 
-    // Called by the awaiters.
-    void WaitSeconds(RoutineEntry* e, double seconds);
-    void WaitNextFrame(RoutineEntry* e);
-    void WaitPhysics(RoutineEntry* e);
-    void WaitCondition(RoutineEntry* e, std::function<bool()> condition);
+    // Called by the awaiters with the waiting coroutine.
+    void WaitSeconds(Routine::Handle h, double seconds);
+    void WaitNextFrame(Routine::Handle h) {
+        const auto& p = h.promise();
+        frameWaiters_.push_back({h, p.index, p.generation, frameIndex});
+    }
+    void WaitPhysics(Routine::Handle h);
+    void WaitCondition(Routine::Handle h, std::function<bool()> condition);
+    /// Called when a started routine's outermost coroutine has finished.
+    void RootFinished() { currentFinished_ = true; }
 
     /// The clock, frame and step counters the awaiters read.
     double clock = 0.0;
@@ -153,30 +170,35 @@ public:
 
 private:
     struct Waiter {
-        RoutineEntry* entry;
+        std::coroutine_handle<> handle;
+        std::uint32_t index;
         std::uint32_t generation;
         std::uint64_t since; // frame or step at which the wait began
     };
     struct Timed {
         double due;
         std::uint64_t sequence;
-        RoutineEntry* entry;
+        std::coroutine_handle<> handle;
+        std::uint32_t index;
         std::uint32_t generation;
         bool operator>(const Timed& o) const { return due != o.due ? due > o.due : sequence > o.sequence; }
     };
     struct Conditional {
-        RoutineEntry* entry;
+        std::coroutine_handle<> handle;
+        std::uint32_t index;
         std::uint32_t generation;
         std::uint64_t since;
         std::function<bool()> condition;
     };
 
-    RoutineEntry* Lookup(RoutineId id) const;
-    bool Live(RoutineEntry* e, std::uint32_t generation) const;
-    void Resume(RoutineEntry* e);
-    void Finish(RoutineEntry* e);
+    bool Live(std::uint32_t index, std::uint32_t generation) const {
+        return generations_[index] == generation;
+    }
+    void Resume(std::uint32_t index, std::coroutine_handle<> handle);
+    void Finish(std::uint32_t index);
 
     std::vector<std::unique_ptr<RoutineEntry>> entries_;
+    std::vector<std::uint32_t> generations_; // current generation per entry; bumped when it stops
     std::vector<std::uint32_t> free_;
     std::vector<Waiter> frameWaiters_, frameScratch_;
     std::vector<Waiter> physicsWaiters_, physicsScratch_;
@@ -184,6 +206,14 @@ private:
     std::vector<Conditional> conditions_, conditionScratch_;
     std::uint64_t sequence_ = 0;
     int alive_ = 0;
+    static constexpr std::uint32_t kNone = 0xffffffffu;
+    std::uint32_t current_ = kNone; // the routine being resumed right now
+    bool currentFinished_ = false;
+    bool currentStopped_ = false;
 };
+
+inline void NextFrame::await_suspend(Routine::Handle h) const {
+    h.promise().scheduler->WaitNextFrame(h);
+}
 
 } // namespace platform

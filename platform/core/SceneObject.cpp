@@ -11,11 +11,14 @@ SceneObject::SceneObject(World& world, ObjectId id, std::string name, SceneKind 
 
 SceneObject::~SceneObject() = default;
 
-void SceneObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void SceneObject::SetLayer(int layer) {
+    layer_ = std::clamp(layer, 0, 31);
+}
 
 void SceneObject::SetLayerRecursively(int layer) {
     SetLayer(layer);
-    for (SceneObject* c : Children()) c->SetLayerRecursively(layer);
+    for (SceneObject* c : Children())
+        c->SetLayerRecursively(layer);
 }
 
 void SceneObject::SetActive(bool active) {
@@ -26,7 +29,9 @@ void SceneObject::SetActive(bool active) {
     world_->RefreshActive(*this, p ? p->activeInHierarchy_ : true);
 }
 
-SceneObject* SceneObject::Parent() const { return parent_.IsValid() ? world_->Resolve(parent_) : nullptr; }
+SceneObject* SceneObject::Parent() const {
+    return parent_.IsValid() ? world_->Resolve(parent_) : nullptr;
+}
 
 SceneObject* SceneObject::Child(int index) const {
     if (index < 0 || index >= static_cast<int>(children_.size())) return nullptr;
@@ -61,7 +66,8 @@ SceneObject* SceneObject::Find(std::string_view path) const {
 
 SceneObject& SceneObject::Root() {
     SceneObject* o = this;
-    while (SceneObject* p = o->Parent()) o = p;
+    while (SceneObject* p = o->Parent())
+        o = p;
     return *o;
 }
 
@@ -83,7 +89,9 @@ Mat4 SceneObject::LocalToWorldMatrix() const {
     return p ? p->LocalToWorldMatrix() * local : local;
 }
 
-Mat4 SceneObject::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+Mat4 SceneObject::WorldToLocalMatrix() const {
+    return glm::inverse(LocalToWorldMatrix());
+}
 
 Vec3 SceneObject::Position() const {
     SceneObject* p = Parent();
@@ -150,7 +158,8 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
             SceneObject* o = stack.back();
             stack.pop_back();
             o->scene_ = scene == SceneKind::Template ? o->scene_ : scene;
-            for (SceneObject* c : o->Children()) stack.push_back(c);
+            for (SceneObject* c : o->Children())
+                stack.push_back(c);
         }
     }
     if (worldPositionStays) {

@@ -100,9 +100,7 @@ public:
     Vec3 TransformPoint(const Vec3& local) const;
     Vec3 InverseTransformPoint(const Vec3& world) const;
     Vec3 TransformDirection(const Vec3& localDir) const { return Rotation() * localDir; }
-    Vec3 InverseTransformDirection(const Vec3& worldDir) const {
-        return glm::inverse(Rotation()) * worldDir;
-    }
+    Vec3 InverseTransformDirection(const Vec3& worldDir) const { return glm::inverse(Rotation()) * worldDir; }
 
     // --- Hierarchy --------------------------------------------------------
     SceneObject* Parent() const;
@@ -180,8 +178,10 @@ private:
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_ && !IsTemplate()) return;
-        for (T* t : GetComponents<T>()) out.push_back(t);
-        for (SceneObject* child : Children()) child->CollectInChildren<T>(out, includeInactive);
+        for (T* t : GetComponents<T>())
+            out.push_back(t);
+        for (SceneObject* child : Children())
+            child->CollectInChildren<T>(out, includeInactive);
     }
     Mat4 ParentMatrix() const;
 

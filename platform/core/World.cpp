@@ -21,11 +21,15 @@ struct CopyRemap {
 };
 thread_local CopyRemap* t_remap = nullptr;
 
-std::uint64_t Key(ObjectId id) { return (std::uint64_t(id.index) << 32) | id.generation; }
+std::uint64_t Key(ObjectId id) {
+    return (std::uint64_t(id.index) << 32) | id.generation;
+}
 
 } // namespace
 
-World* World::Current() { return g_current; }
+World* World::Current() {
+    return g_current;
+}
 
 namespace detail {
 
@@ -42,7 +46,9 @@ Component* ResolveComponent(ObjectId id, std::uint32_t slot) {
     return o->Components()[slot].get();
 }
 
-ObjectId IdOf(const SceneObject* object) { return object->Id(); }
+ObjectId IdOf(const SceneObject* object) {
+    return object->Id();
+}
 
 ObjectId IdOf(const Component* component, std::uint32_t* slot) {
     *slot = component->slot_;
@@ -72,7 +78,8 @@ World::~World() {
     // Stop every routine first so none resumes into a half-destroyed scene.
     routines_.reset();
     routines_ = std::make_unique<RoutineScheduler>();
-    for (SceneObject* root : RootObjects()) DestroyNow(*root);
+    for (SceneObject* root : RootObjects())
+        DestroyNow(*root);
     for (auto& slot : slots_)
         if (slot.object) slot.object.reset(); // templates: no lifecycle
     objectGraveyard_.clear();
@@ -114,7 +121,9 @@ SceneObject& World::CreateObject(std::string name, SceneObject* parent) {
     return NewObject(std::move(name), scene, parent);
 }
 
-SceneObject& World::CreateTemplate(std::string name) { return NewObject(std::move(name), SceneKind::Template, nullptr); }
+SceneObject& World::CreateTemplate(std::string name) {
+    return NewObject(std::move(name), SceneKind::Template, nullptr);
+}
 
 void World::CollectSubtree(const SceneObject& root, std::vector<const SceneObject*>& out) const {
     out.push_back(&root);
@@ -136,8 +145,8 @@ SceneObject& World::Instantiate(const SceneObject& original, SceneObject* parent
         if (i > 0) copyParent = Resolve(remap.map.at(Key(src.parent_)));
         std::string name = i == 0 ? src.name_ + "(Clone)" : src.name_;
         // Built inactive, activated below once every component exists.
-        SceneObject& dst = NewObject(std::move(name), scene == SceneKind::Template ? SceneKind::Loaded : scene,
-                                     copyParent);
+        SceneObject& dst =
+            NewObject(std::move(name), scene == SceneKind::Template ? SceneKind::Loaded : scene, copyParent);
         dst.tag_ = src.tag_;
         dst.layer_ = src.layer_;
         dst.activeSelf_ = src.activeSelf_;
@@ -171,7 +180,11 @@ SceneObject& World::Instantiate(const SceneObject& original, SceneObject* parent
     // Register in creation order, then activate the copy as one piece.
     for (SceneObject* dst : copies)
         for (auto& c : dst->components_)
-            if (c) components_.push_back(c.get());
+            if (c) {
+                components_.push_back(c.get());
+                frameList_.push_back(c.get());
+                physicsList_.push_back(c.get());
+            }
     SceneObject& root = *copies.front();
     ++buildDepth_;
     for (SceneObject* dst : copies)
@@ -195,8 +208,10 @@ SceneObject& World::Instantiate(const SceneObject& original, const Vec3& positio
 void World::Destroy(SceneObject& object, float delaySeconds) {
     if (object.IsTemplate()) {
         // A template is not in a scene: it goes at once, with no lifecycle.
-        if (delaySeconds <= 0.0f) destroyQueue_.push_back(object.id_);
-        else delayedDestroys_.push_back({object.id_, time_.time + delaySeconds});
+        if (delaySeconds <= 0.0f)
+            destroyQueue_.push_back(object.id_);
+        else
+            delayedDestroys_.push_back({object.id_, time_.time + delaySeconds});
         return;
     }
     if (delaySeconds > 0.0f) {
@@ -225,7 +240,8 @@ void World::DontDestroyOnLoad(SceneObject& object) {
     if (root.IsTemplate()) return;
     std::vector<const SceneObject*> subtree;
     CollectSubtree(root, subtree);
-    for (const SceneObject* o : subtree) const_cast<SceneObject*>(o)->scene_ = SceneKind::Persistent;
+    for (const SceneObject* o : subtree)
+        const_cast<SceneObject*>(o)->scene_ = SceneKind::Persistent;
 }
 
 SceneObject* World::Resolve(ObjectId id) const {
@@ -269,6 +285,8 @@ std::vector<SceneObject*> World::RootObjects() const {
 void World::ComponentAttached(Component& c) {
     c.live_ = true;
     components_.push_back(&c);
+    frameList_.push_back(&c);
+    physicsList_.push_back(&c);
     if (buildDepth_ > 0) {
         buildQueue_.push_back(Ref<Component>(&c));
         return;
@@ -319,7 +337,9 @@ void World::RefreshActive(SceneObject& object, bool parentActive) {
         if (SceneObject* child = Resolve(id)) RefreshActive(*child, object.activeInHierarchy_);
 }
 
-void World::BeginBuild() { ++buildDepth_; }
+void World::BeginBuild() {
+    ++buildDepth_;
+}
 
 void World::EndBuild() {
     assert(buildDepth_ > 0);
@@ -409,9 +429,10 @@ void World::DestroyComponentNow(Component& c) {
 
 void World::CompactComponents() {
     if (objectGraveyard_.empty() && componentGraveyard_.empty()) return;
-    components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                     [](Component* c) { return c == nullptr || !c->live_; }),
-                      components_.end());
+    const auto dead = [](Component* c) { return c == nullptr || !c->live_; };
+    std::erase_if(components_, dead);
+    std::erase_if(frameList_, dead);
+    std::erase_if(physicsList_, dead);
     creationOrder_.erase(std::remove_if(creationOrder_.begin(), creationOrder_.end(),
                                         [&](ObjectId id) { return Resolve(id) == nullptr; }),
                          creationOrder_.end());
@@ -520,22 +541,39 @@ void World::FinishSceneLoad() {
     ++sceneLoads_;
     load->succeeded = true;
     load->isDone = true;
-    for (auto& s : systems_) s.system->OnSceneLoaded(*this, activeScene_);
+    for (auto& s : systems_)
+        s.system->OnSceneLoaded(*this, activeScene_);
 }
 
 // ---------------------------------------------------------------------------
 // [SECTION] The frame
 
+void World::RunSteps(std::vector<Component*>& list, bool Component::*noStep, void (Component::*step)()) {
+    // Components added during the loop wait for the next one (they need their first frame first).
+    const size_t n = list.size();
+    bool drop = false;
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (c->*noStep) {
+            drop = true;
+            continue;
+        }
+        if (c->started_ && c->enabledState_ && !c->destroyPending_ && c->live_) {
+            (c->*step)();
+            drop |= c->*noStep;
+        }
+    }
+    if (drop) std::erase_if(list, [noStep](Component* c) { return c->*noStep; });
+}
+
 void World::RunPhysicsStep() {
     time_.inPhysicsStep = true;
     FlushStarts();
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabledState_ && !c->destroyPending_) c->OnPhysicsStep();
-    }
-    for (auto& s : systems_) s.system->PhysicsStep(*this, time_.fixedDeltaTime);
-    for (auto& s : systems_) s.system->AfterPhysicsStep(*this);
+    RunSteps(physicsList_, &Component::noPhysicsStep_, &Component::OnPhysicsStep);
+    for (auto& s : systems_)
+        s.system->PhysicsStep(*this, time_.fixedDeltaTime);
+    for (auto& s : systems_)
+        s.system->AfterPhysicsStep(*this);
     ++time_.physicsStepCount;
     time_.fixedTime += time_.fixedDeltaTime;
     routines_->ResumePhysicsWaiters(time_.physicsStepCount);
@@ -554,7 +592,8 @@ void World::RunDelayedCalls() {
             ++i;
         }
     }
-    std::stable_sort(due.begin(), due.end(), [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; });
+    std::stable_sort(due.begin(), due.end(),
+                     [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; });
     for (DelayedCall& c : due) {
         Component* target = c.target.Get();
         if (!target) continue; // destroyed meanwhile: dropped
@@ -587,35 +626,38 @@ void World::Frame(float unscaledDelta) {
     if (physicsAccumulator_ < 0.0) physicsAccumulator_ = 0.0;
 
     // 3. Input.
-    for (auto& s : systems_) s.system->SampleInput(*this);
+    for (auto& s : systems_)
+        s.system->SampleInput(*this);
 
     // 4. Per-frame steps.
     FlushStarts();
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabledState_ && !c->destroyPending_) c->OnFrame();
-    }
-    for (auto& s : systems_) s.system->AfterFrameStep(*this, time_.deltaTime);
+    RunSteps(frameList_, &Component::noFrameStep_, &Component::OnFrame);
+    for (auto& s : systems_)
+        s.system->AfterFrameStep(*this, time_.deltaTime);
 
     // 5. Routines and delayed calls.
     routines_->ResumeFrameWaiters(time_.frameCount, time_.time);
     RunDelayedCalls();
 
     // 6. Animation.
-    for (auto& s : systems_) s.system->Animate(*this, time_.deltaTime);
+    for (auto& s : systems_)
+        s.system->Animate(*this, time_.deltaTime);
 
     // 7. Rendering and GUI.
-    for (auto& s : systems_) s.system->Render(*this);
-    for (auto& s : systems_) s.system->Gui(*this);
+    for (auto& s : systems_)
+        s.system->Render(*this);
+    for (auto& s : systems_)
+        s.system->Gui(*this);
 
     // 8. Deferred destruction.
     Reap();
-    for (auto& s : systems_) s.system->EndFrame(*this);
+    for (auto& s : systems_)
+        s.system->EndFrame(*this);
 }
 
 void StepFrames(World& world, int frames, float delta) {
-    for (int i = 0; i < frames && !world.QuitRequested(); ++i) world.Frame(delta);
+    for (int i = 0; i < frames && !world.QuitRequested(); ++i)
+        world.Frame(delta);
 }
 
 void RunFor(World& world, double seconds, float delta, int maxFrames) {

@@ -46,18 +46,18 @@ namespace platform {
 
 /// The clock and counters of the running world.
 struct FrameTime {
-    double time = 0.0;             ///< game clock: scaled time at the start of this frame
-    float deltaTime = 0.0f;        ///< scaled delta of this frame
+    double time = 0.0;      ///< game clock: scaled time at the start of this frame
+    float deltaTime = 0.0f; ///< scaled delta of this frame
     float unscaledDeltaTime = 0.0f;
     double unscaledTime = 0.0;
     float timeScale = 1.0f;
-    float fixedDeltaTime = 0.02f;  ///< the physics step
-    float maximumCatchUp = 0.1f;   ///< at most this much scaled time is simulated per frame
-    double fixedTime = 0.0;        ///< scaled time simulated by physics so far
-    std::uint64_t frameCount = 0;  ///< frames begun so far (1 during the first frame)
+    float fixedDeltaTime = 0.02f; ///< the physics step
+    float maximumCatchUp = 0.1f;  ///< at most this much scaled time is simulated per frame
+    double fixedTime = 0.0;       ///< scaled time simulated by physics so far
+    std::uint64_t frameCount = 0; ///< frames begun so far (1 during the first frame)
     std::uint64_t physicsStepCount = 0;
     bool inPhysicsStep = false;
-    int targetFrameRate = -1;      ///< -1: as fast as the display allows
+    int targetFrameRate = -1; ///< -1: as fast as the display allows
 
     /// The delta to use right now: the fixed step inside a physics step, else the frame's.
     float DeltaTime() const { return inPhysicsStep ? fixedDeltaTime : deltaTime; }
@@ -212,6 +212,7 @@ private:
     void RefreshActive(SceneObject& object, bool parentActive);
     void FlushStarts();
     void RunPhysicsStep();
+    void RunSteps(std::vector<Component*>& list, bool Component::*noStep, void (Component::*step)());
     void RunDelayedCalls();
     void Reap();
     void DestroyNow(SceneObject& object);
@@ -222,8 +223,12 @@ private:
 
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
-    std::vector<ObjectId> creationOrder_;      // scene objects, for Objects() / Find
-    std::vector<Component*> components_;       // live components in creation order (null: removed)
+    std::vector<ObjectId> creationOrder_; // scene objects, for Objects() / Find
+    std::vector<Component*> components_;  // live components in creation order (null: removed)
+    // The components that have a per-frame / physics step, in creation order;
+    // one whose base step ran (it has none) drops out.
+    std::vector<Component*> frameList_;
+    std::vector<Component*> physicsList_;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<ObjectId> destroyQueue_;
     std::vector<Ref<Component>> componentDestroyQueue_;

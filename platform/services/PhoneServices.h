@@ -100,12 +100,14 @@ public:
     virtual ~AppEventsPackage() = default;
     /// Starts the package; `onInitialized` runs on the main thread when done;
     /// `onVisibility(gameShown)` when the package's own screen covers or uncovers the game.
-    virtual void Initialize(std::function<void()> onInitialized, std::function<void(bool gameShown)> onVisibility) = 0;
+    virtual void Initialize(std::function<void()> onInitialized,
+                            std::function<void(bool gameShown)> onVisibility) = 0;
     virtual bool IsInitialized() = 0;
     /// Records an app activation.
     virtual void ActivateApp() = 0;
     /// Records an event; `valueToSum` empty when the event carries none.
-    virtual void LogEvent(const std::string& name, std::optional<double> valueToSum, const EventParams& params) = 0;
+    virtual void LogEvent(const std::string& name, std::optional<double> valueToSum,
+                          const EventParams& params) = 0;
 };
 
 /// The game-analytics package.

@@ -11,6 +11,14 @@
 // error line names both paths, and the store starts empty; nothing else is
 // deleted. Keys and values are bound parameters, never pasted into SQL.
 //
+// Moving aside: "settings.sqlite" becomes "settings.sqlite.corrupt-YYYYMMDD-HHMMSS"
+// (UTC; "-2", "-3" appended if taken) and its -wal/-shm files move to that name
+// plus "-wal"/"-shm", so the old set still opens as one database. When no file
+// can be created at the path (or another process keeps it locked past a 5 s
+// wait), the store runs in memory for the process with one error line, and
+// Flush() answers false. A failed write logs an error line and leaves the old
+// value in place.
+//
 // Safe to call from any thread (one lock); the game and the service layer
 // call it from the main thread.
 
@@ -23,6 +31,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace platform {
 
@@ -60,7 +69,8 @@ public:
     void DeleteAll();
     /// Every entry, sorted by key.
     std::vector<Entry> List() const;
-    /// Makes every set durable against power loss. False (with an error line) on failure.
+    /// Makes every set durable against power loss. False on failure, with an error line (an in-memory
+    /// store answers false quietly: its one line came at opening).
     bool Flush();
 
     const std::filesystem::path& Path() const { return path_; }
@@ -73,17 +83,40 @@ public:
     static void SetCurrent(std::unique_ptr<SettingsStore> store);
 
 private:
+    /// How an attempt to open a database file ended.
+    enum class OpenResult { Ok, Unusable, Busy };
+    /// One stored row as the lookup statement returns it.
+    struct Row {
+        Type type = Type::String;
+        long long intValue = 0;
+        double floatValue = 0.0;
+        std::string stringValue;
+    };
+
     void Open();
-    void MoveAside(const std::string& why);
+    OpenResult TryOpen(const std::string& target, std::string& why);
+    /// Renames the file and its -wal/-shm companions; the new main path, or empty on failure.
+    std::filesystem::path MoveAside(const std::string& why);
+    void OpenInMemory(const std::string& why);
+    void Close(bool checkpoint);
     bool Exec(const char* sql) const;
     void LogSqlError(const char* what) const;
+    std::optional<Row> Find(std::string_view key) const;
+    void Store(std::string_view key, Type type, long long i, double f, std::string_view s);
 
     std::filesystem::path path_;
     mutable std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    bool inMemory_ = false;
+    sqlite3_stmt* find_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* delete_ = nullptr;
+    sqlite3_stmt* list_ = nullptr;
 };
 
 /// Shorthand for SettingsStore::Current().
-inline SettingsStore& Settings() { return SettingsStore::Current(); }
+inline SettingsStore& Settings() {
+    return SettingsStore::Current();
+}
 
 } // namespace platform

@@ -27,6 +27,8 @@ WorldTest::WorldTest() {
     world = std::make_unique<platform::World>();
 }
 
-WorldTest::~WorldTest() { world.reset(); }
+WorldTest::~WorldTest() {
+    world.reset();
+}
 
 } // namespace testing_support

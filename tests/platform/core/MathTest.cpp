@@ -21,12 +21,13 @@ TEST(MathTest, EulerAnglesFollowTheAxisConventions) {
         Vec3 forward;
     };
     const Case cases[] = {
-        {{0, 90, 0}, {1, 0, 0}},  // positive yaw turns forward towards +X
+        {{0, 90, 0}, {1, 0, 0}}, // positive yaw turns forward towards +X
         {{0, -90, 0}, {-1, 0, 0}},
         {{90, 0, 0}, {0, -1, 0}}, // positive pitch looks down
         {{0, 0, 90}, {0, 0, 1}},  // roll keeps forward
     };
-    for (const Case& c : cases) ExpectNear(EulerToQuat(c.euler) * kForward, c.forward);
+    for (const Case& c : cases)
+        ExpectNear(EulerToQuat(c.euler) * kForward, c.forward);
     // Roll is applied first, then pitch, then yaw.
     const Quat q = EulerToQuat({30, 60, 45});
     const Quat manual = AngleAxis(60, kUp) * AngleAxis(30, kRight) * AngleAxis(45, kForward);
@@ -48,9 +49,10 @@ TEST(MathTest, MoveTowardsNeverOvershoots) {
 }
 
 TEST(MathTest, RoundingSendsHalvesToTheEvenNeighbour) {
-    const std::map<double, int> cases = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0},
+    const std::map<double, int> cases = {{0.5, 0},   {1.5, 2},   {2.5, 2},   {3.5, 4},  {-0.5, 0},
                                          {-1.5, -2}, {13.4, 13}, {13.6, 14}, {14.5, 14}};
-    for (auto [in, out] : cases) EXPECT_EQ(RoundToInt(in), out) << in;
+    for (auto [in, out] : cases)
+        EXPECT_EQ(RoundToInt(in), out) << in;
 }
 
 TEST(MathTest, RandomRangesAndReplay) {

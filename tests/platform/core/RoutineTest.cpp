@@ -171,7 +171,8 @@ TEST_F(RoutineTest, RoutinesStopWithTheirObjectButNotWithTheComponent) {
         c.act(w, h);
         StepFrames(w, 3);
         EXPECT_EQ(*counter, c.runs) << c.what;
-        EXPECT_EQ(counter.use_count(), c.runs == 4 ? 2 : 1) << c.what << ": a stopped routine frees its locals";
+        EXPECT_EQ(counter.use_count(), c.runs == 4 ? 2 : 1)
+            << c.what << ": a stopped routine frees its locals";
     }
 }
 
