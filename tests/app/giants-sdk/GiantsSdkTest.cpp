@@ -56,6 +56,18 @@ protected:
             res.set_content(R"({"code":0,"content":[{"userName":"DEBUG","userScore":11.2}]})",
                             "application/json");
         });
+        http.Post("/app/v1/rank/upload", [](const httplib::Request& req, httplib::Response& res) {
+            const bool expected = req.body == "kxUdid=ACC-7&userHead=1&userName=DEBUG&rankName=normal&"
+                                              "userScore=11.2&mobileType=android&gameCode=0000000000";
+            res.set_content(expected ? R"({"code":0})" : R"({"code":9,"msg":"unexpected form"})",
+                            "application/json");
+        });
+        http.Post("/app/v1/upload/image", [](const httplib::Request& req, httplib::Response& res) {
+            const bool named = req.has_file("file")
+                                   ? req.get_file_value("file").filename == "aaaa.jpg"
+                                   : req.body.find("filename=\"aaaa.jpg\"") != std::string::npos;
+            res.set_content(named ? "stored aaaa.jpg" : "no file", "text/plain");
+        });
         http.Get("/app/v1/game/gettime", [this](const httplib::Request&, httplib::Response& res) {
             while (holdTime.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -88,12 +100,12 @@ protected:
     RunResult Run(const std::string& args) {
         const fs::path out = work.Path() / "out.txt", err = work.Path() / "err.txt";
         const std::string base = server.BaseUrl();
-        const std::string command = "GIANTS_ACCOUNT_SERVER=" + Quote(base) +
-                                    " GIANTS_PARAMS_SERVER=" + Quote(base) +
-                                    " GIANTS_UPDATE_SERVER=" + Quote(base) + " GIANTS_UPDATE_PRODUCT=prod" +
-                                    " GIANTS_APP_KEY=" + kKey + " " + Quote(GIANTS_SDK_BINARY) +
-                                    " --data-dir " + Quote(dataDir().string()) + " " + args + " >" +
-                                    Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+        const std::string command =
+            "GIANTS_ACCOUNT_SERVER=" + Quote(base) + " GIANTS_PARAMS_SERVER=" + Quote(base) +
+            " GIANTS_UPDATE_SERVER=" + Quote(base) + " GIANTS_UPDATE_PRODUCT=prod" +
+            " GIANTS_APP_KEY=" + kKey + " GIANTS_UPLOAD_HOST=127.0.0.1:" + std::to_string(server.Port()) +
+            " " + Quote(GIANTS_SDK_BINARY) + " --data-dir " + Quote(dataDir().string()) + " " + args + " >" +
+            Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
         const int status = std::system(command.c_str());
         RunResult r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -162,6 +174,36 @@ TEST_F(GiantsSdkTest, BundlesUpdateFetchesTheChangedFilesThenFindsNothingToDo) {
     r = Run("bundles load ui/b.txt");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "beta\ntrue 4 bytes\n");
+}
+
+TEST_F(GiantsSdkTest, OneRunPerOperation) {
+    std::ofstream(work.Path() / "picture.jpg") << "not really a picture";
+    struct Case {
+        std::string args;
+        int code;
+        std::string out; // the result line; earlier stdout lines are not compared
+    };
+    const Case cases[] = {
+        {"time", 0, "true 1766000000"},
+        {"rank upload DEBUG 1 11.2", 0, "true Korvasdk:上传排行信息成功"},
+        // The server has no such page: the failed request gives an empty reply.
+        {"rank total", 1, "false Korvasdk:获取总排行json字符解析异常"},
+        {"upload " + (work.Path() / "picture.jpg").string(), 0, "true stored aaaa.jpg"},
+        {"upload " + (work.Path() / "missing.jpg").string(), 1,
+         "false cannot read \"" + (work.Path() / "missing.jpg").string() + "\""},
+        {"new-user", 0, "true new user today"},
+        {"new-user", 0, "true new user today"},
+        {"review", 1, "false 评论失败"}, // back at once (end of input): well under 14 s
+        {"config", 0, "true 1 of 20 services selected"},
+        {"bundles load nothing/here", 1, "false no resource \"nothing/here\" (or it is empty)"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = Run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
+        const size_t start = r.out.rfind('\n', r.out.size() >= 2 ? r.out.size() - 2 : 0);
+        const std::string last = r.out.substr(start == std::string::npos ? 0 : start + 1);
+        EXPECT_EQ(last, c.out + "\n") << c.args << "\n" << r.err;
+    }
 }
 
 TEST_F(GiantsSdkTest, UsageErrorsExitWithTwoAndRunNothing) {
