@@ -60,10 +60,13 @@ function(giants_add_test name)
     set_target_properties(${_target} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
+  # Labels go on the test folder: a list handed through gtest_discover_tests'
+  # PROPERTIES is split apart, so "tsan" would never become a label.
+  set_property(DIRECTORY APPEND PROPERTY LABELS ${name} ${_labels})
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${name};${_labels}" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 function(giants_add_bench name)

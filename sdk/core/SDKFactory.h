@@ -72,7 +72,8 @@ public:
         if (!object) return {};
         T* t = dynamic_cast<T*>(object.get());
         if (!t) {
-            platform::Log::Error("创建实例失败，类型不匹配:" + className);
+            platform::Log::Error("SDKFactory: class " + className +
+                                 " does not implement the requested interface");
             return {};
         }
         return std::shared_ptr<T>(object, t);

@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
+#include "sdk/core/LoomLock.h"
 
 #include <chrono>
 #include <exception>
@@ -13,11 +14,11 @@
 // block just before the loom went away still locks live memory; `open`,
 // read under each lock, tells it the loom is gone.
 struct UFThreadLoom::Queues {
-    std::mutex actionsLock; // the lock of _actions
+    LoomLock actionsLock; // the lock of _actions
     std::vector<Action> _actions;
     bool actionsOpen = true;
 
-    std::mutex delayedLock; // the lock of _delayed
+    LoomLock delayedLock; // the lock of _delayed
     std::vector<DelayedQueueItem> _delayed;
     bool delayedOpen = true;
 
@@ -63,12 +64,12 @@ UFThreadLoom::~UFThreadLoom() {
     std::vector<Action> actions;
     std::vector<DelayedQueueItem> delayed;
     {
-        std::lock_guard<std::mutex> guard(queues_->actionsLock);
+        std::lock_guard<LoomLock> guard(queues_->actionsLock);
         queues_->actionsOpen = false;
         actions.swap(queues_->_actions);
     }
     {
-        std::lock_guard<std::mutex> guard(queues_->delayedLock);
+        std::lock_guard<LoomLock> guard(queues_->delayedLock);
         queues_->delayedOpen = false;
         delayed.swap(queues_->_delayed);
     }
@@ -95,10 +96,10 @@ void UFThreadLoom::OnDisabled() {
     g_current.store(nullptr);
     g_currentQueues.store(nullptr);
     {
-        std::lock_guard<std::mutex> guard(queues_->actionsLock);
+        std::lock_guard<LoomLock> guard(queues_->actionsLock);
         queues_->actionsOpen = false;
     }
-    std::lock_guard<std::mutex> guard(queues_->delayedLock);
+    std::lock_guard<LoomLock> guard(queues_->delayedLock);
     queues_->delayedOpen = false;
 }
 
@@ -109,7 +110,7 @@ void UFThreadLoom::OnFrame() {
 
     // 1-2. Immediate actions: swap the queue with the spare list, run outside the lock.
     {
-        std::lock_guard<std::mutex> guard(q.actionsLock);
+        std::lock_guard<LoomLock> guard(q.actionsLock);
         _currentActions.clear();
         _currentActions.swap(q._actions);
     }
@@ -119,7 +120,7 @@ void UFThreadLoom::OnFrame() {
 
     // 3-4. Due delayed items, in queue order; the rest keep their order.
     {
-        std::lock_guard<std::mutex> guard(q.delayedLock);
+        std::lock_guard<LoomLock> guard(q.delayedLock);
         _currentDelayed.clear();
         std::size_t kept = 0;
         for (std::size_t i = 0; i < q._delayed.size(); ++i) {
@@ -171,13 +172,13 @@ void UFThreadLoom::QueueOnMainThread(Action action, float time) {
         double now = q->clock.load(std::memory_order_acquire);
         if (std::this_thread::get_id() == q->mainThread)
             if (platform::World* world = platform::World::Current()) now = world->Time().time;
-        std::lock_guard<std::mutex> guard(q->delayedLock);
+        std::lock_guard<LoomLock> guard(q->delayedLock);
         if (q->delayedOpen) {
             q->_delayed.push_back(DelayedQueueItem{now + time, std::move(action)});
             queued = true;
         }
     } else {
-        std::lock_guard<std::mutex> guard(q->actionsLock);
+        std::lock_guard<LoomLock> guard(q->actionsLock);
         if (q->actionsOpen) {
             q->_actions.push_back(std::move(action));
             queued = true;
@@ -207,10 +208,10 @@ void UFThreadLoom::RunAction(const Action& action) {
 std::size_t UFThreadLoom::PendingCount() const {
     std::size_t n = 0;
     {
-        std::lock_guard<std::mutex> guard(queues_->actionsLock);
+        std::lock_guard<LoomLock> guard(queues_->actionsLock);
         n += queues_->_actions.size();
     }
-    std::lock_guard<std::mutex> guard(queues_->delayedLock);
+    std::lock_guard<LoomLock> guard(queues_->delayedLock);
     return n + queues_->_delayed.size();
 }
 

@@ -131,7 +131,10 @@ Reply Exchange(const Request& request, std::string_view errorLine) {
 Request GetRequest(const std::string& url, const HttpParams& params, long timeoutMs) {
     Request r;
     r.url = url;
-    if (!params.Empty()) r.url += "?" + HttpUtils::GetDicStringFormat(params);
+    if (!params.Empty()) {
+        r.url += '?';
+        r.url += HttpUtils::GetDicStringFormat(params);
+    }
     r.contentType = kGetContentType;
     r.timeoutMs = timeoutMs;
     return r;
@@ -222,13 +225,13 @@ std::array<std::uint8_t, 16> NewGuidBytes() {
 
 std::string Hex(std::uint64_t v, bool upper) {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    if (v == 0) return "0";
-    std::string out;
-    while (v) {
-        out.insert(out.begin(), digits[v & 0xF]);
+    char buffer[16];
+    std::size_t at = sizeof buffer;
+    do {
+        buffer[--at] = digits[v & 0xF];
         v >>= 4;
-    }
-    return out;
+    } while (v != 0);
+    return std::string(buffer + at, sizeof buffer - at);
 }
 
 } // namespace
@@ -502,4 +505,3 @@ bool HttpUtils::WaitIdle(std::chrono::milliseconds limit) {
     std::unique_lock lock(w.mutex);
     return w.idle.wait_for(lock, limit, [&] { return w.running == 0; });
 }
-

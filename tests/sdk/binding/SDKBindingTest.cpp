@@ -277,13 +277,13 @@ TEST_F(BindingTest, OtherSlotsForwardWithTheirArguments) {
     Configure({{"Share"}, {"AliFeedback"}, {"GameCenter"}});
     SDKBinding& b = Start();
     Journal().clear();
-    EXPECT_TRUE(b.Share(ShareContentType::ScreenShot, [](bool) {}));
+    EXPECT_TRUE(b.Share(ShareContentType::LocalImage, [](bool) {}));
     EXPECT_TRUE(b.ShowFeedback());
     EXPECT_TRUE(b.GetUnreadCount([](int) {}));
     EXPECT_TRUE(b.ShowLeaderBoard());
     EXPECT_TRUE(b.SubmitScores("board", 9000000000LL));
     EXPECT_EQ(Journal(), (std::vector<std::string>{
-                             "ShareSDKManager.Share(1,1)", // the callback first, then the content type
+                             "ShareSDKManager.Share(1,0)", // the callback first, then the content type
                              "AliFeedbackSDKManager.ShowFeedback()",
                              "AliFeedbackSDKManager.getUnreadCount(1)",
                              "GameCenterSDKManager.ShowLeaderBoard()",

@@ -4,6 +4,7 @@
 #include "tests/support/TestWorld.h"
 #include "tests/support/http/LoopbackServer.h"
 #include "tests/support/http/RawHttpServer.h"
+#include <httplib.h>
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@
 #include <regex>
 #include <thread>
 
-
-using testing_support::LoopbackServer;
 using testing_support::RawHttpServer;
 
 namespace {
@@ -143,25 +142,25 @@ TEST_F(HttpUtilsTest, ParameterTextEncodesEachNameAndValue) {
 }
 
 TEST_F(HttpUtilsTest, EncodedValuesArriveWholeAtARealServer) {
-    LoopbackServer server;
-    server.Http().Get(
-        "/q", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-    server.Http().Post(
-        "/f", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-    server.Start();
+    // The server side decodes with the test server library's own form decoder.
+    RawHttpServer server;
     const HttpParams params{
         {"space", "a b&c=d"}, {"link", "market://details?id=com.example.game&hl=en"}, {"name", "默认 设备"}};
     for (const Variant& v : RequestVariants()) {
         SCOPED_TRACE(v.name);
         const int before = server.RequestCount();
         const Outcome o = v.send(server.Url(v.post ? "/f" : "/q"), params);
-        EXPECT_EQ(o.text, "ok");
+        EXPECT_EQ(o.text, "OK");
         ASSERT_EQ(server.RequestCount(), before + 1);
-        const auto r = server.Requests().back();
-        EXPECT_EQ(r.Param("space"), "a b&c=d");
-        EXPECT_EQ(r.Param("link"), "market://details?id=com.example.game&hl=en");
-        EXPECT_EQ(r.Param("name"), "默认 设备");
-        EXPECT_EQ(r.params.size(), 3u);
+        const std::string r = server.Requests().back();
+        const std::string target = RawHttpServer::Target(r);
+        httplib::Params got;
+        httplib::detail::parse_query_text(
+            v.post ? RawHttpServer::Body(r) : target.substr(target.find('?') + 1), got);
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got.find("space")->second, "a b&c=d");
+        EXPECT_EQ(got.find("link")->second, "market://details?id=com.example.game&hl=en");
+        EXPECT_EQ(got.find("name")->second, "默认 设备");
     }
 }
 
@@ -254,17 +253,14 @@ TEST_F(HttpUtilsTest, UploadSendsTheMultipartBodyByteForByte) {
 }
 
 TEST_F(HttpUtilsTest, UploadStartsWithAnEmptyCookieStoreOfItsOwn) {
-    // A redirect that sets a cookie: the upload follows it, and only the
-    // cookie from that reply (none from anywhere else) comes back.
-    LoopbackServer server;
-    server.Http().Post("/up", [](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Set-Cookie", "s=1; Path=/");
-        res.set_redirect("/done");
+    // A redirect that sets a cookie: the upload follows it with that cookie
+    // (its store is live), and the next upload starts without it (a new store).
+    RawHttpServer server;
+    server.SetResponder([](const std::string& r) {
+        if (RawHttpServer::Path(r) == "/up")
+            return RawHttpServer::Reply(302, "", "Location: /done\r\nSet-Cookie: s=1; Path=/\r\n");
+        return RawHttpServer::Reply(200, "cookie=" + RawHttpServer::Header(r, "Cookie"));
     });
-    server.Http().Get("/done", [](const httplib::Request& req, httplib::Response& res) {
-        res.set_content("cookie=" + req.get_header_value("Cookie"), "text/plain");
-    });
-    server.Start();
     const auto path = dir.Path() / "f.bin";
     std::ofstream(path) << "data";
     for (int round = 0; round < 2; ++round) {
@@ -275,8 +271,9 @@ TEST_F(HttpUtilsTest, UploadStartsWithAnEmptyCookieStoreOfItsOwn) {
     }
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);
-    EXPECT_EQ(requests[0].Header("Cookie"), "");
-    EXPECT_EQ(requests[2].Header("Cookie"), "") << "a second upload must not inherit the first one's cookies";
+    EXPECT_EQ(RawHttpServer::Header(requests[0], "Cookie"), "");
+    EXPECT_EQ(RawHttpServer::Header(requests[2], "Cookie"), "")
+        << "a second upload must not inherit the first one's cookies";
 }
 
 // --- Failures -----------------------------------------------------------------
@@ -348,25 +345,21 @@ TEST_F(HttpUtilsTest, UploadFailureStatusGivesEmptyText) {
 // --- Redirects ------------------------------------------------------------------
 
 TEST_F(HttpUtilsTest, RedirectsAreFollowedToHttpOnly) {
-    LoopbackServer server;
-    server.Http().Get("/new", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("moved here", "text/plain");
+    RawHttpServer server;
+    server.SetResponder([](const std::string& r) {
+        const std::string path = RawHttpServer::Path(r);
+        if (path == "/old") return RawHttpServer::Reply(302, "", "Location: /new\r\n");
+        if (path == "/loop") return RawHttpServer::Reply(302, "", "Location: /loop\r\n");
+        if (path == "/file") return RawHttpServer::Reply(302, "", "Location: file:///etc/passwd\r\n");
+        return RawHttpServer::Reply(200, "moved here");
     });
-    server.Http().Get("/old",
-                      [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new"); });
-    server.Http().Post("/old",
-                       [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new"); });
-    server.Http().Get("/loop",
-                      [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
-    server.Http().Get("/file", [](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect("file:///etc/passwd");
-    });
-    server.Start();
     for (const Variant& v : RequestVariants()) {
         SCOPED_TRACE(v.name);
         EXPECT_EQ(v.send(server.Url("/old"), {}).text, "moved here");
     }
+    const int before = server.RequestCount();
     EXPECT_EQ(HttpUtils::HttpGet(server.Url("/loop")), "") << "an endless redirect ends in a failure";
+    EXPECT_EQ(server.RequestCount() - before, 1 + HttpUtils::kMaxRedirects);
     EXPECT_EQ(HttpUtils::HttpGet(server.Url("/file")), "") << "a redirect to a local file is refused";
     EXPECT_TRUE(log->Contains("网络异常(HttpGet)", platform::LogLevel::Error));
 }
@@ -408,11 +401,11 @@ TEST_F(HttpUtilsTest, NonBlockingCallbacksRunOnAThreadOfTheirOwn) {
 }
 
 TEST_F(HttpUtilsTest, ManyConcurrentRequestsEachGetTheirReply) {
-    LoopbackServer server;
-    server.Http().Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
-        res.set_content(req.get_param_value("i"), "text/plain");
+    RawHttpServer server;
+    server.SetResponder([](const std::string& r) {
+        const std::string target = RawHttpServer::Target(r);
+        return RawHttpServer::Reply(200, target.substr(target.find("i=") + 2));
     });
-    server.Start();
     constexpr int kCount = 40;
     std::mutex mutex;
     std::vector<std::string> got(kCount);
@@ -423,6 +416,7 @@ TEST_F(HttpUtilsTest, ManyConcurrentRequestsEachGetTheirReply) {
                                     got[static_cast<std::size_t>(i)] = t;
                                 });
     ASSERT_TRUE(HttpUtils::WaitIdle(kWait));
+    std::lock_guard lock(mutex);
     for (int i = 0; i < kCount; ++i)
         EXPECT_EQ(got[static_cast<std::size_t>(i)], std::to_string(i));
 }
@@ -501,6 +495,28 @@ TEST_F(HttpUtilsTest, BoundaryIsTheTickCountInUpperCaseHex) {
         EXPECT_EQ(HttpUtils::BoundaryFromTicks(c.ticks), c.text);
     // Ticks count from year 1: now is well past 2020-01-01 (637134336000000000).
     EXPECT_GT(HttpUtils::LocalTicks(), 637134336000000000ull);
+}
+
+// --- The shared library server -----------------------------------------------------
+
+TEST_F(HttpUtilsTest, LoopbackServerRecordsWhatArrives) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the server library is not instrumented for ThreadSanitizer";
+#endif
+    testing_support::LoopbackServer server;
+    server.Http().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("hi", "text/plain");
+    });
+    server.Start();
+    EXPECT_EQ(HttpUtils::HttpGet(server.Url("/hello"), {{"a", "1 2"}}), "hi");
+    EXPECT_EQ(HttpUtils::HttpPost_Dic(server.Url("/form"), {{"b", "x&y"}}), "") << "no handler: 404";
+    ASSERT_TRUE(server.WaitForRequests(2));
+    const auto r = server.Requests();
+    EXPECT_EQ(r[0].target, "/hello?a=1+2");
+    EXPECT_EQ(r[0].Param("a"), "1 2");
+    EXPECT_EQ(r[0].Header("content-type"), "text/html;charset=UTF-8;");
+    EXPECT_EQ(r[1].version, "HTTP/1.0");
+    EXPECT_EQ(r[1].Param("b"), "x&y");
 }
 
 } // namespace

@@ -9,6 +9,10 @@
 // for paths without a handler (those get 404). Handlers run on the server's worker threads; Requests() and
 // WaitForRequests() may be called from any thread. The destructor stops the
 // server and joins its thread.
+//
+// The server library is a prebuilt shared library without ThreadSanitizer
+// instrumentation, so its worker threads give false race reports in the tsan
+// build: tests that run there use RawHttpServer instead.
 
 #include <httplib.h>
 

@@ -72,7 +72,7 @@ RawHttpServer::RawHttpServer() : RawHttpServer(Reply(200, "OK")) {}
 
 RawHttpServer::RawHttpServer(std::string defaultReply) : defaultReply_(std::move(defaultReply)) {
     listenFd_ = BindLoopback(&port_);
-    if (listenFd_ < 0 || ::listen(listenFd_, 64) != 0)
+    if (listenFd_ < 0 || ::listen(listenFd_, SOMAXCONN) != 0)
         throw std::runtime_error("RawHttpServer: cannot listen on 127.0.0.1");
     acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
@@ -105,6 +105,29 @@ std::string RawHttpServer::Target(const std::string& request) {
 std::string RawHttpServer::Path(const std::string& request) {
     const std::string target = Target(request);
     return target.substr(0, target.find('?'));
+}
+
+std::string RawHttpServer::Header(const std::string& request, std::string_view name) {
+    const std::string head = request.substr(0, request.find("\r\n\r\n"));
+    std::size_t at = head.find("\r\n");
+    while (at != std::string::npos) {
+        const std::size_t start = at + 2;
+        const std::size_t end = std::min(head.find("\r\n", start), head.size());
+        const std::string line = head.substr(start, end - start);
+        const auto colon = line.find(':');
+        if (colon != std::string::npos && colon == name.size() &&
+            std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            })) {
+            std::size_t v = colon + 1;
+            while (v < line.size() && line[v] == ' ')
+                ++v;
+            return line.substr(v);
+        }
+        at = end < head.size() ? end : std::string::npos;
+    }
+    return {};
 }
 
 std::string RawHttpServer::Body(const std::string& request) {
@@ -159,7 +182,9 @@ void RawHttpServer::Stop() {
         std::lock_guard lock(mutex_);
         for (int fd : openFds_)
             ::shutdown(fd, SHUT_RDWR);
-        threads.swap(connections_);
+        for (Connection& c : connections_)
+            threads.push_back(std::move(c.thread));
+        connections_.clear();
     }
     changed_.notify_all();
     for (auto& t : threads)
@@ -177,8 +202,22 @@ void RawHttpServer::AcceptLoop() {
             ::close(fd);
             break;
         }
+        // Join the connections that have finished, so a long run keeps few threads.
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
+        }
         openFds_.push_back(fd);
-        connections_.emplace_back([this, fd] { Serve(fd); });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        connections_.push_back({std::thread([this, fd, done] {
+                                    Serve(fd);
+                                    done->store(true);
+                                }),
+                                done});
     }
 }
 

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -45,6 +46,8 @@ public:
     static std::string Target(const std::string& request);
     /// The request target without its query ("/x").
     static std::string Path(const std::string& request);
+    /// The value of header `name` (any case) in a recorded request, "" when absent.
+    static std::string Header(const std::string& request, std::string_view name);
     /// Everything after the empty line that ends the head.
     static std::string Body(const std::string& request);
 
@@ -82,7 +85,11 @@ private:
     std::thread acceptThread_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::vector<std::thread> connections_;
+    struct Connection {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Connection> connections_;
     std::vector<int> openFds_;
     std::vector<std::string> requests_;
     std::deque<std::string> queued_;

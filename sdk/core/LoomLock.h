@@ -1,0 +1,39 @@
+#pragma once
+// LoomLock: the lock of one loom queue. Its holders only append to or swap a
+// list, a few dozen instructions, so a waiter spins briefly (then yields)
+// instead of sleeping in the kernel; under many producers this keeps
+// queuing several times faster than a sleeping mutex. Not recursive.
+
+#include <atomic>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+class LoomLock {
+public:
+    /// Takes the lock, spinning and then yielding while another thread holds it.
+    void lock() noexcept {
+        for (int spins = 0;; ++spins) {
+            if (!held_.exchange(true, std::memory_order_acquire)) return;
+            while (held_.load(std::memory_order_relaxed)) {
+                if (++spins < 64) {
+                    Pause();
+                } else {
+                    std::this_thread::yield();
+                }
+            }
+        }
+    }
+    /// Releases the lock.
+    void unlock() noexcept { held_.store(false, std::memory_order_release); }
+
+private:
+    static void Pause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+        _mm_pause();
+#endif
+    }
+    std::atomic<bool> held_{false};
+};
