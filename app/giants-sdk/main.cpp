@@ -10,7 +10,6 @@
 // Exit status: 0 for a true result, 1 for a false one or the time limit,
 // 2 for a usage error.
 
-#include "app/giants-sdk/OnlineServiceHooks.h"
 #include "app/giants-sdk/SdkCommands.h"
 #include "app/giants-sdk/SdkSession.h"
 #include "platform/app/ArgParser.h"
@@ -21,9 +20,11 @@
 #include "sdk/binding/SDKBinding.h"
 #include "sdk/config/SDKData.h"
 #include "services/account/SDKService.h"
+#include "services/account/SDKServiceBinding.h"
 #include "services/http/HttpUtils.h"
+#include "services/params/KXParamBinding.h"
 #include "services/params/KXParamManager.h"
-#include "services/rating/RateUsHooks.h"
+#include "services/rating/SDKRateUsBinding.h"
 
 #include <chrono>
 #include <cstdio>
@@ -110,8 +111,9 @@ int main(int argc, char** argv) {
             SDKData::Load(*settings);
         else
             SDKData::Load(SDKData::DefaultPath());
-        InstallRateUsHooks(SDKBinding::Hooks());
-        InstallOnlineServiceHooks(SDKBinding::Hooks());
+        SDKServiceBinding::Install(SDKBinding::Hooks());
+        KXParamBinding::Install(SDKBinding::Hooks());
+        SDKRateUsBinding::Install(SDKBinding::Hooks());
 
         // The service layer starts as in the game's boot scene.
         platform::World& world = session.GetWorld();

@@ -2,7 +2,7 @@
 
 #include "sdk/binding/SDKBinding.h"
 #include "sdk/config/SDKAdditionData.h"
-#include "services/rating/RateUsHooks.h"
+#include "services/rating/SDKRateUsBinding.h"
 
 #include "platform/services/PhoneServices.h"
 #include "platform/settings/SettingsStore.h"
@@ -217,7 +217,7 @@ TEST_F(SDKRateUsTest, FacadeReachesTheRatingHelperThroughItsHooks) {
     world->Destroy(rate->Object());
     Step();
     SDKBinding::ResetForTesting();
-    InstallRateUsHooks(SDKBinding::Hooks());
+    SDKRateUsBinding::Install(SDKBinding::Hooks());
     world->CreateObject("SDKBinding").AddComponent<SDKBinding>();
     Step();
     SDKRateUs* placed = world->FindObjectOfType<SDKRateUs>();

@@ -1,10 +1,10 @@
-#include "services/rating/RateUsHooks.h"
+#include "services/rating/SDKRateUsBinding.h"
 
 #include "platform/core/World.h"
 #include "sdk/binding/SDKServiceHooks.h"
 #include "services/rating/SDKRateUs.h"
 
-void InstallRateUsHooks(SDKServiceHooks& hooks) {
+void SDKRateUsBinding::Install(SDKServiceHooks& hooks) {
     hooks.createRateUs = [] {
         platform::World* world = platform::World::Current();
         if (!world) return;
