@@ -294,7 +294,10 @@ std::vector<SdkCommand> BuildCommands() {
 
 std::string SdkCommand::Usage() const {
     std::string out = Join(words);
-    if (!args.empty()) out += " " + Join(args);
+    if (!args.empty()) {
+        out += ' ';
+        out += Join(args);
+    }
     return out;
 }
 

@@ -17,9 +17,14 @@ std::string SystemError(const char* step, const std::filesystem::path& path) {
 bool AtomicFile::Write(const std::filesystem::path& target, std::string_view data, std::string& error) {
     static std::atomic<unsigned> sequence{0};
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    const std::filesystem::path temp =
-        folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
-                  std::to_string(sequence.fetch_add(1)));
+    // Appended piece by piece: GCC 12 misreads a chain of string "+" at -O3 (-Wrestrict).
+    std::string tempName = ".";
+    tempName.append(target.filename().string());
+    tempName.append(".tmp");
+    tempName.append(std::to_string(::getpid()));
+    tempName.push_back('-');
+    tempName.append(std::to_string(sequence.fetch_add(1)));
+    const std::filesystem::path temp = folder / tempName;
 
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {

@@ -421,4 +421,6 @@ TEST(AtomicFileTest, ReplacesWholeContentOrLeavesTheTargetAlone) {
 
 // cpp-httplib is a prebuilt library without ThreadSanitizer instrumentation:
 // its server threads hand work over through code the sanitizer cannot see.
-extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libcpp-httplib.so\n";
+}
