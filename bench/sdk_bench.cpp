@@ -27,7 +27,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kActionsPerRun = 400000;
+constexpr int kActionsPerRun = 400000;      // flood
+constexpr int kPacedActionsPerRun = 100000; // paced: 0.5 s for one producer
 constexpr auto kFrame = std::chrono::milliseconds(2);
 constexpr int kBurst = 100;
 constexpr auto kBurstGap = std::chrono::microseconds(500);
@@ -47,7 +48,7 @@ RunResult Run(int producers, bool paced, Push push, Drain drain, const std::atom
     std::atomic<bool> go{false};
     std::atomic<int> finished{0};
     std::atomic<Clock::rep> lastFinish{0};
-    const int share = kActionsPerRun / producers;
+    const int share = (paced ? kPacedActionsPerRun : kActionsPerRun) / producers;
     const long long total = static_cast<long long>(share) * producers;
     std::vector<std::thread> threads;
     for (int p = 0; p < producers; ++p)

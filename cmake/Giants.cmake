@@ -14,6 +14,12 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 
 set(GIANTS_WARNINGS -Wall -Wextra -Wpedantic)
+# GCC 12 reports -Wrestrict inside std::string's own code when optimising
+# (a known false positive of that release), which -Werror would turn into a
+# broken release build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND GIANTS_WARNINGS -Wno-restrict)
+endif()
 if(GIANTS_WERROR)
   list(APPEND GIANTS_WARNINGS -Werror)
 endif()

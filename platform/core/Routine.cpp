@@ -247,12 +247,18 @@ void RoutineScheduler::WaitCondition(Routine::Handle h, std::function<bool()> co
     conditions_.push_back({h, p.index, p.generation, frameIndex, std::move(condition)});
 }
 
+void RoutineScheduler::BeginFrame(std::uint64_t frame, double now) {
+    frameIndex = frame;
+    clock = now;
+    std::swap(frameReady_, frameWaiters_); // frameReady_ was drained last frame
+}
+
 void RoutineScheduler::ResumePhysicsWaiters(std::uint64_t step) {
     stepIndex = step;
     if (physicsWaiters_.empty()) return;
     physicsScratch_.clear();
     std::swap(physicsScratch_, physicsWaiters_);
-    for (const Waiter& w : physicsScratch_) {
+    for (const StepWaiter& w : physicsScratch_) {
         if (!Live(w.index, w.generation)) continue;
         if (w.since >= step) {
             physicsWaiters_.push_back(w); // began waiting during this very step: the next one
@@ -266,16 +272,10 @@ void RoutineScheduler::ResumeFrameWaiters(std::uint64_t frame, double now) {
     frameIndex = frame;
     clock = now;
 
-    if (!frameWaiters_.empty()) {
-        frameScratch_.clear();
-        std::swap(frameScratch_, frameWaiters_);
+    if (!frameReady_.empty()) {
         const std::uint32_t* generations = generations_.data();
-        for (const Waiter& w : frameScratch_) {
+        for (const Waiter& w : frameReady_) {
             if (generations[w.index] != w.generation) continue;
-            if (w.since >= frame) {
-                frameWaiters_.push_back(w);
-                continue;
-            }
             // Not nested in another resume here, so the light path will do.
             current_ = w.index;
             w.handle.resume();
@@ -286,6 +286,7 @@ void RoutineScheduler::ResumeFrameWaiters(std::uint64_t frame, double now) {
             }
             generations = generations_.data(); // a resumed routine may have started others
         }
+        frameReady_.clear();
     }
 
     while (!timed_.empty() && timed_.front().due <= now) {

@@ -145,7 +145,8 @@ public:
     void Stop(RoutineId id);
     bool IsRunning(RoutineId id) const;
 
-    /// Frame phases.
+    /// Frame phases. BeginFrame comes first in every frame.
+    void BeginFrame(std::uint64_t frameIndex, double clock);
     void ResumePhysicsWaiters(std::uint64_t stepIndex);
     void ResumeFrameWaiters(std::uint64_t frameIndex, double clock);
 
@@ -156,7 +157,7 @@ public:
     void WaitSeconds(Routine::Handle h, double seconds);
     void WaitNextFrame(Routine::Handle h) {
         const auto& p = h.promise();
-        frameWaiters_.push_back({h, p.index, p.generation, frameIndex});
+        frameWaiters_.push_back({h, p.index, p.generation});
     }
     void WaitPhysics(Routine::Handle h);
     void WaitCondition(Routine::Handle h, std::function<bool()> condition);
@@ -173,7 +174,12 @@ private:
         std::coroutine_handle<> handle;
         std::uint32_t index;
         std::uint32_t generation;
-        std::uint64_t since; // frame or step at which the wait began
+    };
+    struct StepWaiter {
+        std::coroutine_handle<> handle;
+        std::uint32_t index;
+        std::uint32_t generation;
+        std::uint64_t since; // the step at which the wait began
     };
     struct Timed {
         double due;
@@ -200,8 +206,10 @@ private:
     std::vector<std::unique_ptr<RoutineEntry>> entries_;
     std::vector<std::uint32_t> generations_; // current generation per entry; bumped when it stops
     std::vector<std::uint32_t> free_;
-    std::vector<Waiter> frameWaiters_, frameScratch_;
-    std::vector<Waiter> physicsWaiters_, physicsScratch_;
+    // Next-frame waits made during a frame resume in the next one: BeginFrame
+    // moves them to frameReady_, which the routine phase then drains.
+    std::vector<Waiter> frameWaiters_, frameReady_;
+    std::vector<StepWaiter> physicsWaiters_, physicsScratch_;
     std::vector<Timed> timed_; // min-heap on due
     std::vector<Conditional> conditions_, conditionScratch_;
     std::uint64_t sequence_ = 0;

@@ -610,8 +610,7 @@ void World::Frame(float unscaledDelta) {
     time_.unscaledTime += unscaledDelta;
     time_.deltaTime = unscaledDelta * time_.timeScale;
     time_.time += time_.deltaTime;
-    routines_->clock = time_.time;
-    routines_->frameIndex = time_.frameCount;
+    routines_->BeginFrame(time_.frameCount, time_.time);
 
     // 1. Scene load.
     if (pendingLoad_) FinishSceneLoad();

@@ -8,7 +8,7 @@ using platform::EventParams;
 using platform::PhoneServices;
 
 void FaceBookAnalysticSDKManager::Register() {
-    SDKFactory::RegisterClass<FaceBookAnalysticSDKManager>("FaceBookAnalysticSDKManager");
+    SDKFactory::RegisterClass<FaceBookAnalysticSDKManager>();
 }
 
 void FaceBookAnalysticSDKManager::Initial(const SDKUnitInfo& info) {

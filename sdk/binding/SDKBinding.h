@@ -38,6 +38,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,14 @@ public:
     /// pType is a KXParamsType value.
     std::string GetParam(int pType, const std::string& defaultVal);
     int GetParam_Int(int pType, int defaultVal);
+    /// The same with the parameter enum itself (KXParamsType), which lives above this library.
+    template <class E>
+    requires std::is_enum_v<E> std::string GetParam(E pType, const std::string& defaultVal) {
+        return GetParam(static_cast<int>(pType), defaultVal);
+    }
+    template <class E>
+    requires std::is_enum_v<E>
+    int GetParam_Int(E pType, int defaultVal) { return GetParam_Int(static_cast<int>(pType), defaultVal); }
     /// Always true.
     bool Review(BoolCallback callback);
     /// Always true.

@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
+#include "sdk/core/BareClassName.h"
 
 #include <concepts>
 #include <functional>
@@ -53,6 +54,11 @@ public:
         if constexpr (std::is_base_of_v<SDKObject, C> && std::default_initializable<C>)
             entry.createPlain = [] { return std::unique_ptr<SDKObject>(std::make_unique<C>()); };
         Register(className, std::move(entry));
+    }
+    /// Registers class C under its own bare class name.
+    template <class C>
+    static void RegisterClass() {
+        RegisterClass<C>(sdk_detail::BareClassName(typeid(C)));
     }
     /// Registers a class by its creation functions.
     static void Register(const std::string& className, ClassEntry entry);

@@ -20,6 +20,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
+#include "sdk/core/BareClassName.h"
 
 #include <atomic>
 #include <cstdint>
@@ -28,9 +29,6 @@
 #include <typeinfo>
 
 namespace sdk_detail {
-
-/// The class name of a type without any namespace ("ns::SDKService" gives "SDKService").
-std::string BareClassName(const std::type_info& type);
 
 /// A weak, thread-safe handle to a singleton component: the object's id in
 /// one atomic word plus the world it lives in. Reads as null once the object

@@ -110,12 +110,17 @@ void UFThreadLoom::OnFrame() {
 
     // 1-2. Immediate actions: swap the queue with the spare list, run outside the lock.
     {
-        std::lock_guard<LoomLock> guard(q.actionsLock);
+        // The frame takes the lock ahead of waiting producers.
+        q.actionsLock.lock_first();
         _currentActions.clear();
         _currentActions.swap(q._actions);
+        q.actionsLock.unlock();
     }
-    for (const Action& action : _currentActions)
+    // Each action's captures go as soon as it has run.
+    for (Action& action : _currentActions) {
         RunGuarded(action);
+        action = nullptr;
+    }
     _currentActions.clear();
 
     // 3-4. Due delayed items, in queue order; the rest keep their order.

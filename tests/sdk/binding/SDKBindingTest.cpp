@@ -391,6 +391,9 @@ TEST_F(BindingTest, ForwardersReachTheOnlineServicesWithTheRankNormal) {
     EXPECT_EQ(replies, (std::vector<std::string>{"1t", "0", "1123"}));
     EXPECT_EQ(b.GetParam(2, "x"), "p2x");
     EXPECT_EQ(b.GetParam_Int(3, 4), 304);
+    enum class ParamKind : int { First = 0, Fourth = 3 };
+    EXPECT_EQ(b.GetParam(ParamKind::Fourth, "y"), "p3y");
+    EXPECT_EQ(b.GetParam_Int(ParamKind::First, 7), 7);
     EXPECT_TRUE(b.isNotchScreen());
     Settings().SetInt("_KORVA_RATE_US_", 1);
     EXPECT_TRUE(b.AlreadyReview());

@@ -31,7 +31,7 @@ class PlainOther : public SDKObject {};
 class SDKFactoryTest : public testing_support::WorldTest {
 protected:
     SDKFactoryTest() {
-        SDKFactory::RegisterClass<HelloSDKManager>("HelloSDKManager");
+        SDKFactory::RegisterClass<HelloSDKManager>(); // under its bare name
         SDKFactory::RegisterClass<MuteSDKManager>("MuteSDKManager");
         SDKFactory::RegisterClass<PlainGreeter>("PlainGreeter");
         SDKFactory::RegisterClass<PlainOther>("PlainOther");

@@ -1,4 +1,4 @@
-#include "sdk/core/Singleton.h"
+#include "sdk/core/BareClassName.h"
 
 #include <cstdlib>
 #include <cxxabi.h>
