@@ -8,7 +8,7 @@
 //
 // Counters: wall time per batch (the benchmark's own time), per_request (wall
 // time divided by the requests of a batch), frames (frames stepped per
-// batch) and maxrss_delta_kB.
+// batch) and maxrss_delta_kB (peak memory growth since the first batch).
 
 #include "platform/core/World.h"
 #include "sdk/core/UFThreadLoom.h"
@@ -82,7 +82,8 @@ void BM_ConcurrentGetsToMainThread(benchmark::State& state) {
     world.CreateObject("UFThreadLoom").AddComponent<UFThreadLoom>();
     const std::string url = server.Url("/app/v1/game/gettime");
 
-    const long rssBefore = MaxRssKb();
+    // Peak growth since the first batch of the run, whichever repetition this is.
+    static const long rssBefore = MaxRssKb();
     std::uint64_t frames = 0;
     for (auto _ : state) {
         int arrived = 0; // main thread only

@@ -20,4 +20,3 @@ const std::string* HttpParams::Find(std::string_view name) const {
         if (p.first == name) return &p.second;
     return nullptr;
 }
-

@@ -34,4 +34,3 @@ public:
 private:
     std::vector<Pair> pairs_;
 };
-

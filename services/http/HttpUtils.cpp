@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <csignal>
@@ -136,7 +137,8 @@ Request GetRequest(const std::string& url, const HttpParams& params, long timeou
         r.url += HttpUtils::GetDicStringFormat(params);
     }
     r.contentType = kGetContentType;
-    r.timeoutMs = timeoutMs;
+    // libcurl reads 0 as "no limit"; a limit of 0 or less means "give up at once".
+    r.timeoutMs = std::max(timeoutMs, 1L);
     return r;
 }
 
@@ -147,7 +149,8 @@ Request PostRequest(const std::string& url, const HttpParams& params, long timeo
     r.contentType = kFormContentType;
     r.body = HttpUtils::GetDicStringFormat(params);
     r.http10 = true;
-    r.timeoutMs = timeoutMs;
+    // libcurl reads 0 as "no limit"; a limit of 0 or less means "give up at once".
+    r.timeoutMs = std::max(timeoutMs, 1L);
     return r;
 }
 

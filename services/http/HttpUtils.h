@@ -75,7 +75,8 @@ public:
     static std::string HttpPost_Dic(const std::string& url, const HttpParams& paramsDic);
     /// Non-blocking GET with the default timeout; `callback` gets the text or "".
     static void AsyncHttpGet(std::string url, HttpParams paramsDic, TextCallback callback);
-    /// Non-blocking GET with a timeout of `second` milliseconds; `callback` gets (true, text) or (false, "").
+    /// Non-blocking GET with a timeout of `second` milliseconds (0 or less: fails at once);
+    /// `callback` gets (true, text) or (false, "").
     static void AsyncHttpGet(std::string url, HttpParams paramsDic, int second, ResultCallback callback);
     /// Non-blocking form POST with the default timeout; `callback` gets the text or "".
     static void AsyncHttoPost(std::string url, HttpParams paramsDic, TextCallback callback);
@@ -112,4 +113,3 @@ public:
     /// Waits until InFlight() is 0 or `limit` has passed; true when idle. For shutdown and tests.
     static bool WaitIdle(std::chrono::milliseconds limit);
 };
-

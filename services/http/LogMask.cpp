@@ -123,4 +123,3 @@ std::string LogMask::MaskedReply(std::string_view reply) {
     }
     return out;
 }
-

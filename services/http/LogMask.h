@@ -32,4 +32,3 @@ public:
     /// not JSON is scanned the same way and otherwise left as it is.
     static std::string MaskedReply(std::string_view reply);
 };
-

@@ -418,6 +418,22 @@ TEST_F(SDKServiceTest, ServerTimeReportsTheContent) {
     EXPECT_FALSE(log->Contains("=>")) << "the time request writes no => line";
 }
 
+// --- Game record and game information ------------------------------------------------
+
+TEST_F(SDKServiceTest, AddGameAnnouncesAndGameInfoSendsNothing) {
+    routes.Set("/app/v1/mobile/register", Ok(R"({"code":"1","msg":"ignored"})"));
+    Service().uploadGameinfoToService();
+    Service().AddGame();
+    ASSERT_TRUE(StepUntil([&] { return log->Contains("Korvasdk:注册游戏<="); }));
+    ASSERT_EQ(server.RequestCount(), 1) << "the game information goes nowhere";
+    const std::string r = server.Requests()[0];
+    EXPECT_EQ(RawHttpServer::RequestLine(r), "POST /app/v1/mobile/register HTTP/1.0");
+    EXPECT_EQ(RawHttpServer::Body(r),
+              "platformId=&platformUrl=&platformVersion=1.0&name=&mobileType=android");
+    EXPECT_TRUE(log->Contains("Korvasdk:注册游戏=>" + server.Url("/app/v1/mobile/register"), LogLevel::Info));
+    EXPECT_FALSE(log->Contains("Korvasdk:注册游戏－")) << "the outcome is ignored";
+}
+
 // --- Credentials in the log ---------------------------------------------------------
 
 TEST_F(SDKServiceTest, CredentialsNeverReachTheLog) {

@@ -309,25 +309,42 @@ TEST_F(HttpUtilsTest, UnreachablePortFailsWithTheFamilysErrorLine) {
 TEST_F(HttpUtilsTest, TimedRequestsGiveUpAfterTheirTimeout) {
     RawHttpServer server;
     server.SetSilent(true);
-    for (const Variant& v : RequestVariants(/*timeoutMs=*/300)) {
-        if (!v.flagged) continue;
-        SCOPED_TRACE(v.name);
-        log->Clear();
-        const Outcome o = v.send(server.Url("/slow"), {{"a", "1"}});
-        EXPECT_FALSE(o.ok);
-        EXPECT_EQ(o.text, "");
-        EXPECT_TRUE(log->Contains(ErrorLine(v), platform::LogLevel::Error));
+    // 300 ms against a server that never answers; 0 must not mean "wait forever".
+    for (int timeoutMs : {300, 0}) {
+        for (const Variant& v : RequestVariants(timeoutMs)) {
+            if (!v.flagged) continue;
+            SCOPED_TRACE(v.name + " " + std::to_string(timeoutMs));
+            log->Clear();
+            const int before = server.RequestCount();
+            const Outcome o = v.send(server.Url("/slow"), {{"a", "1"}});
+            EXPECT_FALSE(o.ok);
+            EXPECT_EQ(o.text, "");
+            EXPECT_TRUE(log->Contains(ErrorLine(v), platform::LogLevel::Error));
+            if (timeoutMs > 0) {
+                EXPECT_TRUE(server.WaitForRequests(before + 1))
+                    << "the request reached the server before timing out";
+            }
+        }
     }
-    EXPECT_EQ(server.RequestCount(), 2) << "both requests reached the server before timing out";
 }
 
-TEST_F(HttpUtilsTest, UploadOfAMissingFileReportsOnceWithEmptyText) {
+TEST_F(HttpUtilsTest, UploadOfAnUnreadableFileReportsOnceWithEmptyText) {
     RawHttpServer server;
-    const Outcome o = AwaitText([&](HttpUtils::TextCallback cb) {
-        HttpUtils::AsyncUploadFile(server.Url("/up"), (dir.Path() / "nope.png").string(), "nope.png", cb);
-    });
-    EXPECT_EQ(o.text, "");
-    EXPECT_TRUE(log->Contains("网络异常(HttpPost_File)", platform::LogLevel::Error));
+    // 2 GiB without writing them: a sparse file.
+    const auto huge = dir.Path() / "huge.bin";
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, std::uintmax_t{1} << 31);
+    const std::filesystem::path paths[] = {dir.Path() / "nope.png", dir.Path(), huge};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.string());
+        log->Clear();
+        const Outcome o = AwaitText([&](HttpUtils::TextCallback cb) {
+            HttpUtils::AsyncUploadFile(server.Url("/up"), path.string(), "f.png", cb);
+        });
+        EXPECT_EQ(o.text, "");
+        EXPECT_EQ(log->Count("网络异常(HttpPost_File)"), 1);
+        EXPECT_TRUE(log->Contains("网络异常(HttpPost_File)", platform::LogLevel::Error));
+    }
     EXPECT_EQ(server.RequestCount(), 0);
 }
 
