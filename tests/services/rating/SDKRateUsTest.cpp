@@ -131,7 +131,13 @@ TEST_F(SDKRateUsTest, ResumeWithoutReviewCallsNothingAndStoresNothing) {
 }
 
 TEST_F(SDKRateUsTest, ResumeWithoutARecordedPauseReportsFalse) {
+    // The pause happens while the helper is not listening, so it records nothing.
+    rate->Object().SetActive(false);
+    now += 1.0;
+    PhoneServices::Lifecycle().NotifyPause(true);
+    rate->Object().SetActive(true);
     rate->Review(Recorder());
+    now += 60.0;
     PhoneServices::Lifecycle().NotifyPause(false);
     EXPECT_EQ(outcomes, std::vector<bool>{false});
     AwayBetween(now, now + 30.0);
