@@ -58,7 +58,7 @@ protected:
         });
         http.Post("/app/v1/rank/upload", [](const httplib::Request& req, httplib::Response& res) {
             const bool expected = req.body == "kxUdid=ACC-7&userHead=1&userName=DEBUG&rankName=normal&"
-                                              "userScore=11.2&mobileType=android&gameCode=0000000000";
+                                              "userScore=11.2&mobileType=android&gameCode=1234567890";
             res.set_content(expected ? R"({"code":0})" : R"({"code":9,"msg":"unexpected form"})",
                             "application/json");
         });
@@ -90,6 +90,8 @@ protected:
             res.set_content("beta", "text/plain");
         });
         server.Start();
+        std::ofstream(work.Path() / "settings.json")
+            << R"({"APP_ID": "1234567890", "UPDATE_PRODUCT": "other"})";
     }
     ~GiantsSdkTest() override {
         holdTime = false;
@@ -104,8 +106,9 @@ protected:
             "GIANTS_ACCOUNT_SERVER=" + Quote(base) + " GIANTS_PARAMS_SERVER=" + Quote(base) +
             " GIANTS_UPDATE_SERVER=" + Quote(base) + " GIANTS_UPDATE_PRODUCT=prod" +
             " GIANTS_APP_KEY=" + kKey + " GIANTS_UPLOAD_HOST=127.0.0.1:" + std::to_string(server.Port()) +
-            " " + Quote(GIANTS_SDK_BINARY) + " --data-dir " + Quote(dataDir().string()) + " " + args + " >" +
-            Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+            " " + Quote(GIANTS_SDK_BINARY) + " --settings " +
+            Quote((work.Path() / "settings.json").string()) + " --data-dir " + Quote(dataDir().string()) +
+            " " + args + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
         const int status = std::system(command.c_str());
         RunResult r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
