@@ -329,8 +329,6 @@ void SDKBundleUpdate::UpdateLocalVersionFile() {
                 document["version"] = (*jdLocalFile)["version"];
             else
                 document.erase("version");
-        } else if (document.contains("version")) {
-            currentVersion = TokenText(document["version"]);
         }
     }
 
@@ -349,6 +347,9 @@ void SDKBundleUpdate::UpdateLocalVersionFile() {
         Finish(false, "the local version file could not be written: " + error);
         return;
     }
+    // Only a version file that was written moves the local version on.
+    if (complete && document.is_object() && document.contains("version"))
+        currentVersion = TokenText(document["version"]);
     jdLocalFile = document;
     LocalBundleVersion.clear();
     if (auto resource = document.find("resource"); resource != document.end() && resource->is_object())

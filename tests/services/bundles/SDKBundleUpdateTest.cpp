@@ -320,6 +320,23 @@ TEST_F(SDKBundleUpdateTest, WriteFailureKeepsTheOldTokenReportsTheFileAndIsFetch
     EXPECT_EQ(ReadLocal("sub/c"), "C");
 }
 
+TEST_F(SDKBundleUpdateTest, VersionFileThatCannotBeWrittenIsAFailureNotASuccess) {
+    fs::create_directories(Res() / "bundle_list" / "in the way");
+    server.Put("bundle_list.json", R"({"version":"v2","resource":{"a":"1"}})");
+    server.Put("a", "A");
+    Outcome outcome;
+    auto& updater = MakeUpdater(&outcome);
+    RunUntilIdle(updater);
+    EXPECT_EQ(ReadLocal("a"), "A");
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.text.find("the local version file could not be written"), std::string::npos)
+        << outcome.text;
+    EXPECT_TRUE(log->Contains("Cannot write the local version file: ", LogLevel::Error));
+    EXPECT_TRUE(fs::is_directory(Res() / "bundle_list" / "in the way"));
+    EXPECT_EQ(updater.currentVersion, "") << "the local version did not move on";
+}
+
 TEST_F(SDKBundleUpdateTest, LocalListComesFromTheDownloadedCopyElseThePackagedOneElseNothing) {
     struct Case {
         const char* name;
