@@ -66,13 +66,15 @@ function(giants_add_test name)
     set_target_properties(${_target} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
-  # Labels go on the test folder: a list handed through gtest_discover_tests'
-  # PROPERTIES is split apart, so "tsan" would never become a label.
-  set_property(DIRECTORY APPEND PROPERTY LABELS ${name} ${_labels})
+  # One label text: gtest_discover_tests (CMake 3.25) splits a list value into
+  # separate arguments, which dropped every label after the first and the
+  # TIMEOUT. ctest -L matches a regular expression, so "-L tsan" still works.
+  set(_all_labels ${name} ${_labels})
+  list(JOIN _all_labels "," _label_text)
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES LABELS "${_label_text}" TIMEOUT 300)
 endfunction()
 
 function(giants_add_bench name)

@@ -1,62 +1,60 @@
 // giants: the game.
 //
-//   giants [--data-dir DIR] [--headless] [--quit-after SECONDS]
+//   giants [--data-dir DIR] [--headless] [--quit-after SECONDS] [--script FILE] [--report FILE]
 //   giants settings list | get KEY | set KEY VALUE --int|--float|--string | delete KEY
 
 #include "app/giants/Scenes.h"
 #include "app/giants/SettingsCommand.h"
 #include "platform/app/ArgParser.h"
+#include "platform/app/Runner.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/World.h"
+#include "platform/settings/SettingsStore.h"
 
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace {
 
 int RunGame(const platform::ArgParser& args) {
     using namespace platform;
-    const bool headless =
-        args.Has("headless") || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"));
-    double quitAfter = -1.0;
+    RunOptions options;
+    options.program = "giants";
+    options.forceHeadless = args.Has("headless");
     if (auto q = args.Value("quit-after")) {
         char* end = nullptr;
-        quitAfter = std::strtod(q->c_str(), &end);
-        if (!end || *end != '\0' || quitAfter < 0) {
+        const double seconds = std::strtod(q->c_str(), &end);
+        if (q->empty() || !end || *end != '\0' || !std::isfinite(seconds) || seconds < 0) {
             std::fprintf(stderr, "giants: --quit-after needs a number of seconds, not \"%s\"\n", q->c_str());
             return 2;
         }
+        options.quitAfter = seconds;
     }
+    options.scriptPath = args.Get("script");
+    options.reportPath = args.Get("report");
+    if ((args.Has("script") && options.scriptPath.empty()) ||
+        (args.Has("report") && options.reportPath.empty())) {
+        std::fprintf(stderr, "giants: --script and --report need a file name\n");
+        return 2;
+    }
+
     Paths::EnsureDataDir();
     Log::AddSink(std::make_shared<StderrSink>());
     Log::AddSink(std::make_shared<FileSink>((Paths::DataDir() / "giants.log").string()));
-    if (headless) Log::Info("giants: running headless");
 
     World world;
+    Runner runner(world, options);
+    // A malformed script stops the run before it starts (its line was logged).
+    if (!runner.LoadScript()) return 2;
+    runner.Report().SetSettingsSource([] { return SettingsStore::Current().List(); });
     RegisterScenes(world);
     world.LoadScene("Boot");
-    const float fixedDelta = 1.0f / 60.0f;
-    auto last = std::chrono::steady_clock::now();
-    while (!world.QuitRequested()) {
-        if (quitAfter >= 0 && world.Time().time >= quitAfter) break;
-        if (headless) {
-            world.Frame(fixedDelta);
-            continue;
-        }
-        // Real time: pace frames to the target frame rate.
-        const int fps = world.Time().targetFrameRate > 0 ? world.Time().targetFrameRate : 60;
-        const auto frame = std::chrono::duration<double>(1.0 / fps);
-        std::this_thread::sleep_until(last +
-                                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame));
-        const auto now = std::chrono::steady_clock::now();
-        world.Frame(static_cast<float>(std::chrono::duration<double>(now - last).count()));
-        last = now;
-    }
-    return 0;
+    const int code = runner.Run();
+    SettingsStore::SetCurrent(nullptr); // closed while the log still has its sinks
+    return code;
 }
 
 } // namespace
@@ -66,6 +64,8 @@ int main(int argc, char** argv) {
         "giants", "[options] [settings list | get KEY | set KEY VALUE --int|--float|--string | delete KEY]");
     args.Flag("headless", "run without a window (the default when there is no display)");
     args.Option("quit-after", "SECONDS", "end the run after SECONDS of game time");
+    args.Option("script", "FILE", "play the actions of FILE (one per line: <game seconds> <action> [args])");
+    args.Option("report", "FILE", "write a JSON report of the run to FILE at exit");
     AddSettingsOptions(args);
     if (!args.Parse(argc, argv)) {
         std::fprintf(stderr, "giants: %s\n\n%s", args.Error().c_str(), args.Help().c_str());

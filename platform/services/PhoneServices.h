@@ -60,7 +60,10 @@ public:
 };
 
 /// The application going to the background and coming back.
-/// The platform calls NotifyPause; listeners hear (true) on pause, (false) on resume.
+/// The platform calls NotifyPause; listeners hear (true) on pause, (false) on resume,
+/// in the order they were added, and only when the state changes (a second
+/// pause while paused is not reported). A listener may add or remove listeners
+/// while it runs; one removed meanwhile is not called.
 class AppLifecycle {
 public:
     using Listener = std::function<void(bool paused)>;
@@ -122,6 +125,9 @@ public:
 };
 
 /// The installed implementations. Desktop ones by default; tests swap in fakes.
+/// Each accessor returns the implementation installed now: call it each time
+/// rather than keeping the reference across a Set* or ResetToDesktop (the
+/// lifecycle alone stays the same object). Set*(nullptr) means the desktop one.
 class PhoneServices {
 public:
     static DeviceInfo& Device();

@@ -97,80 +97,92 @@ void SDKBinding::InitCommonScripts() {
 void SDKBinding::InitSDKByConfig(const SDKConfigData& configData) {
     for (const SDKUnitState& state : configData.allState) {
         if (!state.selected()) continue;
-        const std::string& name = state.sdkName;
-        switch (state.sdkTheme) {
-        case SDKPackageTheme::Analystic: {
-            auto* adapter =
-                SDKFactory::CreateVireoInstance<IAnalysticManager>(SDKFactory::GetSDKClassName(name), true);
-            if (adapter) {
-                adapter->Initial(state.sdkInfo);
-                analysticSDKDic.emplace_back(name, adapter);
+        // An adapter that fails while starting is reported; start-up goes on.
+        try {
+            InitSDK(state);
+        } catch (const std::exception& e) {
+            platform::Log::Error("SDKBinding: the adapter of " + state.sdkName +
+                                 " failed to start: " + e.what());
+        } catch (...) {
+            platform::Log::Error("SDKBinding: the adapter of " + state.sdkName + " failed to start");
+        }
+    }
+}
+
+void SDKBinding::InitSDK(const SDKUnitState& state) {
+    const std::string& name = state.sdkName;
+    switch (state.sdkTheme) {
+    case SDKPackageTheme::Analystic: {
+        auto* adapter =
+            SDKFactory::CreateVireoInstance<IAnalysticManager>(SDKFactory::GetSDKClassName(name), true);
+        if (adapter) {
+            adapter->Initial(state.sdkInfo);
+            analysticSDKDic.emplace_back(name, adapter);
+        }
+        break;
+    }
+    case SDKPackageTheme::Share: {
+        auto* adapter =
+            SDKFactory::CreateVireoInstance<IShareManager>(SDKFactory::GetSDKClassName(name), true);
+        shareManager = adapter;
+        if (adapter) adapter->Initial(state.sdkInfo);
+        break;
+    }
+    case SDKPackageTheme::Ads: {
+        // Each slot takes the result of every attempt, an empty one included.
+        if (state.interSelected()) {
+            auto* inter = SDKFactory::CreateVireoInstance<IInterAdsManager>(
+                SDKFactory::GetSDKClassName(name + "Inter"), true);
+            interAdsManager = inter;
+            if (inter) {
+                inter->Initial(state.sdkInfo);
+                inter->AddListener([self = platform::Ref<SDKBinding>(this)](InterEventType t, bool s) {
+                    if (self) self->InterEventHandler(t, s);
+                });
             }
-            break;
         }
-        case SDKPackageTheme::Share: {
-            auto* adapter =
-                SDKFactory::CreateVireoInstance<IShareManager>(SDKFactory::GetSDKClassName(name), true);
-            shareManager = adapter;
-            if (adapter) adapter->Initial(state.sdkInfo);
-            break;
-        }
-        case SDKPackageTheme::Ads: {
-            // Each slot takes the result of every attempt, an empty one included.
-            if (state.interSelected()) {
-                auto* inter = SDKFactory::CreateVireoInstance<IInterAdsManager>(
-                    SDKFactory::GetSDKClassName(name + "Inter"), true);
-                interAdsManager = inter;
-                if (inter) {
-                    inter->Initial(state.sdkInfo);
-                    inter->AddListener([self = platform::Ref<SDKBinding>(this)](InterEventType t, bool s) {
-                        if (self) self->InterEventHandler(t, s);
-                    });
-                }
+        if (state.videoSelected()) {
+            auto* video = SDKFactory::CreateVireoInstance<IVideoAdsManager>(
+                SDKFactory::GetSDKClassName(name + "Video"), true);
+            videoAdsManager = video;
+            if (video) {
+                video->Initial(state.sdkInfo);
+                video->AddListener([self = platform::Ref<SDKBinding>(this)](VideoEventType t, bool s) {
+                    if (self) self->VideoEventHandler(t, s);
+                });
             }
-            if (state.videoSelected()) {
-                auto* video = SDKFactory::CreateVireoInstance<IVideoAdsManager>(
-                    SDKFactory::GetSDKClassName(name + "Video"), true);
-                videoAdsManager = video;
-                if (video) {
-                    video->Initial(state.sdkInfo);
-                    video->AddListener([self = platform::Ref<SDKBinding>(this)](VideoEventType t, bool s) {
-                        if (self) self->VideoEventHandler(t, s);
-                    });
-                }
+        }
+        if (state.bannerSelected()) {
+            auto* banner = SDKFactory::CreateVireoInstance<IBannerAdsManager>(
+                SDKFactory::GetSDKClassName(name + "Banner"), true);
+            bannerAdsManager = banner;
+            if (banner) {
+                banner->Initial(state.sdkInfo, 1);
+                banner->AddListener([self = platform::Ref<SDKBinding>(this)](BannerEventType t, bool s) {
+                    if (self) self->BannerEventHandler(t, s);
+                });
+                banner->HideBanner();
             }
-            if (state.bannerSelected()) {
-                auto* banner = SDKFactory::CreateVireoInstance<IBannerAdsManager>(
-                    SDKFactory::GetSDKClassName(name + "Banner"), true);
-                bannerAdsManager = banner;
-                if (banner) {
-                    banner->Initial(state.sdkInfo, 1);
-                    banner->AddListener([self = platform::Ref<SDKBinding>(this)](BannerEventType t, bool s) {
-                        if (self) self->BannerEventHandler(t, s);
-                    });
-                    banner->HideBanner();
-                }
-            }
-            break;
         }
-        case SDKPackageTheme::Feedback: {
-            auto* adapter =
-                SDKFactory::CreateVireoInstance<IFeedbackManager>(SDKFactory::GetSDKClassName(name), true);
-            feedbackManager = adapter;
-            if (adapter) adapter->Initial(state.sdkInfo);
-            break;
-        }
-        case SDKPackageTheme::Leaderboard: {
-            auto* adapter =
-                SDKFactory::CreateVireoInstance<IGameCenterManager>(SDKFactory::GetSDKClassName(name), true);
-            gameCenterManager = adapter;
-            if (adapter) adapter->Initial(state.sdkInfo);
-            break;
-        }
-        default:
-            platform::Log::Error("SDKPackageTheme不存在该类型");
-            break;
-        }
+        break;
+    }
+    case SDKPackageTheme::Feedback: {
+        auto* adapter =
+            SDKFactory::CreateVireoInstance<IFeedbackManager>(SDKFactory::GetSDKClassName(name), true);
+        feedbackManager = adapter;
+        if (adapter) adapter->Initial(state.sdkInfo);
+        break;
+    }
+    case SDKPackageTheme::Leaderboard: {
+        auto* adapter =
+            SDKFactory::CreateVireoInstance<IGameCenterManager>(SDKFactory::GetSDKClassName(name), true);
+        gameCenterManager = adapter;
+        if (adapter) adapter->Initial(state.sdkInfo);
+        break;
+    }
+    default:
+        platform::Log::Error("SDKPackageTheme不存在该类型");
+        break;
     }
 }
 
@@ -187,105 +199,141 @@ void SDKBinding::OnFrame() {
             if (action) action();
         } catch (const std::exception& e) {
             platform::Log::Error(std::string("SDKBinding: a queued action failed: ") + e.what());
+        } catch (...) {
+            platform::Log::Error("SDKBinding: a queued action failed");
         }
     }
 }
 
 // ---------------------------------------------------------------------------
 // Ads, feedback, sharing, leaderboard
+//
+// Adapters are outside code: a failure raised inside one is logged and the
+// operation answers false, so it never reaches the caller's frame.
+
+namespace {
+
+template <class F>
+bool Guarded(const char* operation, F&& call) {
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        platform::Log::Error(std::string("SDKBinding: ") + operation + " failed in its adapter: " + e.what());
+    } catch (...) {
+        platform::Log::Error(std::string("SDKBinding: ") + operation + " failed in its adapter");
+    }
+    return false;
+}
+
+} // namespace
 
 bool SDKBinding::PlayVideo(BoolCallback callback) {
     IVideoAdsManager* m = videoAdsManager.Get();
-    if (!m) return false;
-    m->PlayVideo(std::move(callback));
-    return true;
+    return m && Guarded("PlayVideo", [&] {
+               m->PlayVideo(std::move(callback));
+               return true;
+           });
 }
 
 bool SDKBinding::PlayVideo(BoolCallback callback, const std::string& args) {
     IVideoAdsManager* m = videoAdsManager.Get();
-    if (!m) return false;
-    m->PlayVideo(std::move(callback), args);
-    return true;
+    return m && Guarded("PlayVideo", [&] {
+               m->PlayVideo(std::move(callback), args);
+               return true;
+           });
 }
 
 bool SDKBinding::PlayInter(BoolCallback callback) {
     IInterAdsManager* m = interAdsManager.Get();
-    if (!m) return false;
-    m->PlayInter(std::move(callback));
-    return true;
+    return m && Guarded("PlayInter", [&] {
+               m->PlayInter(std::move(callback));
+               return true;
+           });
 }
 
 bool SDKBinding::PlayInter(BoolCallback callback, const std::string& args) {
     IInterAdsManager* m = interAdsManager.Get();
-    if (!m) return false;
-    m->PlayInter(std::move(callback), args);
-    return true;
+    return m && Guarded("PlayInter", [&] {
+               m->PlayInter(std::move(callback), args);
+               return true;
+           });
 }
 
 bool SDKBinding::ShowBanner() {
     IBannerAdsManager* m = bannerAdsManager.Get();
-    if (!m || !m->BannerIsAvaliable()) return false;
-    m->ShowBanner();
-    return true;
+    return m && Guarded("ShowBanner", [&] {
+               if (!m->BannerIsAvaliable()) return false;
+               m->ShowBanner();
+               return true;
+           });
 }
 
 void SDKBinding::HideBanner() {
-    if (IBannerAdsManager* m = bannerAdsManager.Get()) m->HideBanner();
+    if (IBannerAdsManager* m = bannerAdsManager.Get())
+        Guarded("HideBanner", [&] {
+            m->HideBanner();
+            return true;
+        });
 }
 
 bool SDKBinding::VideoIsAvaliable() {
     IVideoAdsManager* m = videoAdsManager.Get();
-    return m && m->VideoIsAvaliable();
+    return m && Guarded("VideoIsAvaliable", [&] { return m->VideoIsAvaliable(); });
 }
 
 bool SDKBinding::InterIsAvaliable() {
     IInterAdsManager* m = interAdsManager.Get();
-    return m && m->InterIsAvaliable();
+    return m && Guarded("InterIsAvaliable", [&] { return m->InterIsAvaliable(); });
 }
 
 bool SDKBinding::BannerIsAvaliable() {
     IBannerAdsManager* m = bannerAdsManager.Get();
-    return m && m->BannerIsAvaliable();
+    return m && Guarded("BannerIsAvaliable", [&] { return m->BannerIsAvaliable(); });
 }
 
 bool SDKBinding::BannerIsShowing() {
     IBannerAdsManager* m = bannerAdsManager.Get();
-    return m && m->BannerIsShowing();
+    return m && Guarded("BannerIsShowing", [&] { return m->BannerIsShowing(); });
 }
 
 bool SDKBinding::Share(ShareContentType contentType, BoolCallback callback) {
     IShareManager* m = shareManager.Get();
-    if (!m) return false;
-    m->Share(std::move(callback), contentType);
-    return true;
+    return m && Guarded("Share", [&] {
+               m->Share(std::move(callback), contentType);
+               return true;
+           });
 }
 
 bool SDKBinding::ShowLeaderBoard() {
     IGameCenterManager* m = gameCenterManager.Get();
-    if (!m) return false;
-    m->ShowLeaderBoard();
-    return true;
+    return m && Guarded("ShowLeaderBoard", [&] {
+               m->ShowLeaderBoard();
+               return true;
+           });
 }
 
 bool SDKBinding::SubmitScores(const std::string& LeaderBoardID, std::int64_t scores) {
     IGameCenterManager* m = gameCenterManager.Get();
-    if (!m) return false;
-    m->SubmitScores(LeaderBoardID, scores);
-    return true;
+    return m && Guarded("SubmitScores", [&] {
+               m->SubmitScores(LeaderBoardID, scores);
+               return true;
+           });
 }
 
 bool SDKBinding::ShowFeedback() {
     IFeedbackManager* m = feedbackManager.Get();
-    if (!m) return false;
-    m->ShowFeedback();
-    return true;
+    return m && Guarded("ShowFeedback", [&] {
+               m->ShowFeedback();
+               return true;
+           });
 }
 
 bool SDKBinding::GetUnreadCount(std::function<void(int)> callback) {
     IFeedbackManager* m = feedbackManager.Get();
-    if (!m) return false;
-    m->getUnreadCount(std::move(callback));
-    return true;
+    return m && Guarded("GetUnreadCount", [&] {
+               m->getUnreadCount(std::move(callback));
+               return true;
+           });
 }
 
 // ---------------------------------------------------------------------------
@@ -295,10 +343,20 @@ template <class F>
 bool SDKBinding::FanOut(F&& call) {
     if (analysticSDKDic.empty()) return false;
     // Adapters are never removed, but a copy keeps the walk safe if an
-    // adapter's call reaches back into the facade.
+    // adapter's call reaches back into the facade. One failing adapter is
+    // logged and does not keep the event from the others.
     const auto adapters = analysticSDKDic;
-    for (const auto& [name, ref] : adapters)
-        if (IAnalysticManager* m = ref.Get()) call(*m);
+    for (const auto& [name, ref] : adapters) {
+        IAnalysticManager* m = ref.Get();
+        if (!m) continue;
+        try {
+            call(*m);
+        } catch (const std::exception& e) {
+            platform::Log::Error("SDKBinding: analytics adapter " + name + " failed: " + e.what());
+        } catch (...) {
+            platform::Log::Error("SDKBinding: analytics adapter " + name + " failed");
+        }
+    }
     return true;
 }
 

@@ -17,6 +17,9 @@
 // Every operation answers false and does nothing when the adapter of its
 // kind is missing; callbacks are handed to adapters unchanged. The analytics
 // operations call every analytics adapter in the order they were created.
+// A failure raised inside an adapter is logged (one error line) and stays
+// here: an analytics fan-out goes on with the next adapter, any other
+// operation answers false.
 // Main thread only.
 
 #include "platform/core/Routine.h"
@@ -141,6 +144,8 @@ private:
     void Initial();
     void InitCommonScripts();
     void InitSDKByConfig(const SDKConfigData& configData);
+    /// Creates and starts the adapters of one selected entry.
+    void InitSDK(const SDKUnitState& state);
     template <class T>
     static T& AddScriptsToScene(bool dontDestroy);
     static platform::Routine DelayedStep(platform::Ref<SDKBinding> self);

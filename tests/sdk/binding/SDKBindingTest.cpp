@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <stdexcept>
 
 using namespace platform;
 using fakes::Journal;
@@ -354,6 +355,55 @@ TEST_F(BindingTest, PaymentCurrencyReachesTheAdapterAsADouble) {
     Configure({{"Umeng"}});
     EXPECT_TRUE(Start().Analystic_Payment(9.99, 2, 1));
     EXPECT_DOUBLE_EQ(CurrencyProbe::seen, 2.0);
+}
+
+// An analytics adapter that fails on every level event.
+class ThrowingAnalytics : public fakes::FakeAnalytics {
+    GIANTS_COMPONENT(ThrowingAnalytics)
+public:
+    void PlayerLevel(int) override { throw std::runtime_error("adapter broke"); }
+};
+// A share adapter that fails.
+class ThrowingShare : public fakes::FakeShare {
+    GIANTS_COMPONENT(ThrowingShare)
+public:
+    void Share(std::function<void(bool)>, ShareContentType) override {
+        throw std::runtime_error("share broke");
+    }
+};
+
+// An analytics adapter that cannot start.
+class FailingStart : public fakes::FakeAnalytics {
+    GIANTS_COMPONENT(FailingStart)
+public:
+    void Initial(const SDKUnitInfo&) override { throw std::runtime_error("no network"); }
+};
+
+TEST_F(BindingTest, AnAdapterThatFailsToStartIsReportedAndStartUpGoesOn) {
+    Register<FailingStart>("UmengSDKManager");
+    Register<fakes::FakeAnalytics>("FlurrySDKManager");
+    Configure({{"Umeng"}, {"Flurry"}});
+    SDKBinding& b = Start();
+    EXPECT_EQ(b.AnalyticsNames(), (std::vector<std::string>{"Flurry"}));
+    EXPECT_EQ(log->Count("no network"), 1);
+    EXPECT_EQ(SDKBinding::Instance(), &b);
+}
+
+TEST_F(BindingTest, AFailingAdapterIsLoggedAndDoesNotReachTheCaller) {
+    Register<ThrowingAnalytics>("UmengSDKManager");
+    Register<fakes::FakeAnalytics>("FlurrySDKManager");
+    Register<ThrowingShare>("ShareSDKManager");
+    Configure({{"Umeng"}, {"Flurry"}, {"Share"}});
+    SDKBinding& b = Start();
+    Journal().clear();
+    // The fan-out goes on to the adapters after the failing one.
+    EXPECT_TRUE(b.Analystic_PlayerLevel(3));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"FlurrySDKManager.PlayerLevel(3)"}));
+    EXPECT_TRUE(log->Contains("Umeng", LogLevel::Error));
+    EXPECT_TRUE(log->Contains("adapter broke", LogLevel::Error));
+    // A single-slot operation whose adapter failed answers false.
+    EXPECT_FALSE(b.Share(ShareContentType::LocalImage, [](bool) {}));
+    EXPECT_TRUE(log->Contains("share broke", LogLevel::Error));
 }
 
 TEST_F(BindingTest, ForwardersReachTheOnlineServicesWithTheRankNormal) {

@@ -1,0 +1,22 @@
+#pragma once
+// How the app loop runs: with a window or headless, for how long, with which script and report.
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+struct RunOptions {
+    std::string program = "giants";     ///< prefix of the loop's own log lines
+    bool forceHeadless = false;         ///< --headless; without a display the run is headless anyway
+    std::optional<double> quitAfter;    ///< end once the game clock reaches this many seconds
+    std::string scriptPath;             ///< action script to play (see Script.h)
+    std::string reportPath;             ///< JSON report written at exit (see RunReport.h)
+    float headlessDelta = 1.0f / 60.0f; ///< the fixed frame delta of headless runs
+    int windowWidth = 540;              ///< initial window size in points (half the canvas's reference)
+    int windowHeight = 960;
+    /// A scripted run without quitAfter ends this many game seconds after its last action.
+    double scriptTail = 10.0;
+};
+
+} // namespace platform

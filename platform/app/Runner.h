@@ -1,0 +1,88 @@
+#pragma once
+// Runner: the app loop of the game executable.
+//
+//   World world;
+//   Runner runner(world, options);      // installs input, UI and animation systems
+//   if (!runner.LoadScript()) return 2; // a malformed script stops the run before it starts
+//   ...register and load the first scene...
+//   return runner.Run();
+//
+// Headless (forceHeadless, or neither DISPLAY nor WAYLAND_DISPLAY set): frames
+// of a fixed delta (1/60 s), as fast as they compute; "PROGRAM: running
+// headless" is logged once. With a display: an SDL window with an OpenGL 3.3
+// core context, cleared before each frame and shown after it; SDL events go
+// to the input system; focus lost or gained and minimise or restore call the
+// pause hook (true on pause, false on resume; on changes only); frames are
+// paced to the world's target frame rate (vsync, capped at 300 frames per
+// second, when it has none) with the real elapsed time as delta (at most
+// 0.25 s); closing the window ends the run. A window that cannot be opened
+// logs one error line and the run goes on headless.
+//
+// The run ends when the world asks to quit, on Ctrl+C or SIGTERM (at the next
+// frame boundary, so the report is still written), when the game clock reaches
+// quitAfter, when the window is closed, or, in a scripted run without
+// quitAfter, at the script's `quit` or scriptTail game seconds after its last
+// action. Before each frame the script's due actions are queued as input.
+// With a report path the log is captured from construction on and the
+// report is written at the end (RunReport.h).
+// Main thread only.
+
+#include "platform/app/RunOptions.h"
+#include "platform/app/RunReport.h"
+#include "platform/app/ScriptPlayer.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class CaptureSink;
+class SdlWindow;
+class World;
+
+class Runner {
+public:
+    Runner(World& world, RunOptions options);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    /// True when a display server is named in the environment.
+    static bool DisplayAvailable();
+
+    /// Reads and checks the script of the options (true when there is none).
+    /// On failure logs the error ("FILE:LINE: message") and returns false.
+    [[nodiscard]] bool LoadScript();
+    /// The script error of the last LoadScript, empty if none.
+    const std::string& ScriptError() const { return scriptError_; }
+
+    /// Called with true when the app goes to the background, false when it comes back.
+    void SetPauseHook(std::function<void(bool paused)> hook) { pauseHook_ = std::move(hook); }
+    /// The report, for contributors and the settings source.
+    RunReport& Report() { return report_; }
+
+    /// Runs to the end. Exit code: 0, or 1 when the report could not be written.
+    int Run();
+    /// Whether the run is (or was) headless; known once Run has begun.
+    bool Headless() const { return headless_; }
+    /// The script's error lines so far.
+    std::vector<std::string> ScriptErrors() const;
+
+private:
+    bool ShouldEnd();
+    int Finish();
+
+    World& world_;
+    RunOptions options_;
+    RunReport report_;
+    std::shared_ptr<CaptureSink> capture_;
+    std::optional<ScriptPlayer> script_;
+    std::string scriptError_;
+    std::function<void(bool)> pauseHook_;
+    std::unique_ptr<SdlWindow> window_;
+    bool headless_ = true;
+};
+
+} // namespace platform

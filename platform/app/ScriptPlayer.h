@@ -1,0 +1,66 @@
+#pragma once
+// ScriptPlayer: plays a parsed action script into a world's input, the way a
+// person would use the pointer, the joystick and the keys.
+//
+// Before each frame the runner calls BeforeFrame with the game clock the
+// frame is about to have; every action due by then becomes input events for
+// that frame:
+//   - press NAME: pointer down at the centre of the named visible button this
+//     frame and up at the same place the next frame, so the click goes
+//     through the UI's hit-testing. A missing or hidden control, one covered
+//     at its centre by another element (the tap is not made), or a press
+//     while the script holds the pointer is an error line: logged, kept in
+//     Errors(), and the run goes on.
+//   - pointer-down / pointer-move / pointer-up: the raw pointer, in pixels.
+//   - joystick X Y: presses the first visible joystick at its zone's centre
+//     (if the script is not already holding it) and moves the pointer so the
+//     handle sits at (X, Y) canvas units (the joystick limits it to its
+//     radius); joystick 0 0 lets go.
+//   - key K: the key goes down this frame and up the next.
+//   - quit: the run ends before this frame.
+// While a tap's release is still to come, later actions wait one frame, so
+// the order of the file is kept.
+
+#include "platform/app/Script.h"
+#include "platform/input/InputEvent.h"
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class World;
+
+class ScriptPlayer {
+public:
+    ScriptPlayer() = default;
+    ScriptPlayer(std::vector<ScriptAction> actions, std::string fileLabel);
+
+    /// Queues the input of every action due by `upcomingClock` into the world's InputSystem.
+    void BeforeFrame(World& world, double upcomingClock);
+    /// A `quit` action came due.
+    bool QuitReached() const { return quit_; }
+    /// Every action has been played.
+    bool Done() const { return next_ >= actions_.size() && followUps_.empty(); }
+    /// Time of the last action (0 for an empty script).
+    double LastActionTime() const { return actions_.empty() ? 0.0 : actions_.back().time; }
+    /// The error lines so far ("FILE:LINE: message").
+    const std::vector<std::string>& Errors() const { return errors_; }
+
+private:
+    void Play(World& world, const ScriptAction& a);
+    void Error(const ScriptAction& a, const std::string& message);
+
+    std::vector<ScriptAction> actions_;
+    std::string fileLabel_;
+    size_t next_ = 0;
+    std::vector<InputEvent> followUps_; // events for the next frame (tap releases, key releases)
+    std::vector<std::string> errors_;
+    bool quit_ = false;
+    bool pointerHeld_ = false;
+    bool joystickHeld_ = false;
+    Vec2 joystickCentre_{0.0f}; // pixels
+    Vec2 pointer_{0.0f};        // pixels
+};
+
+} // namespace platform

@@ -1,0 +1,158 @@
+#include "platform/app/SdlWindow.h"
+
+#include "platform/input/InputSystem.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+SdlWindow::~SdlWindow() {
+    Close();
+}
+
+void SdlWindow::Close() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(window_);
+    context_ = nullptr;
+    window_ = nullptr;
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted_ = false;
+}
+
+bool SdlWindow::Open(const std::string& title, int width, int height, std::string& error) {
+    // Only a driver of the display the environment names: SDL would otherwise settle
+    // for its off-screen driver, and the user would get no window and no message.
+    std::vector<std::string> drivers;
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) {
+        drivers.emplace_back(chosen);
+    } else {
+        if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) drivers.emplace_back("wayland");
+        if (const char* x = std::getenv("DISPLAY"); x && *x) drivers.emplace_back("x11");
+    }
+    std::string failures;
+    for (const std::string& d : drivers) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, d.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            videoStarted_ = true;
+            break;
+        }
+        failures += (failures.empty() ? "" : "; ") + d + ": " + SDL_GetError();
+    }
+    if (!videoStarted_) {
+        error = "SDL video: " + (drivers.empty() ? std::string("no display is set") : failures);
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        error = std::string("window: ") + SDL_GetError();
+        Close();
+        return false;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        error = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
+        Close();
+        return false;
+    }
+    SDL_GL_SetSwapInterval(1); // vsync where available; pacing does the rest
+    driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?";
+    return true;
+}
+
+Vec2 SdlWindow::DrawableSize() const {
+    int w = 0, h = 0;
+    if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+std::string SdlWindow::RendererName() const {
+    const GLubyte* r = context_ ? glGetString(GL_RENDERER) : nullptr;
+    const GLubyte* v = context_ ? glGetString(GL_VERSION) : nullptr;
+    return std::string(r ? reinterpret_cast<const char*>(r) : "?") + " (" +
+           (v ? reinterpret_cast<const char*>(v) : "?") + ")";
+}
+
+void SdlWindow::UpdateSizes(InputSystem& input) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const Vec2 pixels = DrawableSize();
+    input_.SetWindowSize({static_cast<float>(w), static_cast<float>(h)}, pixels);
+    if (pixels.x > 0 && pixels.y > 0) input.SetScreenSize(pixels);
+}
+
+bool SdlWindow::Pump(InputSystem& input, const std::function<void(bool)>& onPause) {
+    if (!window_) return false;
+    UpdateSizes(input);
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        std::optional<bool> pause;
+        switch (e.type) {
+        case SDL_QUIT:
+            open = false;
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            pause = pause_.SetMinimised(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            pause = pause_.SetMinimised(false);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                open = false;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                pause = pause_.SetFocused(false);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                pause = pause_.SetFocused(true);
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                pause = pause_.SetMinimised(true);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                pause = pause_.SetMinimised(false);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                UpdateSizes(input);
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            if (auto ev = input_.Translate(e)) input.Queue(*ev);
+            break;
+        }
+        if (pause && onPause) onPause(*pause);
+    }
+    return open;
+}
+
+void SdlWindow::BeginFrame() {
+    if (!context_) return;
+    const Vec2 size = DrawableSize();
+    glViewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
+    glClearColor(0.08f, 0.09f, 0.11f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void SdlWindow::Present() {
+    if (window_) SDL_GL_SwapWindow(window_);
+}
+
+} // namespace platform

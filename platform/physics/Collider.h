@@ -1,0 +1,71 @@
+#pragma once
+// Collider: the base of every solid the physics world knows about.
+//
+// Lifecycle: a collider joins the physics world of its object's World when it
+// is enabled on an active object (OnEnabled) and leaves it when it is disabled
+// or destroyed (OnDisabled, OnDestroyed), so ray casts, trigger contacts and
+// character moves never see a disabled or destroyed collider. Its solid follows
+// the object's world position, rotation and scale: the physics system reads
+// them before every physics step and before the first query of each frame or
+// step (ray casts, character moves), so objects moved by code are seen.
+//
+// A copy (templates, Instantiate) copies the settings only and joins the
+// world as a collider of its own when the copy is enabled.
+//
+// Trigger contacts: when two colliders of different objects begin to overlap
+// and at least one of them is a trigger, every component of each object hears
+// OnTriggerEnter with the other collider, once, after the physics step. The
+// pair reports again only after it separated. Non-trigger colliders stop rigid
+// bodies and character controllers; triggers stop nothing.
+//
+// Main thread only.
+
+#include "platform/core/Component.h"
+#include "platform/physics/ColliderShape.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class PhysicsSystem;
+namespace detail {
+struct ColliderBody;
+}
+
+class Collider : public Component {
+public:
+    /// A trigger reports overlaps but blocks nothing. Changing it takes effect at the next step.
+    bool isTrigger = false;
+
+    Collider() = default;
+    /// Copies the settings only; the copy joins the physics world on its own.
+    Collider(const Collider& other) : Component(other), isTrigger(other.isTrigger) {}
+    ~Collider() override;
+
+    /// The tag of the collider's object ("Giants", "Build", "Wall", "GunBag", ...).
+    const std::string& Tag() const;
+    bool CompareTag(std::string_view tag) const;
+    /// The layer (0-31) of the collider's object, read now.
+    int Layer() const;
+
+    /// True while the collider is part of the physics world (enabled on an active object).
+    bool IsRegistered() const { return body_ != nullptr; }
+
+    /// The solid in world units from the object's current transform.
+    virtual ColliderShape WorldShape() const = 0;
+    /// The point of the collider nearest to a world point (the point itself when inside).
+    Vec3 ClosestPoint(const Vec3& point) const { return WorldShape().ClosestPoint(point); }
+
+protected:
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
+
+private:
+    friend class PhysicsSystem;
+    detail::ColliderBody* body_ = nullptr; // owned by the physics system; null while unregistered
+};
+
+} // namespace platform

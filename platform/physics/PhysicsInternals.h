@@ -1,0 +1,75 @@
+#pragma once
+// Private to platform/physics: the simulation side of colliders and bodies.
+// Only this folder's .cpp files include it; nothing else sees these types.
+
+#include "platform/physics/ColliderShape.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class PhysicsSystem;
+class Collider;
+class Rigidbody;
+
+namespace detail {
+
+/// What a simulation object stands for (kept in its user index).
+enum ProxyKind : int { kProxyNone = 0, kProxyCollider = 1, kProxyBody = 2 };
+
+/// One registered collider.
+struct ColliderBody {
+    PhysicsSystem* system = nullptr;
+    Collider* owner = nullptr;
+    std::uint32_t serial = 0; // unique per registration; names overlap pairs
+    std::size_t index = 0;    // position in the system's collider list
+    std::unique_ptr<btCollisionObject> object;
+    std::unique_ptr<btCollisionShape> shape;
+    ColliderShape built; // what `shape` was built from
+    bool trigger = false;
+    bool inWorld = false;
+    btTransform transform = btTransform::getIdentity();     // solid placement now
+    btTransform stepTransform = btTransform::getIdentity(); // placement at the last physics step
+    bool fresh = true;            // not yet through a physics step: nothing to sweep from
+    bool moved = false;           // moved or changed since the last physics step
+    float sweepThreshold = 0.0f;  // moves longer than this are swept
+    bool warnedNonFinite = false; // logged once until the transform is sound again
+};
+
+/// One registered rigid body.
+struct BodyState {
+    PhysicsSystem* system = nullptr;
+    Rigidbody* owner = nullptr;
+    std::size_t index = 0;
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<std::unique_ptr<btCollisionShape>> parts;
+    std::unique_ptr<btCollisionShape> placeholder; // when the object has no solid collider
+    std::unique_ptr<btRigidBody> body;
+    std::vector<float> signature; // the parts the compound was built from
+    bool inWorld = false;
+    btTransform written = btTransform::getIdentity(); // what the last step wrote to the object
+    btVector3 readVelocity{0, 0, 0};
+    btVector3 readAngular{0, 0, 0};
+    float builtMass = -1.0f;
+};
+
+inline btVector3 ToBt(const glm::vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+    return glm::vec3(v.x(), v.y(), v.z());
+}
+inline btQuaternion ToBt(const glm::quat& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+    return glm::quat(q.w(), q.x(), q.y(), q.z());
+}
+
+} // namespace detail
+} // namespace platform

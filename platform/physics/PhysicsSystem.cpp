@@ -1,0 +1,944 @@
+// PhysicsSystem on the rigid-body library.
+//
+// Index:
+//   [SECTION] Simulation world and pair filter
+//   [SECTION] Colliders
+//   [SECTION] Rigid bodies
+//   [SECTION] Physics step and trigger contacts
+//   [SECTION] Ray casts
+//   [SECTION] Character moves
+//
+// Every collider is a kinematic collision object. Pairs are only formed where
+// they matter (see PairWanted): collider pairs with a trigger, for contacts,
+// and a simulated body against the solid colliders of other objects. A
+// collider that did not move since the last step is put to sleep for the
+// step, so two resting colliders cost nothing and their last contact stays
+// valid; a moved one is awake and its pairs are recomputed.
+
+#include "platform/physics/PhysicsSystem.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/World.h"
+#include "platform/physics/CharacterController.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsInternals.h"
+#include "platform/physics/Rigidbody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace platform {
+
+using detail::BodyState;
+using detail::ColliderBody;
+using detail::ToBt;
+using detail::ToGlm;
+
+namespace {
+
+ColliderBody* ColliderOf(const btCollisionObject* co) {
+    if (!co || co->getUserIndex() != detail::kProxyCollider) return nullptr;
+    return static_cast<ColliderBody*>(co->getUserPointer());
+}
+
+BodyState* BodyOf(const btCollisionObject* co) {
+    if (!co || co->getUserIndex() != detail::kProxyBody) return nullptr;
+    return static_cast<BodyState*>(co->getUserPointer());
+}
+
+const btCollisionObject* ObjectOf(const btBroadphaseProxy* proxy) {
+    return static_cast<const btCollisionObject*>(proxy->m_clientObject);
+}
+
+std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) {
+    if (a > b) std::swap(a, b);
+    return (static_cast<std::uint64_t>(a) << 32) | b;
+}
+
+bool SameOrBelow(const SceneObject& candidate, const SceneObject& root) {
+    return &candidate == &root || candidate.IsChildOf(root);
+}
+
+bool Near(float a, float b) {
+    return std::abs(a - b) <= 1e-5f * std::max(1.0f, std::abs(a));
+}
+bool Near(const Vec3& a, const Vec3& b) {
+    return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z);
+}
+
+bool SameSolid(const ColliderShape& a, const ColliderShape& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+    case ColliderShape::Kind::Box:
+        return Near(a.halfExtents, b.halfExtents);
+    case ColliderShape::Kind::Sphere:
+        return Near(a.radius, b.radius);
+    case ColliderShape::Kind::Capsule:
+        return Near(a.radius, b.radius) && Near(a.height, b.height);
+    }
+    return false;
+}
+
+bool SameTransform(const btTransform& a, const btTransform& b) {
+    return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
+}
+
+constexpr float kMinExtent = 1e-4f;
+constexpr float kDefaultMargin = 0.04f;
+
+/// A shape for `s`, in the solid's own frame (centre at the origin).
+std::unique_ptr<btConvexShape> MakeShape(const ColliderShape& s) {
+    switch (s.kind) {
+    case ColliderShape::Kind::Box: {
+        const btVector3 half = ToBt(glm::max(s.halfExtents, Vec3(kMinExtent)));
+        auto box = std::make_unique<btBoxShape>(half);
+        // The box keeps its outer size; a thin box needs a thinner margin.
+        box->setMargin(std::min(kDefaultMargin, 0.25f * half.minAxis() * 2.0f));
+        return box;
+    }
+    case ColliderShape::Kind::Sphere:
+        return std::make_unique<btSphereShape>(std::max(s.radius, kMinExtent));
+    case ColliderShape::Kind::Capsule: {
+        const float r = std::max(s.radius, kMinExtent);
+        return std::make_unique<btCapsuleShape>(r, std::max(0.0f, s.height - 2.0f * r));
+    }
+    }
+    return nullptr;
+}
+
+float SweepThreshold(const ColliderShape& s) {
+    switch (s.kind) {
+    case ColliderShape::Kind::Box:
+        return std::min({s.halfExtents.x, s.halfExtents.y, s.halfExtents.z});
+    case ColliderShape::Kind::Sphere:
+    case ColliderShape::Kind::Capsule:
+        return s.radius;
+    }
+    return 0.0f;
+}
+
+bool IsFinite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool IsFinite(const ColliderShape& s) {
+    return IsFinite(s.center) && IsFinite(s.halfExtents) && std::isfinite(s.radius) &&
+           std::isfinite(s.height) && std::isfinite(s.rotation.w) &&
+           IsFinite(Vec3(s.rotation.x, s.rotation.y, s.rotation.z));
+}
+
+/// A stand-in for a solid that cannot be placed yet (rebuilt once it can).
+ColliderShape Sanitised(ColliderShape s) {
+    s.center = Vec3(0.0f);
+    s.rotation = IdentityQuat();
+    s.halfExtents = Vec3(0.5f);
+    s.radius = 0.5f;
+    s.height = 2.0f;
+    return s;
+}
+
+btTransform Placement(const ColliderShape& s) {
+    return btTransform(ToBt(s.rotation), ToBt(s.center));
+}
+
+/// Which pairs the broadphase keeps: collider pairs of different objects with
+/// a trigger among them, and a simulated body against solid colliders that
+/// are not its own.
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        const btCollisionObject* a = ObjectOf(p0);
+        const btCollisionObject* b = ObjectOf(p1);
+        ColliderBody* ca = ColliderOf(a);
+        ColliderBody* cb = ColliderOf(b);
+        if (ca && cb) return (ca->trigger || cb->trigger) && &ca->owner->Object() != &cb->owner->Object();
+        BodyState* body = BodyOf(a) ? BodyOf(a) : BodyOf(b);
+        ColliderBody* col = ca ? ca : cb;
+        if (!body || !col) return false;
+        return !col->trigger && !SameOrBelow(col->owner->Object(), body->owner->Object());
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// [SECTION] Simulation world and pair filter
+
+struct PhysicsSystem::Impl {
+    struct Contact {
+        std::uint64_t key;
+        Ref<Collider> a, b;
+        std::uint32_t serialA, serialB;
+    };
+
+    World* world = nullptr;
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    PairFilter filter;
+    btVector3 gravity{0.0f, -9.81f, 0.0f};
+
+    std::vector<std::unique_ptr<ColliderBody>> colliders;
+    std::vector<std::unique_ptr<BodyState>> bodies;
+    std::unordered_set<std::uint64_t> overlaps; // pairs overlapping at the last step
+    std::vector<Contact> pending;               // overlaps that began, waiting for dispatch
+    std::uint32_t nextSerial = 1;
+    // Registered since the last full sync: their settings are usually filled
+    // in right after AddComponent, so every query brings them up to date.
+    std::vector<Collider*> newcomers;
+
+    std::size_t treeChanges = 0; // colliders joined or left since the tree was last rebuilt
+    bool synced = false;
+    std::uint64_t syncedFrame = 0;
+    std::uint64_t syncedStep = 0;
+
+    Impl() {
+        config = std::make_unique<btDefaultCollisionConfiguration>();
+        dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+        broadphase = std::make_unique<btDbvtBroadphase>();
+        solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                             config.get());
+        dynamics->setGravity(gravity);
+        dynamics->getPairCache()->setOverlapFilterCallback(&filter);
+        // Only awake (moved) solids get their bounds refreshed by the step.
+        dynamics->setForceUpdateAllAabbs(false);
+    }
+
+    ~Impl() {
+        for (auto& b : bodies) {
+            if (b->inWorld) dynamics->removeRigidBody(b->body.get());
+            b->owner->state_ = nullptr;
+        }
+        for (auto& c : colliders) {
+            if (c->inWorld) dynamics->removeCollisionObject(c->object.get());
+            c->owner->body_ = nullptr;
+        }
+    }
+
+    // --- Colliders --------------------------------------------------------
+    void AddToWorld(ColliderBody& b) {
+        dynamics->addCollisionObject(b.object.get());
+        b.inWorld = true;
+        ++treeChanges;
+    }
+    void RemoveFromWorld(ColliderBody& b) {
+        if (b.inWorld) {
+            dynamics->removeCollisionObject(b.object.get());
+            ++treeChanges;
+        }
+        b.inWorld = false;
+    }
+
+    /// (Re)builds the collision object of `b` for the solid `s`.
+    void Build(ColliderBody& b, const ColliderShape& s) {
+        RemoveFromWorld(b);
+        b.shape = MakeShape(s);
+        b.built = s;
+        b.trigger = b.owner->isTrigger;
+        b.sweepThreshold = SweepThreshold(s);
+        if (!b.object) b.object = std::make_unique<btCollisionObject>();
+        btCollisionObject& co = *b.object;
+        co.setCollisionShape(b.shape.get());
+        int flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (b.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        co.setCollisionFlags(flags);
+        co.setUserIndex(detail::kProxyCollider);
+        co.setUserPointer(&b);
+        b.transform = Placement(s);
+        co.setWorldTransform(b.transform);
+        co.forceActivationState(ACTIVE_TAG);
+        b.moved = true;
+        AddToWorld(b);
+    }
+
+    /// False (after one error line) when the object's transform holds a NaN
+    /// or an infinity: the solid then stays where it was, so the broadphase
+    /// tree is never fed a non-finite box.
+    static bool Usable(ColliderBody& b, const ColliderShape& s) {
+        const bool finite = IsFinite(s);
+        if (!finite && !b.warnedNonFinite)
+            Log::Error("physics: the collider of \"" + b.owner->Object().Name() +
+                       "\" has a non-finite position, rotation or size; it stays where it was");
+        b.warnedNonFinite = !finite;
+        return finite;
+    }
+
+    void Sync(ColliderBody& b) {
+        const ColliderShape s = b.owner->WorldShape();
+        if (!Usable(b, s)) return;
+        if (b.owner->isTrigger != b.trigger || !SameSolid(s, b.built)) {
+            Build(b, s);
+            return;
+        }
+        const btTransform t = Placement(s);
+        if (SameTransform(t, b.transform)) return;
+        b.transform = t;
+        b.object->setWorldTransform(t);
+        dynamics->updateSingleAabb(b.object.get());
+        b.moved = true;
+    }
+
+    void SyncAll() {
+        for (auto& c : colliders)
+            Sync(*c);
+        newcomers.clear();
+        // Many joins and leaves leave the broadphase tree lopsided (a pooled
+        // bullet joins and leaves at every shot): rebuild it once they add up
+        // to a quarter of the world, so casts stay as fast as in a new world.
+        if (treeChanges >= 16 && treeChanges >= colliders.size() / 4) {
+            broadphase->optimize();
+            treeChanges = 0;
+        }
+        synced = true;
+        if (world) {
+            syncedFrame = world->Time().frameCount;
+            syncedStep = world->Time().physicsStepCount;
+        }
+    }
+
+    /// Once per frame and per physics step, before the first query.
+    void EnsureSynced() {
+        if (synced && world && syncedFrame == world->Time().frameCount &&
+            syncedStep == world->Time().physicsStepCount) {
+            for (Collider* c : newcomers)
+                Sync(*c->body_);
+            return;
+        }
+        SyncAll();
+    }
+
+    void Forget(std::uint32_t serial) {
+        std::erase_if(overlaps, [serial](std::uint64_t key) {
+            return static_cast<std::uint32_t>(key >> 32) == serial ||
+                   static_cast<std::uint32_t>(key) == serial;
+        });
+    }
+
+    // --- Rigid bodies -----------------------------------------------------
+    void RemoveBody(BodyState& b) {
+        if (b.inWorld) dynamics->removeRigidBody(b.body.get());
+        b.inWorld = false;
+    }
+
+    /// The solid parts of the body: enabled non-trigger colliders of its object,
+    /// relative to the object's position and rotation.
+    void RebuildCompoundIfNeeded(BodyState& b) {
+        SceneObject& o = b.owner->Object();
+        const Vec3 origin = o.Position();
+        const Quat inv = glm::inverse(o.Rotation());
+        std::vector<float> sig;
+        std::vector<std::pair<ColliderShape, Collider*>> parts;
+        for (Collider* c : o.GetComponents<Collider>()) {
+            if (!c->IsRegistered() || c->isTrigger) continue;
+            ColliderShape s = c->WorldShape();
+            s.center = inv * (s.center - origin);
+            s.rotation = glm::normalize(inv * s.rotation);
+            sig.insert(sig.end(), {static_cast<float>(s.kind), s.center.x, s.center.y, s.center.z,
+                                   s.rotation.w, s.rotation.x, s.rotation.y, s.rotation.z, s.halfExtents.x,
+                                   s.halfExtents.y, s.halfExtents.z, s.radius, s.height});
+            parts.emplace_back(s, c);
+        }
+        if (b.body && sig.size() == b.signature.size()) {
+            bool same = true;
+            for (size_t i = 0; i < sig.size() && same; ++i)
+                same = Near(sig[i], b.signature[i]);
+            if (same) return;
+        }
+        const bool wasIn = b.inWorld;
+        RemoveBody(b);
+        b.signature = std::move(sig);
+        b.parts.clear();
+        b.compound = std::make_unique<btCompoundShape>();
+        for (auto& [s, c] : parts) {
+            std::unique_ptr<btConvexShape> shape = MakeShape(s);
+            b.compound->addChildShape(Placement(s), shape.get());
+            b.parts.push_back(std::move(shape));
+        }
+        btCollisionShape* shape = b.compound.get();
+        int flags = 0;
+        if (parts.empty()) {
+            // Nothing solid: the body still falls and takes forces, touching nothing.
+            if (!b.placeholder) b.placeholder = std::make_unique<btSphereShape>(0.05f);
+            shape = b.placeholder.get();
+            flags = btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        }
+        if (!b.body) {
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape);
+            b.body = std::make_unique<btRigidBody>(info);
+            b.body->setUserIndex(detail::kProxyBody);
+            b.body->setUserPointer(&b);
+            b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        } else {
+            b.body->setCollisionShape(shape);
+        }
+        b.body->setCollisionFlags(flags);
+        b.builtMass = -1.0f;
+        if (wasIn) {
+            dynamics->addRigidBody(b.body.get());
+            b.inWorld = true;
+        }
+    }
+
+    void PrepareBody(BodyState& b, float dt) {
+        Rigidbody& rb = *b.owner;
+        if (rb.isKinematic) {
+            RemoveBody(b);
+            rb.pendingForce_ = Vec3(0.0f);
+            rb.pendingAcceleration_ = Vec3(0.0f);
+            return;
+        }
+        SceneObject& o = rb.Object();
+        const Quat q = o.Rotation();
+        if (!IsFinite(o.Position()) || !IsFinite(Vec3(q.x, q.y, q.z)) || !std::isfinite(q.w) ||
+            !IsFinite(rb.velocity) || !IsFinite(rb.angularVelocity)) {
+            RemoveBody(b); // not simulated until its object is sound again
+            return;
+        }
+        RebuildCompoundIfNeeded(b);
+        btRigidBody& body = *b.body;
+        const btTransform placed(ToBt(q), ToBt(o.Position()));
+        bool wake = false;
+        if (!b.inWorld) {
+            body.setWorldTransform(placed);
+            body.setInterpolationWorldTransform(placed);
+            dynamics->addRigidBody(b.body.get());
+            b.inWorld = true;
+            b.written = placed;
+            wake = true;
+        } else if (!SameTransform(placed, b.written)) {
+            // Moved by code while simulated: the body jumps there.
+            body.setWorldTransform(placed);
+            body.setInterpolationWorldTransform(placed);
+            b.written = placed;
+            wake = true;
+        }
+        const float mass = rb.SafeMass();
+        if (mass != b.builtMass) {
+            btVector3 inertia(0, 0, 0);
+            body.getCollisionShape()->calculateLocalInertia(mass, inertia);
+            body.setMassProps(mass, inertia);
+            body.updateInertiaTensor();
+            b.builtMass = mass;
+            wake = true;
+        }
+        body.setGravity(rb.useGravity ? gravity : btVector3(0, 0, 0));
+        const Vec3 v = rb.velocity + rb.pendingForce_ / mass * dt + rb.pendingAcceleration_ * dt;
+        if (glm::length(rb.pendingForce_) > 0.0f || glm::length(rb.pendingAcceleration_) > 0.0f) wake = true;
+        rb.pendingForce_ = Vec3(0.0f);
+        rb.pendingAcceleration_ = Vec3(0.0f);
+        if (ToBt(v) != b.readVelocity || ToBt(rb.angularVelocity) != b.readAngular) wake = true;
+        body.setLinearVelocity(ToBt(v));
+        body.setAngularVelocity(ToBt(rb.angularVelocity));
+        if (wake || rb.useGravity) body.activate(true);
+    }
+
+    /// After the step: the simulated body moves its object.
+    bool FinishBody(BodyState& b) {
+        if (!b.inWorld) return false;
+        Rigidbody& rb = *b.owner;
+        const btTransform& t = b.body->getWorldTransform();
+        if (!IsFinite(ToGlm(t.getOrigin())) || !IsFinite(ToGlm(b.body->getLinearVelocity()))) {
+            // The simulation blew up (absurd forces): stop the body where its object was.
+            RemoveBody(b);
+            rb.velocity = Vec3(0.0f);
+            rb.angularVelocity = Vec3(0.0f);
+            return false;
+        }
+        rb.Object().SetPositionAndRotation(ToGlm(t.getOrigin()), glm::normalize(ToGlm(t.getRotation())));
+        // Read back what the object now says, so rounding is not taken for a move by code.
+        SceneObject& o = rb.Object();
+        b.written = btTransform(ToBt(o.Rotation()), ToBt(o.Position()));
+        b.readVelocity = b.body->getLinearVelocity();
+        b.readAngular = b.body->getAngularVelocity();
+        rb.velocity = ToGlm(b.readVelocity);
+        rb.angularVelocity = ToGlm(b.readAngular);
+        return true;
+    }
+};
+
+PhysicsSystem::PhysicsSystem() : impl_(std::make_unique<Impl>()) {}
+PhysicsSystem::~PhysicsSystem() = default;
+
+PhysicsSystem& PhysicsSystem::Of(World& world) {
+    PhysicsSystem& s = world.GetOrAddSystem<PhysicsSystem>();
+    s.impl_->world = &world;
+    return s;
+}
+
+Vec3 PhysicsSystem::Gravity() const {
+    return ToGlm(impl_->gravity);
+}
+void PhysicsSystem::SetGravity(const Vec3& gravity) {
+    impl_->gravity = ToBt(gravity);
+    impl_->dynamics->setGravity(impl_->gravity);
+}
+
+int PhysicsSystem::ColliderCount() const {
+    return static_cast<int>(impl_->colliders.size());
+}
+int PhysicsSystem::NativeObjectCount() const {
+    return impl_->dynamics->getNumCollisionObjects();
+}
+int PhysicsSystem::TrackedOverlapCount() const {
+    return static_cast<int>(impl_->overlaps.size());
+}
+void PhysicsSystem::SyncTransforms() {
+    impl_->SyncAll();
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Colliders
+
+void PhysicsSystem::RegisterCollider(Collider& collider) {
+    if (collider.body_) return;
+    Impl& m = *impl_;
+    auto b = std::make_unique<ColliderBody>();
+    b->system = this;
+    b->owner = &collider;
+    b->serial = m.nextSerial++;
+    if (m.nextSerial == 0) m.nextSerial = 1;
+    b->index = m.colliders.size();
+    collider.body_ = b.get();
+    const ColliderShape shape = collider.WorldShape();
+    m.Build(*b, Impl::Usable(*b, shape) ? shape : Sanitised(shape));
+    b->stepTransform = b->transform;
+    b->fresh = true;
+    m.colliders.push_back(std::move(b));
+    m.newcomers.push_back(&collider);
+}
+
+void PhysicsSystem::UnregisterCollider(Collider& collider) {
+    ColliderBody* b = collider.body_;
+    if (!b) return;
+    Impl& m = *b->system->impl_;
+    collider.body_ = nullptr;
+    m.RemoveFromWorld(*b);
+    m.Forget(b->serial);
+    std::erase(m.newcomers, &collider);
+    const std::size_t i = b->index;
+    if (i + 1 != m.colliders.size()) {
+        m.colliders[i] = std::move(m.colliders.back());
+        m.colliders[i]->index = i;
+    }
+    m.colliders.pop_back(); // frees b
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Rigid bodies
+
+void PhysicsSystem::RegisterBody(Rigidbody& body) {
+    if (body.state_) return;
+    Impl& m = *impl_;
+    auto b = std::make_unique<BodyState>();
+    b->system = this;
+    b->owner = &body;
+    b->index = m.bodies.size();
+    body.state_ = b.get();
+    m.bodies.push_back(std::move(b));
+}
+
+void PhysicsSystem::UnregisterBody(Rigidbody& body) {
+    BodyState* b = body.state_;
+    if (!b) return;
+    Impl& m = *b->system->impl_;
+    body.state_ = nullptr;
+    m.RemoveBody(*b);
+    const std::size_t i = b->index;
+    if (i + 1 != m.bodies.size()) {
+        m.bodies[i] = std::move(m.bodies.back());
+        m.bodies[i]->index = i;
+    }
+    m.bodies.pop_back();
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Physics step and trigger contacts
+
+namespace {
+
+/// Every collider a fast mover's sweep touches, where a trigger is involved.
+struct SweepAllCallback : btCollisionWorld::ConvexResultCallback {
+    const ColliderBody* mover = nullptr;
+    std::vector<ColliderBody*> hits;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ColliderBody* other = ColliderOf(ObjectOf(proxy));
+        if (!other || other == mover) return false;
+        if (&other->owner->Object() == &mover->owner->Object()) return false;
+        return mover->trigger || other->trigger;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+        if (ColliderBody* other = ColliderOf(r.m_hitCollisionObject)) hits.push_back(other);
+        return m_closestHitFraction; // keep looking: every hit counts
+    }
+};
+
+} // namespace
+
+void PhysicsSystem::PhysicsStep(World& world, float fixedDelta) {
+    Impl& m = *impl_;
+    m.world = &world;
+    m.SyncAll();
+
+    // Fast movers: sweep from the last step's placement to the new one.
+    std::unordered_set<std::uint64_t> swept;
+    for (auto& c : m.colliders) {
+        ColliderBody& b = *c;
+        if (b.fresh || !b.moved) continue;
+        const float travelled = (b.transform.getOrigin() - b.stepTransform.getOrigin()).length();
+        if (travelled <= b.sweepThreshold) continue;
+        auto* convex = static_cast<btConvexShape*>(b.shape.get());
+        SweepAllCallback cb;
+        cb.mover = &b;
+        m.dynamics->convexSweepTest(convex, b.stepTransform, b.transform, cb);
+        for (ColliderBody* other : cb.hits)
+            swept.insert(PairKey(b.serial, other->serial));
+    }
+
+    for (auto& c : m.colliders)
+        c->object->forceActivationState((c->fresh || c->moved) ? ACTIVE_TAG : ISLAND_SLEEPING);
+    for (auto& b : m.bodies)
+        m.PrepareBody(*b, fixedDelta);
+
+    m.dynamics->stepSimulation(fixedDelta, 0, fixedDelta);
+
+    bool bodiesMoved = false;
+    for (auto& b : m.bodies)
+        bodiesMoved |= m.FinishBody(*b);
+
+    // Overlaps now: touching manifolds of collider pairs (with a trigger), plus the sweeps.
+    std::vector<std::pair<ColliderBody*, ColliderBody*>> touching;
+    std::unordered_set<std::uint64_t> now;
+    const int manifolds = m.dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* man = m.dispatcher->getManifoldByIndexInternal(i);
+        ColliderBody* a = ColliderOf(man->getBody0());
+        ColliderBody* b = ColliderOf(man->getBody1());
+        if (!a || !b || !(a->trigger || b->trigger)) continue;
+        bool touches = false;
+        for (int j = 0; j < man->getNumContacts() && !touches; ++j)
+            touches = man->getContactPoint(j).getDistance() <= 0.0f;
+        if (touches) now.insert(PairKey(a->serial, b->serial));
+    }
+    now.insert(swept.begin(), swept.end());
+
+    std::vector<std::uint64_t> began;
+    for (std::uint64_t key : now)
+        if (!m.overlaps.count(key)) began.push_back(key);
+    std::sort(began.begin(), began.end());
+    if (!began.empty()) {
+        std::unordered_map<std::uint32_t, ColliderBody*> bySerial;
+        for (auto& c : m.colliders)
+            bySerial.emplace(c->serial, c.get());
+        for (std::uint64_t key : began) {
+            ColliderBody* a = bySerial[static_cast<std::uint32_t>(key >> 32)];
+            ColliderBody* b = bySerial[static_cast<std::uint32_t>(key)];
+            if (!a || !b) continue;
+            m.pending.push_back(
+                {key, Ref<Collider>(a->owner), Ref<Collider>(b->owner), a->serial, b->serial});
+        }
+    }
+    m.overlaps = std::move(now);
+
+    for (auto& c : m.colliders) {
+        c->stepTransform = c->transform;
+        c->fresh = false;
+        c->moved = false;
+    }
+    if (bodiesMoved) m.synced = false;
+}
+
+void PhysicsSystem::AfterPhysicsStep(World&) {
+    Impl& m = *impl_;
+    std::vector<Impl::Contact> contacts;
+    contacts.swap(m.pending);
+    auto stillThere = [](const Ref<Collider>& ref, std::uint32_t serial) -> Collider* {
+        Collider* c = ref.Get();
+        return (c && c->body_ && c->body_->serial == serial) ? c : nullptr;
+    };
+    for (const Impl::Contact& contact : contacts) {
+        Collider* a = stillThere(contact.a, contact.serialA);
+        Collider* b = stillThere(contact.b, contact.serialB);
+        if (!a || !b) continue; // an earlier handler of this step took one of them away
+        // Take the receivers first: handlers may add components or disable these colliders.
+        std::vector<Ref<Component>> toA, toB;
+        for (const auto& c : a->Object().Components())
+            if (c) toA.emplace_back(c.get());
+        for (const auto& c : b->Object().Components())
+            if (c) toB.emplace_back(c.get());
+        const Ref<Collider> refA = contact.a, refB = contact.b;
+        for (const Ref<Component>& r : toA)
+            if (Component* c = r.Get())
+                if (Collider* other = refB.Get()) c->OnTriggerEnter(*other);
+        for (const Ref<Component>& r : toB)
+            if (Component* c = r.Get())
+                if (Collider* other = refA.Get()) c->OnTriggerEnter(*other);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Ray casts
+
+namespace {
+
+bool LayerInMask(const ColliderBody* b, int mask) {
+    const unsigned layer = static_cast<unsigned>(b->owner->Object().Layer()) & 31u;
+    return ((static_cast<std::uint32_t>(mask) >> layer) & 1u) != 0;
+}
+
+struct ClosestLayerRay : btCollisionWorld::ClosestRayResultCallback {
+    int mask;
+    ClosestLayerRay(const btVector3& from, const btVector3& to, int layerMask)
+        : ClosestRayResultCallback(from, to), mask(layerMask) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ColliderBody* b = ColliderOf(ObjectOf(proxy));
+        return b && LayerInMask(b, mask);
+    }
+};
+
+struct AllLayerRay : btCollisionWorld::AllHitsRayResultCallback {
+    int mask;
+    AllLayerRay(const btVector3& from, const btVector3& to, int layerMask)
+        : AllHitsRayResultCallback(from, to), mask(layerMask) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ColliderBody* b = ColliderOf(ObjectOf(proxy));
+        return b && LayerInMask(b, mask);
+    }
+};
+
+/// The ray's unit direction and length, or false for a ray that cannot hit.
+bool RaySegment(const Ray& ray, float maxDistance, Vec3* dir, float* length) {
+    const float len = glm::length(ray.direction);
+    if (!(len > 1e-12f) || !std::isfinite(len) || !IsFinite(ray.origin)) return false;
+    if (!(maxDistance > 0.0f)) return false; // also NaN
+    *dir = ray.direction / len;
+    *length = std::min(maxDistance, kMaxRayLength);
+    return true;
+}
+
+RaycastHit MakeHit(const btCollisionObject* co, const btVector3& point, const btVector3& normal,
+                   float distance) {
+    RaycastHit h;
+    h.point = ToGlm(point);
+    const Vec3 n = ToGlm(normal);
+    h.normal = Normalized(n);
+    h.distance = distance;
+    if (ColliderBody* b = ColliderOf(co)) {
+        h.collider = Ref<Collider>(b->owner);
+        h.object = ObjectRef(&b->owner->Object());
+    }
+    return h;
+}
+
+} // namespace
+
+bool PhysicsSystem::Raycast(const Ray& ray, float maxDistance, int layerMask, RaycastHit* hit) {
+    Vec3 dir;
+    float len;
+    if (!RaySegment(ray, maxDistance, &dir, &len)) return false;
+    impl_->EnsureSynced();
+    const btVector3 from = ToBt(ray.origin);
+    const btVector3 to = ToBt(ray.origin + dir * len);
+    ClosestLayerRay cb(from, to, layerMask);
+    impl_->dynamics->rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    if (hit)
+        *hit = MakeHit(cb.m_collisionObject, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+                       cb.m_closestHitFraction * len);
+    return true;
+}
+
+std::vector<RaycastHit> PhysicsSystem::RaycastAll(const Ray& ray, float maxDistance, int layerMask) {
+    std::vector<RaycastHit> out;
+    Vec3 dir;
+    float len;
+    if (!RaySegment(ray, maxDistance, &dir, &len)) return out;
+    impl_->EnsureSynced();
+    const btVector3 from = ToBt(ray.origin);
+    const btVector3 to = ToBt(ray.origin + dir * len);
+    AllLayerRay cb(from, to, layerMask);
+    impl_->dynamics->rayTest(from, to, cb);
+    for (int i = 0; i < cb.m_collisionObjects.size(); ++i)
+        out.push_back(MakeHit(cb.m_collisionObjects[i], cb.m_hitPointWorld[i], cb.m_hitNormalWorld[i],
+                              cb.m_hitFractions[i] * len));
+    std::sort(out.begin(), out.end(),
+              [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    return out;
+}
+
+float PhysicsSystem::RaycastNative(const Ray& ray, float maxDistance) {
+    const btVector3 from = ToBt(ray.origin);
+    const btVector3 to = ToBt(ray.origin + ray.direction * maxDistance);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    impl_->dynamics->rayTest(from, to, cb);
+    return cb.hasHit() ? cb.m_closestHitFraction * maxDistance : -1.0f;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Character moves
+
+namespace {
+
+/// The nearest solid a controller's sweep runs into, ignoring its own object,
+/// triggers, and surfaces it is moving away from or along.
+struct ControllerSweep : btCollisionWorld::ClosestConvexResultCallback {
+    const SceneObject* self;
+    btVector3 dir;
+    ControllerSweep(const btVector3& from, const btVector3& to, const SceneObject* selfObject,
+                    const btVector3& d)
+        : ClosestConvexResultCallback(from, to), self(selfObject), dir(d) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ColliderBody* b = ColliderOf(ObjectOf(proxy));
+        return b && !b->trigger && !SameOrBelow(b->owner->Object(), *self);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        const btVector3 n = normalInWorldSpace
+                                ? r.m_hitNormalLocal
+                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.dot(dir) > -1e-3f) return m_closestHitFraction; // leaving or grazing: no block
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
+struct SweepResult {
+    bool hit = false;
+    float distance = 0.0f;
+    Vec3 normal{0.0f};
+    Vec3 point{0.0f};
+};
+
+SweepResult SweepCapsule(btDiscreteDynamicsWorld& world, const btConvexShape& shape, const Vec3& from,
+                         const Vec3& delta, const SceneObject& self) {
+    SweepResult out;
+    const float len = glm::length(delta);
+    if (len < 1e-6f) return out;
+    const btVector3 a = ToBt(from), b = ToBt(from + delta);
+    ControllerSweep cb(a, b, &self, ToBt(delta / len));
+    const btTransform ta(btQuaternion::getIdentity(), a), tb(btQuaternion::getIdentity(), b);
+    world.convexSweepTest(&shape, ta, tb, cb);
+    if (!cb.hasHit()) return out;
+    out.hit = true;
+    out.distance = cb.m_closestHitFraction * len;
+    out.normal = Normalized(ToGlm(cb.m_hitNormalWorld));
+    out.point = ToGlm(cb.m_hitPointWorld);
+    return out;
+}
+
+} // namespace
+
+std::uint32_t PhysicsSystem::MoveController(CharacterController& controller, const Vec3& motion) {
+    Impl& m = *impl_;
+    ColliderBody* self = controller.body_;
+    if (!self || !IsFinite(motion)) return kCollidedNone;
+    m.EnsureSynced();
+    const ColliderShape s = controller.WorldShape();
+    const float r = std::max(s.radius, kMinExtent);
+    const float halfHeight = std::max(s.height * 0.5f, r);
+    btCapsuleShape capsule(r, std::max(0.0f, s.height - 2.0f * r));
+    const SceneObject& object = controller.Object();
+    const float skin = std::max(0.0f, controller.skinWidth);
+    const Vec3 start = s.center;
+    const Vec3 horizontal(motion.x, 0.0f, motion.z);
+    const bool walking = glm::length(horizontal) > 1e-6f;
+    const float step = walking ? std::max(0.0f, controller.stepOffset) : 0.0f;
+
+    Vec3 pos = start;
+    std::uint32_t flags = kCollidedNone;
+    float lowestSideContact = std::numeric_limits<float>::infinity(); // height of the lowest wall contact
+
+    auto sweep = [&](const Vec3& delta) { return SweepCapsule(*m.dynamics, capsule, pos, delta, object); };
+
+    // Moves along `delta`, sliding along what it meets. Walkable slopes (when
+    // `climbSlopes`) are followed; anything steeper is treated as an upright
+    // wall, so a level move neither climbs it nor sinks.
+    auto slide = [&](Vec3 delta, bool climbSlopes) {
+        const Vec3 wanted = delta;
+        for (int iteration = 0; iteration < 4; ++iteration) {
+            const float len = glm::length(delta);
+            if (len < 1e-5f) break;
+            const Vec3 dir = delta / len;
+            const SweepResult hit = sweep(delta);
+            if (!hit.hit) {
+                pos += delta;
+                break;
+            }
+            const float travel = std::max(0.0f, hit.distance - skin);
+            pos += dir * travel;
+            Vec3 n = hit.normal;
+            if (climbSlopes && n.y >= 0.7f) {
+                flags |= kCollidedBelow;
+            } else if (n.y <= -0.7f) {
+                flags |= kCollidedAbove;
+            } else {
+                n.y = 0.0f;
+                flags |= kCollidedSides;
+                lowestSideContact = std::min(lowestSideContact, hit.point.y);
+            }
+            n = Normalized(n);
+            if (glm::length(n) < 0.5f) n = -dir;
+            const Vec3 rest = delta - dir * travel;
+            delta = rest - n * glm::dot(rest, n);
+            if (glm::dot(delta, wanted) <= 0.0f) break; // would turn back: stop here
+        }
+    };
+
+    // Lands on what lies within `down` (plus a little, to stay grounded);
+    // returns the height of what it landed on (minus infinity: nothing).
+    auto settle = [&](float down) {
+        const float probe = down + 2.0f * skin;
+        const SweepResult floor = sweep(-kUp * probe);
+        if (floor.hit) {
+            pos.y -= std::max(0.0f, floor.distance - skin);
+            flags |= floor.normal.y > 0.5f ? kCollidedBelow : kCollidedSides;
+            return floor.point.y;
+        }
+        pos.y -= down;
+        return -std::numeric_limits<float>::infinity();
+    };
+
+    // Upward motion first.
+    if (motion.y > 0.0f) {
+        const SweepResult hit = sweep(kUp * motion.y);
+        pos.y += hit.hit ? std::max(0.0f, hit.distance - skin) : motion.y;
+        if (hit.hit) flags |= kCollidedAbove;
+    }
+    const Vec3 base = pos;
+
+    // Stepped attempt: up by the step height, across, back down. It is kept
+    // unless something taller than the step stopped the lower cap on the way.
+    bool stepped = false;
+    if (step > 0.0f) {
+        const SweepResult hit = sweep(kUp * step);
+        const float rise = hit.hit ? std::max(0.0f, hit.distance - skin) : step;
+        pos.y += rise;
+        const float capCentre = pos.y - halfHeight + r;
+        slide(horizontal, false);
+        if (lowestSideContact >= capCentre - 1e-3f) {
+            const std::uint32_t before = flags;
+            const float landedOn = settle(rise + std::max(0.0f, -motion.y));
+            // Landing on an edge higher than the step (the cap's side resting
+            // on a tall block's corner) is not a step either.
+            stepped = landedOn <= base.y - halfHeight + step + 1e-3f;
+            if (!stepped) flags = before;
+        }
+    }
+    if (!stepped) {
+        pos = base;
+        flags &= kCollidedAbove;
+        slide(horizontal, true);
+        settle(std::max(0.0f, -motion.y));
+    }
+
+    SceneObject& o = controller.Object();
+    o.SetPosition(o.Position() + (pos - start));
+    m.Sync(*self);
+    return flags;
+}
+
+} // namespace platform

@@ -1,0 +1,110 @@
+#include "platform/physics/Rigidbody.h"
+
+#include "platform/core/SceneObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsInternals.h"
+#include "platform/physics/PhysicsSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+/// The colliders that make up the body: enabled solid ones, else enabled triggers.
+std::vector<Collider*> BodyColliders(const SceneObject& o) {
+    std::vector<Collider*> solid, any;
+    for (Collider* c : o.GetComponents<Collider>()) {
+        if (!c->IsActiveAndEnabled()) continue;
+        any.push_back(c);
+        if (!c->isTrigger) solid.push_back(c);
+    }
+    return solid.empty() ? any : solid;
+}
+
+} // namespace
+
+Rigidbody::Rigidbody(const Rigidbody& other)
+    : Component(other), mass(other.mass), useGravity(other.useGravity), isKinematic(other.isKinematic),
+      velocity(other.velocity), angularVelocity(other.angularVelocity) {}
+
+Rigidbody::~Rigidbody() {
+    if (state_) PhysicsSystem::UnregisterBody(*this);
+}
+
+void Rigidbody::OnEnabled() {
+    PhysicsSystem::Of(GetWorld()).RegisterBody(*this);
+}
+void Rigidbody::OnDisabled() {
+    PhysicsSystem::UnregisterBody(*this);
+}
+void Rigidbody::OnDestroyed() {
+    PhysicsSystem::UnregisterBody(*this);
+}
+
+float Rigidbody::SafeMass() const {
+    return std::max(mass, 1e-4f);
+}
+
+bool Rigidbody::IsSimulated() const {
+    return state_ && state_->inWorld;
+}
+
+void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
+    // A NaN or infinite force would poison the body for good: ignore it.
+    if (isKinematic || !std::isfinite(force.x) || !std::isfinite(force.y) || !std::isfinite(force.z)) return;
+    switch (mode) {
+    case ForceMode::Force:
+        pendingForce_ += force;
+        break;
+    case ForceMode::Acceleration:
+        pendingAcceleration_ += force;
+        break;
+    case ForceMode::Impulse:
+        velocity += force / SafeMass();
+        break;
+    case ForceMode::VelocityChange:
+        velocity += force;
+        break;
+    }
+}
+
+Vec3 Rigidbody::WorldCenter() const {
+    const std::vector<Collider*> parts = BodyColliders(Object());
+    if (parts.empty()) return Object().Position();
+    Vec3 sum(0.0f);
+    for (Collider* c : parts)
+        sum += c->WorldShape().center;
+    return sum / static_cast<float>(parts.size());
+}
+
+Vec3 Rigidbody::ClosestPoint(const Vec3& point) const {
+    const std::vector<Collider*> parts = BodyColliders(Object());
+    if (parts.empty()) return Object().Position();
+    Vec3 best = Object().Position();
+    float bestDistance = std::numeric_limits<float>::infinity();
+    for (Collider* c : parts) {
+        const Vec3 p = c->ClosestPoint(point);
+        const float d = glm::length(p - point);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = p;
+        }
+    }
+    return best;
+}
+
+void Rigidbody::AddExplosionForce(float strength, const Vec3& center, float radius, float upwardsModifier,
+                                  ForceMode mode) {
+    if (isKinematic || !(radius > 0.0f)) return;
+    const float distance = glm::length(ClosestPoint(center) - center);
+    if (distance > radius) return;
+    const float magnitude = strength * (1.0f - distance / radius);
+    Vec3 dir = Normalized(WorldCenter() - (center - kUp * upwardsModifier));
+    if (glm::length(dir) < 0.5f) dir = kUp; // body exactly at the (moved) centre: straight up
+    AddForce(dir * magnitude, mode);
+}
+
+} // namespace platform

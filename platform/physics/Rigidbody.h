@@ -1,0 +1,80 @@
+#pragma once
+// Rigidbody: lets the physics simulation move its object.
+//
+// A dynamic body (isKinematic false) is simulated: gravity (when useGravity),
+// forces and collisions with non-trigger colliders move it, and after every
+// physics step its position and rotation are written to the object. Its solid
+// is made of the enabled non-trigger colliders of its own object. A kinematic
+// body is not simulated: code (or a character controller) moves the object
+// and forces are ignored. Switching isKinematic at run time hands the object
+// over: the next step takes the body from where the object stands, and
+// switching back leaves the object where the body left it. Moving the object
+// by code while dynamic places the body there at the next step.
+//
+// Forces: ForceMode::Force (the default) is a continuous force, applied at
+// the next physics step as velocity += force / mass × step; Impulse changes
+// velocity at once by impulse / mass; Acceleration and VelocityChange ignore
+// the mass.
+//
+// Lifecycle: joins the physics world when enabled on an active object, leaves
+// it when disabled or destroyed. Settings (mass, useGravity, isKinematic) are
+// read at every step. Main thread only.
+
+#include "platform/core/Component.h"
+
+namespace platform {
+
+class PhysicsSystem;
+namespace detail {
+struct BodyState;
+}
+
+enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
+
+class Rigidbody : public Component {
+    GIANTS_COMPONENT(Rigidbody)
+public:
+    float mass = 1.0f;
+    bool useGravity = true;
+    bool isKinematic = false;
+    Vec3 velocity{0.0f};        ///< world units per second
+    Vec3 angularVelocity{0.0f}; ///< radians per second about each world axis
+
+    Rigidbody() = default;
+    /// Copies the settings and velocities; the copy joins the world on its own.
+    Rigidbody(const Rigidbody& other);
+    ~Rigidbody() override;
+
+    /// Adds a force (see the modes above). Ignored while kinematic.
+    void AddForce(const Vec3& force, ForceMode mode = ForceMode::Force);
+    /// An explosion at `center`: nothing when the nearest point of the body is
+    /// farther than `radius`; otherwise a force of strength × (1 − distance /
+    /// radius) along the direction from (center − up × upwardsModifier) to the
+    /// body's centre. Ignored while kinematic.
+    void AddExplosionForce(float strength, const Vec3& center, float radius, float upwardsModifier = 0.0f,
+                           ForceMode mode = ForceMode::Force);
+
+    /// The body's centre: the centre of its object's enabled colliders, or the object's position.
+    Vec3 WorldCenter() const;
+    /// The point of the body nearest to `point` (over its object's enabled colliders).
+    Vec3 ClosestPoint(const Vec3& point) const;
+    /// True while the body is simulated (dynamic and in the physics world).
+    bool IsSimulated() const;
+    /// Continuous force waiting for the next step.
+    Vec3 PendingForce() const { return pendingForce_; }
+
+protected:
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
+
+private:
+    friend class PhysicsSystem;
+    float SafeMass() const;
+
+    Vec3 pendingForce_{0.0f};        // continuous forces since the last step
+    Vec3 pendingAcceleration_{0.0f}; // mass-free continuous accelerations
+    detail::BodyState* state_ = nullptr;
+};
+
+} // namespace platform

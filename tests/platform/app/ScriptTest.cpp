@@ -1,0 +1,74 @@
+#include "platform/app/Script.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+TEST(ScriptParse, ReadsEveryActionSkipsCommentsAndKeepsTimeOrder) {
+    const auto s = ParseScript("# a run\n"
+                               "\n"
+                               "2.5 joystick 30 -40   # push up-right\n"
+                               "0.5 press Start Game\n"
+                               "1 pointer-down 100 200\n"
+                               "1 pointer-move 110.5 200\n"
+                               "1 pointer-up\n"
+                               "3 key j\n"
+                               "   4 quit\n"
+                               "2.5 joystick 0 0\n"
+                               "5 press Gun#2\n",
+                               "run.txt");
+    ASSERT_TRUE(s.Ok()) << s.error;
+    ASSERT_EQ(s.actions.size(), 9u);
+    using K = ScriptAction::Kind;
+    const std::vector<std::pair<K, double>> expected = {
+        {K::Press, 0.5},    {K::PointerDown, 1}, {K::PointerMove, 1}, {K::PointerUp, 1}, {K::Joystick, 2.5},
+        {K::Joystick, 2.5}, {K::Key, 3},         {K::Quit, 4},        {K::Press, 5}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(s.actions[i].kind, expected[i].first) << i;
+        EXPECT_DOUBLE_EQ(s.actions[i].time, expected[i].second) << i;
+    }
+    EXPECT_EQ(s.actions[0].name, "Start Game") << "a name is the rest of the line";
+    EXPECT_EQ(s.actions[0].line, 4);
+    EXPECT_EQ(s.actions[2].xy, Vec2(110.5f, 200.0f));
+    EXPECT_EQ(s.actions[4].xy, Vec2(30.0f, -40.0f)) << "equal times keep file order";
+    EXPECT_EQ(s.actions[5].xy, Vec2(0.0f, 0.0f));
+    EXPECT_EQ(s.actions[6].key, Key::J);
+    EXPECT_EQ(s.actions[8].name, "Gun#2") << "# inside a word is not a comment";
+}
+
+TEST(ScriptParse, AMalformedLineIsNamedByFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"1 quit\nsoon quit\n", "s.txt:2: \"soon\" is not a time in seconds (a number, 0 or more)"},
+        {"-1 quit\n", "s.txt:1: \"-1\" is not a time in seconds (a number, 0 or more)"},
+        {"nan quit\n", "s.txt:1: \"nan\" is not a time in seconds (a number, 0 or more)"},
+        {"1\n", "s.txt:1: an action is missing after the time"},
+        {"1 jump\n", "s.txt:1: unknown action \"jump\" (press, pointer-down, pointer-move, pointer-up, "
+                     "joystick, key, quit)"},
+        {"1 press\n", "s.txt:1: press needs the name of a control"},
+        {"# ok\n1 pointer-down 5\n", "s.txt:2: pointer-down takes two numbers: X Y"},
+        {"1 joystick 1 2 3\n", "s.txt:1: joystick takes two numbers: X Y"},
+        {"1 pointer-move x 2\n", "s.txt:1: pointer-move: \"x 2\" are not two numbers"},
+        {"1 pointer-up now\n", "s.txt:1: pointer-up takes no arguments"},
+        {"1 key\n", "s.txt:1: key takes one key name"},
+        {"1 key Hyper\n", "s.txt:1: key: unknown key \"Hyper\""},
+        {"1 quit 0\n", "s.txt:1: quit takes no arguments"},
+    };
+    for (const Case& c : cases) {
+        const auto s = ParseScript(c.text, "s.txt");
+        EXPECT_EQ(s.error, c.error) << c.text;
+        EXPECT_TRUE(s.actions.empty()) << c.text;
+    }
+}
+
+TEST(ScriptParse, AnUnreadableFileIsAnError) {
+    const auto s = LoadScript("/nonexistent/run.txt");
+    EXPECT_EQ(s.error, "/nonexistent/run.txt: cannot read the script file");
+}
+
+} // namespace

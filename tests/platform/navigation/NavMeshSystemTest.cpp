@@ -1,0 +1,244 @@
+#include "tests/platform/navigation/NavTestScene.h"
+
+using namespace platform;
+using namespace nav_test;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+class NavMeshSystemTest : public NavTest {
+protected:
+    bool WalkTo(NavMeshAgent& a, const Vec3& target, float seconds = 30.0f) {
+        if (!a.SetDestination(target)) return false;
+        for (int i = 0; i < static_cast<int>(seconds / kDt); ++i) {
+            Step(1, kDt);
+            if (!a.PathPending() && !a.HasPath()) return Distance(a.Object().Position(), target) < 0.3f;
+        }
+        return false;
+    }
+};
+
+TEST_F(NavMeshSystemTest, BuildsFromGroundAndCarvesObstaclesGrownByTheAgentRadius) {
+    AddGround(*world, {40, 40});
+    AddObstacle(*world, {0, 0, 0}, {6, 4, 6});
+    AddObstacle(*world, {12, 0, 12}, {4, 4, 4}, 45.0f);
+    ASSERT_TRUE(Nav().Build(*world));
+    const NavMeshBuildReport& r = Nav().LastBuild();
+    EXPECT_EQ(r.walkableBoxes, 1);
+    EXPECT_EQ(r.obstacleBoxes, 2);
+    EXPECT_GT(r.tiles, 1); // 40 m is more than one 16 m tile
+    EXPECT_GT(r.polygons, 0);
+
+    struct Probe {
+        Vec3 at;
+        bool walkable;
+    };
+    const float diagonal = 2.0f * std::sqrt(2.0f); // the rotated box reaches this far along the axes
+    for (Probe p : {Probe{{10, 0, -10}, true}, Probe{{0, 0, 0}, false}, Probe{{2.9f, 0, 0}, false},
+                    Probe{{3.3f, 0, 0}, false}, // within the agent radius of the face
+                    Probe{{4.0f, 0, 0}, true}, Probe{{12, 0, 12}, false},
+                    Probe{{12 + diagonal - 0.2f, 0, 12}, false}, // a corner of the rotated box
+                    Probe{{14.2f, 0, 14.2f}, true},              // beside the rotated box's edge
+                    Probe{{25, 0, 0}, false}}) {                 // beyond the ground
+        Vec3 hit;
+        const bool found = Nav().SamplePosition(p.at, {0.05f, 1.0f, 0.05f}, &hit);
+        EXPECT_EQ(found, p.walkable) << p.at.x << ", " << p.at.z;
+        if (found) {
+            EXPECT_NEAR(hit.y, 0.0f, 0.1f); // objects stand on the ground's top
+        }
+    }
+}
+
+TEST_F(NavMeshSystemTest, GroundFollowsItsObjectsTransform) {
+    // A raised, rotated and scaled platform: the walkable top is at y = 3.
+    SceneObject& root = world->CreateObject("Level");
+    root.SetPosition({100, 2, 0});
+    SceneObject& platformObj = world->CreateObject("Platform", &root);
+    platformObj.SetLocalScale({2, 1, 1});
+    platformObj.SetLocalEulerAngles({0, 90, 0});
+    platformObj.AddComponent<NavGeometry>(NavGeometryKind::Walkable, Vec3(10, 2, 4));
+    ASSERT_TRUE(Nav().Build(*world));
+    Vec3 hit;
+    // Scaled along its local x (20 m), which the yaw turns onto world z.
+    EXPECT_TRUE(Nav().SamplePosition({100, 3, 8}, {0.1f, 0.5f, 0.1f}, &hit));
+    EXPECT_NEAR(hit.y, 3.0f, 0.1f);
+    EXPECT_FALSE(Nav().SamplePosition({108, 3, 0}, {0.1f, 0.5f, 0.1f}, &hit));
+}
+
+TEST_F(NavMeshSystemTest, SceneLoadBuildsTheMeshQuietly) {
+    Nav();
+    world->RegisterScene("Arena", [](World& w) {
+        AddGround(w, {20, 20});
+        AddAgent(w, "Giant", {-5, 0, 0});
+    });
+    world->RegisterScene("Empty", [](World&) {});
+    ASSERT_TRUE(world->LoadScene("Arena"));
+    EXPECT_TRUE(Nav().HasNavMesh());
+    Step(1, kDt);
+    NavMeshAgent* giant = world->FindObjectOfType<NavMeshAgent>();
+    ASSERT_NE(giant, nullptr);
+    EXPECT_TRUE(WalkTo(*giant, {5, 0, 0}));
+
+    ASSERT_TRUE(world->LoadScene("Empty"));
+    EXPECT_FALSE(Nav().HasNavMesh());
+    EXPECT_EQ(Nav().RegisteredAgentCount(), 0);
+    EXPECT_FALSE(log->Contains("", LogLevel::Error));
+}
+
+TEST_F(NavMeshSystemTest, RebuildAfterALevelCopyPlacesTheCopiedAgents) {
+    Nav();
+    world->RegisterScene("Game", [](World&) {});
+    SceneObject& level = world->CreateTemplate("Level1");
+    AddGround(*world, {40, 40}, {0, 0}, &level);
+    AddObstacle(*world, {0, 0, 0}, {2, 3, 16}, 0.0f, &level);
+    NavMeshAgent& templateAgent = AddAgent(*world, "Giant", {-10, 0, 0}, 4.0f, &level);
+    templateAgent.stoppingDistance = 1.0f;
+    templateAgent.angularSpeed = 200.0f;
+
+    ASSERT_TRUE(world->LoadScene("Game"));
+    EXPECT_FALSE(Nav().HasNavMesh()); // the level is not in the scene yet
+    Step(1, kDt);
+
+    // The game copies its level in at the first frame; the agents wait for a mesh.
+    SceneObject& copy = world->Instantiate(level, Vec3(50, 0, 0), IdentityQuat());
+    Step(2, kDt);
+    auto agents = copy.GetComponentsInChildren<NavMeshAgent>();
+    ASSERT_EQ(agents.size(), 1u);
+    NavMeshAgent& giant = *agents[0];
+    EXPECT_FALSE(giant.IsOnNavMesh());
+    EXPECT_EQ(giant.Speed(), 4.0f);
+    EXPECT_EQ(giant.stoppingDistance, 1.0f);
+    EXPECT_EQ(giant.angularSpeed, 200.0f);
+    EXPECT_FALSE(log->Contains("", LogLevel::Error)); // waiting for a mesh is no error
+
+    ASSERT_TRUE(Nav().Build(*world));
+    EXPECT_TRUE(giant.IsOnNavMesh());
+    EXPECT_EQ(Nav().PlacedAgentCount(), 1);
+    // The copy sits at x + 50: the wall is at x = 50.
+    ASSERT_TRUE(giant.SetDestination({60, 0, 0}));
+    bool crossedWall = false;
+    for (int i = 0; i < 1800 && (giant.HasPath() || giant.PathPending()); ++i) {
+        Step(1, kDt);
+        const Vec3 p = giant.Object().Position();
+        crossedWall = crossedWall || (std::abs(p.x - 50) < 1.0f && std::abs(p.z) < 8.0f);
+    }
+    EXPECT_FALSE(crossedWall);
+    EXPECT_LE(Distance(giant.Object().Position(), {60, 0, 0}), 1.15f);
+
+    // A second copy brings its own agent into the same crowd.
+    SceneObject& copy2 = world->Instantiate(level);
+    copy2.SetPosition({50, 0, 0}); // moved after the copy, in the same frame
+    Step(1, kDt);
+    EXPECT_EQ(Nav().PlacedAgentCount(), 2);
+    NavMeshAgent& second = *copy2.GetComponentsInChildren<NavMeshAgent>()[0];
+    EXPECT_TRUE(second.IsOnNavMesh());
+    EXPECT_LT(Distance(second.Object().Position(), {40, 0, 0}), 0.3f);
+    // The copy was enabled before code moved it to x + 50; at the template's
+    // own spot (x = -10) there is no mesh: placement waited for the move.
+    EXPECT_FALSE(log->Contains("", LogLevel::Error));
+}
+
+TEST_F(NavMeshSystemTest, RebuildKeepsWalkingAgentsOnTheirWay) {
+    AddGround(*world, {40, 40});
+    NavMeshAgent& agent = AddAgent(*world, "Walker", {-10, 0, 0});
+    ASSERT_TRUE(Nav().Build(*world));
+    ASSERT_TRUE(agent.SetDestination({10, 0, 0}));
+    RunFor(*world, 1.0);
+    // A wall appears across the way; the rebuilt mesh routes round it.
+    SceneObject& wall = AddObstacle(*world, {3, 0, 0}, {2, 3, 16});
+    (void)wall;
+    ASSERT_TRUE(Nav().Build(*world));
+    EXPECT_TRUE(agent.HasPath());
+    bool crossed = false;
+    for (int i = 0; i < 1800 && (agent.HasPath() || agent.PathPending()); ++i) {
+        Step(1, kDt);
+        const Vec3 p = agent.Object().Position();
+        crossed = crossed || (std::abs(p.x - 3) < 1.0f && std::abs(p.z) < 8.0f);
+    }
+    EXPECT_FALSE(crossed);
+    EXPECT_LT(Distance(agent.Object().Position(), {10, 0, 0}), 0.3f);
+}
+
+TEST_F(NavMeshSystemTest, GeometryChangesRebuildOnlyWhenTheSettingsAskForIt) {
+    for (bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic" : "explicit");
+        world = std::make_unique<World>();
+        NavMeshSettings s;
+        s.rebuildWhenGeometryChanges = automatic;
+        world->AddSystem<NavMeshSystem>(s);
+        SceneObject& ground = AddGround(*world, {20, 20});
+        Step(1, kDt);
+        EXPECT_EQ(Nav().HasNavMesh(), automatic);
+        ground.SetActive(false);
+        Step(1, kDt);
+        EXPECT_FALSE(Nav().HasNavMesh());
+    }
+}
+
+TEST_F(NavMeshSystemTest, FailedOrEmptyBuildsAreReported) {
+    // Nothing to build from: an explicit build says so.
+    EXPECT_FALSE(Nav().Build(*world));
+    EXPECT_TRUE(log->Contains("no enabled Walkable NavGeometry", LogLevel::Error));
+
+    // Disabled geometry does not count.
+    SceneObject& ground = AddGround(*world, {20, 20});
+    ground.GetComponent<NavGeometry>()->SetEnabled(false);
+    log->Clear();
+    EXPECT_FALSE(Nav().Build(*world));
+    EXPECT_TRUE(log->Contains("no enabled Walkable NavGeometry", LogLevel::Error));
+
+    // A good mesh survives a failed build, and an agent walking on it walks on.
+    ground.GetComponent<NavGeometry>()->SetEnabled(true);
+    NavMeshAgent& agent = AddAgent(*world, "Walker", {-5, 0, 0});
+    ASSERT_TRUE(Nav().Build(*world));
+    ASSERT_TRUE(agent.SetDestination({5, 0, 0}));
+    const NavMeshSettings good = Nav().Settings();
+    struct Case {
+        const char* what;
+        void (*spoil)(NavMeshSettings&, SceneObject&);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"zero cell size", [](NavMeshSettings& s, SceneObject&) { s.cellSize = 0.0f; }, "invalid settings"},
+        {"tiny tiles", [](NavMeshSettings& s, SceneObject&) { s.tileSize = 2; }, "invalid settings"},
+        {"too many tiles",
+         [](NavMeshSettings&, SceneObject& g) { g.GetComponent<NavGeometry>()->size = Vec3(2100, 1, 2100); },
+         "raise NavMeshSettings.tileSize"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NavMeshSettings s = good;
+        c.spoil(s, ground);
+        Nav().SetSettings(s);
+        log->Clear();
+        EXPECT_TRUE(Nav().Build(*world));
+        EXPECT_NE(Nav().LastBuild().error.find(c.says), std::string::npos) << Nav().LastBuild().error;
+        EXPECT_EQ(log->Count("the previous navigation mesh stays"), 1);
+        Vec3 hit;
+        EXPECT_TRUE(Nav().SamplePosition({0, 0, 0}, {0.1f, 1, 0.1f}, &hit));
+        Nav().SetSettings(good);
+        ground.GetComponent<NavGeometry>()->size = Vec3(20, 1, 20);
+    }
+    EXPECT_TRUE(agent.HasPath());
+    Step(300, kDt);
+    EXPECT_LT(Distance(agent.Object().Position(), {5, 0, 0}), 0.15f);
+}
+
+TEST_F(NavMeshSystemTest, NoMeshMeansNoPathsAndNoCrash) {
+    NavMeshAgent& agent = AddAgent(*world, "Walker", {0, 0, 0});
+    Step(3, kDt);
+    EXPECT_FALSE(agent.IsOnNavMesh());
+    EXPECT_FALSE(agent.SetDestination({5, 0, 0}));
+    EXPECT_TRUE(log->Contains("no navigation mesh", LogLevel::Error));
+    EXPECT_FALSE(agent.Warp({1, 0, 1}));
+    EXPECT_EQ(Nav().CalculatePath({0, 0, 0}, {5, 0, 0}).status, NavPathStatus::Invalid);
+    Vec3 hit;
+    EXPECT_FALSE(Nav().SamplePosition({0, 0, 0}, {1, 1, 1}, &hit));
+    // Destroying the agent's object leaves the system clean.
+    world->Destroy(agent.Object());
+    Step(1, kDt);
+    EXPECT_EQ(Nav().RegisteredAgentCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+#include "PhysicsTestKit.h"
+
+using namespace platform;
+using namespace physics_kit;
+
+namespace {
+
+class RigidbodyTest : public testing_support::WorldTest {
+protected:
+    /// A unit crate (box of 1) with a body of mass `mass`, no gravity.
+    Rigidbody& Crate(const Vec3& pos, float mass = 1.0f) {
+        SceneObject& o = Box(*world, "Crate", pos, {1, 1, 1});
+        auto& rb = o.AddComponent<Rigidbody>();
+        rb.mass = mass;
+        rb.useGravity = false;
+        return rb;
+    }
+};
+
+TEST_F(RigidbodyTest, ExplosionFallsOffLinearlyToTheNearestPointOfTheBody) {
+    // Crate centred at x = 5.5: its nearest point to the origin is 5 away.
+    struct Case {
+        float radius;
+        float expectedSpeed; // impulse mode, mass 2, strength 100
+    };
+    const Case cases[] = {
+        {5.0f, 0.0f},          // the nearest point lies exactly at the radius
+        {10.0f, 50.0f * 0.5f}, // mid radius: half strength
+        {20.0f, 50.0f * 0.75f},
+        {4.0f, 0.0f}, // outside
+    };
+    for (const Case& c : cases) {
+        World w;
+        SceneObject& o = Box(w, "Crate", {5.5f, 0, 0}, {1, 1, 1});
+        auto& rb = o.AddComponent<Rigidbody>();
+        rb.mass = 2.0f;
+        rb.useGravity = false;
+        rb.AddExplosionForce(100.0f, {0, 0, 0}, c.radius, 0.0f, ForceMode::Impulse);
+        EXPECT_NEAR(glm::length(rb.velocity), c.expectedSpeed, 1e-3f) << "radius " << c.radius;
+        if (c.expectedSpeed > 0.0f) {
+            EXPECT_NEAR(rb.velocity.x, c.expectedSpeed, 1e-3f) << "pushed away";
+        }
+    }
+
+    // A body around the centre gets the full strength.
+    Rigidbody& around = Crate({0.2f, 0, 0}, 2.0f);
+    around.AddExplosionForce(100.0f, {0, 0, 0}, 10.0f, 0.0f, ForceMode::Impulse);
+    EXPECT_NEAR(glm::length(around.velocity), 50.0f, 1e-3f);
+}
+
+TEST_F(RigidbodyTest, UpwardsModifierLowersTheCentreSoTheBodyIsThrownUp) {
+    Rigidbody& rb = Crate({4.5f, 0, 0}, 1.0f);
+    rb.AddExplosionForce(10.0f, {0, 0, 0}, 8.0f, 4.5f, ForceMode::Impulse);
+    // Nearest point 4 away: half strength (5), along (4.5, 4.5, 0) normalised.
+    EXPECT_NEAR(glm::length(rb.velocity), 5.0f, 1e-3f);
+    EXPECT_NEAR(rb.velocity.x, rb.velocity.y, 1e-3f);
+    EXPECT_GT(rb.velocity.y, 0.0f);
+}
+
+TEST_F(RigidbodyTest, ContinuousForceActsAtTheNextStepAndImpulseAtOnce) {
+    Rigidbody& rb = Crate({0, 0, 0}, 15.0f);
+    rb.AddForce({0, 0, 300}); // continuous: 300 / 15 × 0.02 = 0.4
+    EXPECT_EQ(rb.velocity, Vec3(0.0f));
+    EXPECT_EQ(rb.PendingForce(), Vec3(0, 0, 300));
+    world->Frame(0.02f);
+    EXPECT_NEAR(rb.velocity.z, 0.4f, 1e-4f);
+    EXPECT_EQ(rb.PendingForce(), Vec3(0.0f));
+    world->Frame(0.02f);
+    EXPECT_NEAR(rb.velocity.z, 0.4f, 1e-4f) << "a force acts for one step only";
+
+    rb.AddForce({0, 0, 30}, ForceMode::Impulse); // 30 / 15 = 2
+    EXPECT_NEAR(rb.velocity.z, 2.4f, 1e-4f);
+    rb.AddForce({0, 0, 1}, ForceMode::VelocityChange);
+    EXPECT_NEAR(rb.velocity.z, 3.4f, 1e-4f);
+    rb.AddForce({0, 0, 10}, ForceMode::Acceleration); // 10 × 0.02
+    const float z = rb.Object().Position().z;
+    world->Frame(0.02f);
+    EXPECT_NEAR(rb.velocity.z, 3.6f, 1e-4f);
+    EXPECT_NEAR(rb.Object().Position().z - z, 3.6f * 0.02f, 1e-3f) << "the body moves its object";
+}
+
+TEST_F(RigidbodyTest, GravityFlagAndGroundContact) {
+    Box(*world, "Ground", {0, -0.5f, 0}, {20, 1, 20});
+    Rigidbody& falling = Crate({0, 5, 0});
+    falling.useGravity = true;
+    Rigidbody& floating = Crate({5, 5, 0});
+    RunFor(*world, 3.0);
+    EXPECT_NEAR(falling.Object().Position().y, 0.5f, 0.05f) << "lands and rests on the ground";
+    EXPECT_NEAR(floating.Object().Position().y, 5.0f, 1e-4f);
+    EXPECT_TRUE(falling.IsSimulated());
+}
+
+TEST_F(RigidbodyTest, KinematicBodiesIgnoreForcesAndStayWithTheirObject) {
+    Rigidbody& rb = Crate({0, 0, 0});
+    rb.isKinematic = true;
+    rb.useGravity = true;
+    rb.AddForce({0, 100, 0});
+    rb.AddForce({0, 100, 0}, ForceMode::Impulse);
+    rb.AddExplosionForce(1000, {0, -1, 0}, 10, 0, ForceMode::Impulse);
+    Step(30);
+    EXPECT_EQ(rb.velocity, Vec3(0.0f));
+    EXPECT_EQ(rb.Object().Position(), Vec3(0.0f));
+    EXPECT_FALSE(rb.IsSimulated());
+    rb.Object().SetPosition({3, 0, 0});
+    Step(3);
+    EXPECT_EQ(rb.Object().Position(), Vec3(3, 0, 0));
+}
+
+TEST_F(RigidbodyTest, KnockBackHandsTheCharacterToTheBodyAndBack) {
+    Box(*world, "Ground", {0, -0.5f, 0}, {200, 1, 200});
+    SceneObject& player = world->CreateObject("Player");
+    player.SetPosition({0, 0.02f, 0});
+    auto& cc = player.AddComponent<CharacterController>();
+    cc.center = {0, 1, 0};
+    auto& box = player.AddComponent<BoxCollider>();
+    box.center = {0, 1, 0};
+    box.size = {1, 2, 1};
+    box.SetEnabled(false);
+    auto& rb = player.AddComponent<Rigidbody>();
+    rb.isKinematic = true;
+    rb.useGravity = false;
+
+    for (int i = 0; i < 10; ++i) {
+        cc.Move({0.1f, 0, 0});
+        Step();
+    }
+    EXPECT_NEAR(player.Position().x, 1.0f, 1e-3f) << "the controller moves the object";
+    EXPECT_FALSE(rb.IsSimulated());
+
+    // The trample: a body with gravity, a box, no controller, an explosion.
+    rb.useGravity = true;
+    rb.isKinematic = false;
+    rb.mass = 15.0f;
+    box.SetEnabled(true);
+    cc.SetEnabled(false);
+    const Vec3 smoke = player.Position() + Vec3(-3, 0, 0);
+    rb.AddExplosionForce(20000.0f, smoke, 20.0f, 8.0f);
+    Step();
+    EXPECT_TRUE(rb.IsSimulated());
+    EXPECT_GT(rb.velocity.x, 1.0f) << "thrown away from the smoke";
+    EXPECT_GT(rb.velocity.y, 1.0f) << "and upwards";
+    RunFor(*world, 6.0);
+    const Vec3 landed = player.Position();
+    EXPECT_GT(landed.x, 3.0f);
+    EXPECT_LT(landed.y, 1.5f) << "fell back to the ground";
+    EXPECT_GT(landed.y, -0.5f) << "and stayed on it";
+
+    // Back to kinematic: the object stays where the body left it and the
+    // controller moves it from there.
+    rb.isKinematic = true;
+    box.SetEnabled(false);
+    player.SetRotation(IdentityQuat());
+    cc.SetEnabled(true);
+    Step();
+    EXPECT_FALSE(rb.IsSimulated());
+    const Vec3 from = player.Position();
+    for (int i = 0; i < 10; ++i) {
+        cc.Move({0, 0, 0.1f});
+        Step();
+    }
+    EXPECT_NEAR(player.Position().z - from.z, 1.0f, 0.05f);
+    EXPECT_NEAR(player.Position().x, from.x, 0.05f);
+}
+
+TEST_F(RigidbodyTest, MovedByCodeWhileSimulatedJumpsThere) {
+    Rigidbody& rb = Crate({0, 0, 0});
+    rb.velocity = {1, 0, 0};
+    Step(5);
+    rb.Object().SetPosition({0, 10, 0});
+    Step();
+    EXPECT_NEAR(rb.Object().Position().y, 10.0f, 1e-4f);
+    EXPECT_GT(rb.Object().Position().x, 0.0f);
+    EXPECT_NEAR(rb.velocity.x, 1.0f, 1e-4f);
+}
+
+TEST_F(RigidbodyTest, DisabledOrDestroyedBodiesLeaveTheSimulation) {
+    PhysicsSystem& physics = PhysicsSystem::Of(*world);
+    Rigidbody& rb = Crate({0, 0, 0});
+    rb.velocity = {1, 0, 0};
+    world->Frame(0.02f);
+    const int inside = physics.NativeObjectCount();
+    rb.SetEnabled(false);
+    EXPECT_EQ(physics.NativeObjectCount(), inside - 1);
+    const Vec3 p = rb.Object().Position();
+    Step(5);
+    EXPECT_EQ(rb.Object().Position(), p);
+    rb.SetEnabled(true);
+    Step(5);
+    EXPECT_GT(rb.Object().Position().x, p.x);
+    world->Destroy(rb.Object());
+    Step();
+    EXPECT_EQ(physics.NativeObjectCount(), 0);
+}
+
+TEST_F(RigidbodyTest, CopiesSimulateOnTheirOwn) {
+    SceneObject& tpl = world->CreateTemplate("Debris");
+    tpl.AddComponent<BoxCollider>().size = Vec3(0.5f);
+    auto& body = tpl.AddComponent<Rigidbody>();
+    body.useGravity = false;
+    body.velocity = {0, 0, 2};
+    SceneObject& a = world->Instantiate(tpl, {0, 0, 0}, IdentityQuat());
+    SceneObject& b = world->Instantiate(tpl, {5, 0, 0}, IdentityQuat());
+    b.GetComponent<Rigidbody>()->velocity = {0, 0, -2};
+    world->Frame(0.1f);
+    EXPECT_GT(a.Position().z, 0.1f);
+    EXPECT_LT(b.Position().z, -0.1f);
+    EXPECT_EQ(tpl.LocalPosition(), Vec3(0.0f)) << "the template never moves";
+}
+
+} // namespace

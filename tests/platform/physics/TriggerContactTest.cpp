@@ -1,0 +1,239 @@
+#include "PhysicsTestKit.h"
+
+using namespace platform;
+using namespace physics_kit;
+
+namespace {
+
+class TriggerContactTest : public testing_support::WorldTest {};
+
+/// Moves its object by a fixed velocity, per frame or per physics step.
+class Mover : public Component {
+    GIANTS_COMPONENT(Mover)
+public:
+    Vec3 velocity{0.0f};
+    bool inPhysicsStep = true;
+    void OnPhysicsStep() override {
+        if (inPhysicsStep) Object().Translate(velocity * GetWorld().Time().DeltaTime());
+    }
+    void OnFrame() override {
+        if (!inPhysicsStep) Object().Translate(velocity * GetWorld().Time().DeltaTime());
+    }
+};
+
+/// Deactivates its own object at its first contact (a bullet returning to its pool).
+class RecycleOnContact : public Component {
+    GIANTS_COMPONENT(RecycleOnContact)
+public:
+    int contacts = 0;
+    void OnTriggerEnter(Collider&) override {
+        ++contacts;
+        Object().SetActive(false);
+    }
+};
+
+TEST_F(TriggerContactTest, EnterIsReportedOnceToEveryComponentOfBothObjectsAndAgainAfterSeparation) {
+    SceneObject& bag = Box(*world, "Bag", {0, 0, 0}, {1, 1, 1}, 0, true, "GunBag");
+    auto& bagA = bag.AddComponent<ContactRecorder>();
+    auto& bagB = bag.AddComponent<ContactRecorder>();
+    SceneObject& player = Sphere(*world, "Player", {5, 0, 0}, 0.5f);
+    auto& playerRec = player.AddComponent<ContactRecorder>();
+    Step(10);
+    EXPECT_TRUE(bagA.others.empty());
+
+    player.SetPosition({0.6f, 0, 0}); // overlapping
+    Step(10);
+    EXPECT_EQ(bagA.others, (std::vector<std::string>{"Player"}));
+    EXPECT_EQ(bagB.others, (std::vector<std::string>{"Player"}));
+    EXPECT_EQ(playerRec.others, (std::vector<std::string>{"Bag"}));
+    EXPECT_EQ(playerRec.otherTags, (std::vector<std::string>{"GunBag"}));
+
+    player.SetPosition({0.4f, 0.1f, 0}); // still overlapping, moved
+    Step(10);
+    EXPECT_EQ(playerRec.others.size(), 1u);
+
+    player.SetPosition({5, 0, 0}); // apart
+    Step(3);
+    player.SetPosition({0.2f, 0, 0}); // again
+    Step(3);
+    EXPECT_EQ(playerRec.others, (std::vector<std::string>{"Bag", "Bag"}));
+    EXPECT_EQ(bagA.others.size(), 2u);
+    EXPECT_EQ(PhysicsSystem::Of(*world).TrackedOverlapCount(), 1);
+}
+
+TEST_F(TriggerContactTest, NearlyTouchingIsNotTouching) {
+    // Gaps below the simulation's contact margins must not count as overlaps.
+    struct Case {
+        float gap;
+        bool contact;
+    };
+    for (Case c : {Case{0.2f, false}, Case{0.03f, false}, Case{0.005f, false}, Case{-0.01f, true}}) {
+        for (bool sphere : {true, false}) {
+            World w;
+            SceneObject& zone = Box(w, "Zone", {0, 0, 0}, {1, 1, 1}, 0, true);
+            auto& rec = zone.AddComponent<ContactRecorder>();
+            if (sphere) {
+                Sphere(w, "Near", {1.0f + c.gap, 0, 0}, 0.5f);
+            } else {
+                Box(w, "Near", {1.0f + c.gap, 0.3f, 0}, {1, 1, 1});
+            }
+            StepFrames(w, 5);
+            EXPECT_EQ(rec.others.size(), c.contact ? 1u : 0u) << "gap " << c.gap << " sphere " << sphere;
+        }
+    }
+}
+
+TEST_F(TriggerContactTest, OnlyPairsWithATriggerReport) {
+    struct Case {
+        bool aTrigger, bTrigger;
+        size_t expected;
+    };
+    for (Case c : {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 1}, Case{true, true, 1}}) {
+        World w;
+        SceneObject& a = Box(w, "A", {0, 0, 0}, {1, 1, 1}, 0, c.aTrigger);
+        SceneObject& b = Box(w, "B", {0.5f, 0, 0}, {1, 1, 1}, 0, c.bTrigger);
+        auto& ra = a.AddComponent<ContactRecorder>();
+        auto& rb = b.AddComponent<ContactRecorder>();
+        StepFrames(w, 5);
+        EXPECT_EQ(ra.others.size(), c.expected) << c.aTrigger << c.bTrigger;
+        EXPECT_EQ(rb.others.size(), c.expected) << c.aTrigger << c.bTrigger;
+    }
+}
+
+TEST_F(TriggerContactTest, AColliderWhollyInsideATriggerOverlapsIt) {
+    // Deep inside, no surface touches: the overlap must still be seen, for every shape.
+    for (int kind = 0; kind < 4; ++kind) {
+        World w;
+        SceneObject& zone = Box(w, "Zone", {0, 0, 0}, {10, 10, 10}, 0, true);
+        auto& rec = zone.AddComponent<ContactRecorder>();
+        SceneObject& o = w.CreateObject("Inside");
+        o.SetPosition({1, 1, 1});
+        if (kind == 0) o.AddComponent<SphereCollider>().radius = 0.2f;
+        if (kind == 1) o.AddComponent<BoxCollider>().size = Vec3(0.3f);
+        if (kind == 2) o.AddComponent<CapsuleCollider>();
+        if (kind == 3) o.AddComponent<CharacterController>();
+        StepFrames(w, 5);
+        EXPECT_EQ(rec.others, (std::vector<std::string>{"Inside"})) << "shape " << kind;
+    }
+    SceneObject& ball = Sphere(*world, "Ball", {0, 0, 0}, 5.0f, true);
+    auto& rec = ball.AddComponent<ContactRecorder>();
+    Box(*world, "Crate", {1, 0, 0}, Vec3(0.5f));
+    Step(5);
+    EXPECT_EQ(rec.others, (std::vector<std::string>{"Crate"}));
+}
+
+TEST_F(TriggerContactTest, CollidersOfOneObjectNeverTouchEachOther) {
+    SceneObject& o = Box(*world, "Both", {0, 0, 0}, {1, 1, 1}, 0, true);
+    o.AddComponent<SphereCollider>();
+    auto& rec = o.AddComponent<ContactRecorder>();
+    Step(5);
+    EXPECT_TRUE(rec.others.empty());
+}
+
+TEST_F(TriggerContactTest, DisabledCollidersMakeNoContacts) {
+    SceneObject& zone = Box(*world, "Zone", {0, 0, 0}, {2, 2, 2}, 0, true);
+    auto& rec = zone.AddComponent<ContactRecorder>();
+    SceneObject& visitor = Sphere(*world, "Visitor", {0, 0, 0}, 0.5f);
+    visitor.GetComponent<SphereCollider>()->SetEnabled(false);
+    Step(5);
+    EXPECT_TRUE(rec.others.empty());
+    visitor.GetComponent<SphereCollider>()->SetEnabled(true);
+    Step(5);
+    EXPECT_EQ(rec.others.size(), 1u);
+    // Leaving by deactivation and coming back counts as a new overlap.
+    visitor.SetActive(false);
+    Step(5);
+    visitor.SetActive(true);
+    Step(5);
+    EXPECT_EQ(rec.others.size(), 2u);
+}
+
+TEST_F(TriggerContactTest, FastBulletNeverPassesThroughAThinCollider) {
+    // A 0.2-unit bullet at 100 units/s towards a 1-unit-thick wall, at 30
+    // frames per second, moved per step or per frame, from several offsets so
+    // the wall falls between sampled positions.
+    struct Case {
+        bool inPhysicsStep;
+        bool bulletIsTrigger;
+        float startZ;
+    };
+    std::vector<Case> cases;
+    for (bool step : {true, false})
+        for (bool bulletTrigger : {true, false})
+            for (float z : {0.0f, 0.37f, 0.81f, 1.5f})
+                cases.push_back({step, bulletTrigger, z});
+    for (const Case& c : cases) {
+        World w;
+        SceneObject& wall = Box(w, "Wall", {0, 0, 20}, {4, 4, 1}, 11, !c.bulletIsTrigger, "Wall");
+        auto& wallRec = wall.AddComponent<ContactRecorder>();
+        SceneObject& bullet = Box(w, "Bullet", {0, 0, c.startZ}, Vec3(0.2f), 0, c.bulletIsTrigger);
+        auto& rec = bullet.AddComponent<ContactRecorder>();
+        auto& mover = bullet.AddComponent<Mover>();
+        mover.velocity = {0, 0, 100};
+        mover.inPhysicsStep = c.inPhysicsStep;
+        StepFrames(w, 30, 1.0f / 30.0f); // one second: far past the wall
+        ASSERT_GT(bullet.Position().z, 40.0f);
+        EXPECT_EQ(rec.others, (std::vector<std::string>{"Wall"}))
+            << "step " << c.inPhysicsStep << " trigger bullet " << c.bulletIsTrigger << " z " << c.startZ;
+        EXPECT_EQ(wallRec.others.size(), 1u);
+    }
+}
+
+TEST_F(TriggerContactTest, PlacedCopiesAndReactivatedObjectsDoNotSweepFromWhereTheyWere) {
+    SceneObject& wall = Box(*world, "Wall", {0, 0, 20}, {4, 4, 1}, 0, true);
+    auto& rec = wall.AddComponent<ContactRecorder>();
+    SceneObject& tpl = world->CreateTemplate("Bullet");
+    tpl.AddComponent<SphereCollider>().radius = 0.1f;
+    world->Instantiate(tpl, {0, 0, 40}, IdentityQuat());
+    Step(3);
+    SceneObject& pooled = Sphere(*world, "Pooled", {0, 0, 0}, 0.1f);
+    Step(3);
+    pooled.SetActive(false);
+    pooled.SetPosition({0, 0, 40}); // back in the pool, handed out beyond the wall
+    pooled.SetActive(true);
+    Step(3);
+    EXPECT_TRUE(rec.others.empty());
+}
+
+TEST_F(TriggerContactTest, ContactsOfAColliderTakenAwayByAnEarlierHandlerAreDropped) {
+    // The bullet overlaps a giant and a wall at once; it recycles itself at
+    // its first contact, so it must not hear (or cause) the second one.
+    SceneObject& giant = Box(*world, "Giant", {0, 0, 0}, {1, 1, 1}, 9, false, "Giants");
+    SceneObject& wall = Box(*world, "Wall", {0.6f, 0, 0}, {1, 1, 1}, 11, false, "Wall");
+    auto& giantRec = giant.AddComponent<ContactRecorder>();
+    auto& wallRec = wall.AddComponent<ContactRecorder>();
+    SceneObject& bullet = Sphere(*world, "Bullet", {0.3f, 0, 0}, 0.2f, true);
+    auto& recycle = bullet.AddComponent<RecycleOnContact>();
+    Step(3);
+    EXPECT_EQ(recycle.contacts, 1);
+    EXPECT_EQ(giantRec.others.size() + wallRec.others.size(), 1u) << "one contact, both sides of it";
+    EXPECT_FALSE(bullet.ActiveSelf());
+}
+
+TEST_F(TriggerContactTest, CharacterControllerAndRigidBodyCollidersReportContacts) {
+    SceneObject& bag = Box(*world, "Bag", {3, 1, 0}, {1, 2, 1}, 0, true, "GunBag");
+    auto& bagRec = bag.AddComponent<ContactRecorder>();
+    SceneObject& player = world->CreateObject("Player");
+    player.SetPosition({0, 0, 0});
+    auto& cc = player.AddComponent<CharacterController>();
+    cc.center = {0, 1, 0};
+    auto& playerRec = player.AddComponent<ContactRecorder>();
+    for (int i = 0; i < 30; ++i) {
+        cc.Move({0.1f, 0, 0});
+        Step();
+    }
+    EXPECT_GT(player.Position().x, 2.5f) << "a trigger does not block the controller";
+    EXPECT_EQ(bagRec.others, (std::vector<std::string>{"Player"}));
+    EXPECT_EQ(playerRec.otherTags, (std::vector<std::string>{"GunBag"}));
+
+    // A falling body's collider reaches a trigger below it.
+    SceneObject& zone = Box(*world, "Zone", {10, -5, 0}, {4, 1, 4}, 0, true);
+    auto& zoneRec = zone.AddComponent<ContactRecorder>();
+    SceneObject& crate = Box(*world, "Crate", {10, 0, 0}, {1, 1, 1});
+    crate.AddComponent<Rigidbody>();
+    RunFor(*world, 2.0);
+    EXPECT_LT(crate.Position().y, -6.0f) << "triggers do not hold bodies up";
+    EXPECT_EQ(zoneRec.others, (std::vector<std::string>{"Crate"}));
+}
+
+} // namespace
