@@ -517,23 +517,36 @@ TEST_F(HttpUtilsTest, BoundaryIsTheTickCountInUpperCaseHex) {
 // --- The shared library server -----------------------------------------------------
 
 TEST_F(HttpUtilsTest, LoopbackServerRecordsWhatArrives) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the server library is not instrumented for ThreadSanitizer";
-#endif
     testing_support::LoopbackServer server;
-    server.Http().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("hi", "text/plain");
+    server.Http().Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.get_param_value("a"), "text/plain");
     });
     server.Start();
-    EXPECT_EQ(HttpUtils::HttpGet(server.Url("/hello"), {{"a", "1 2"}}), "hi");
+    EXPECT_EQ(HttpUtils::HttpGet(server.Url("/echo"), {{"a", "1 2"}}), "1 2");
     EXPECT_EQ(HttpUtils::HttpPost_Dic(server.Url("/form"), {{"b", "x&y"}}), "") << "no handler: 404";
     ASSERT_TRUE(server.WaitForRequests(2));
     const auto r = server.Requests();
-    EXPECT_EQ(r[0].target, "/hello?a=1+2");
+    EXPECT_EQ(r[0].target, "/echo?a=1+2");
     EXPECT_EQ(r[0].Param("a"), "1 2");
     EXPECT_EQ(r[0].Header("content-type"), "text/html;charset=UTF-8;");
     EXPECT_EQ(r[1].version, "HTTP/1.0");
     EXPECT_EQ(r[1].Param("b"), "x&y");
+
+    // Many at once, as the bundle tests use it; in the tsan build this also
+    // checks that the library's own false reports stay suppressed.
+    constexpr int kCount = 40;
+    std::mutex mutex;
+    std::vector<std::string> got(kCount);
+    for (int i = 0; i < kCount; ++i)
+        HttpUtils::AsyncHttpGet(server.Url("/echo"), {{"a", std::to_string(i)}},
+                                [&, i](const std::string& t) {
+                                    std::lock_guard lock(mutex);
+                                    got[static_cast<std::size_t>(i)] = t;
+                                });
+    ASSERT_TRUE(HttpUtils::WaitIdle(kWait));
+    std::lock_guard lock(mutex);
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(got[static_cast<std::size_t>(i)], std::to_string(i));
 }
 
 } // namespace

@@ -2,6 +2,16 @@
 
 #include <stdexcept>
 
+#if defined(__SANITIZE_THREAD__)
+// The server library is prebuilt without ThreadSanitizer instrumentation: the
+// memory its own threads touch through intercepted calls (memcpy, memcmp)
+// looks unsynchronised. Reports whose calls come from inside it are dropped;
+// races in the code of a test or of the system are still reported.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcpp-httplib.so\n";
+}
+#endif
+
 namespace testing_support {
 
 std::string LoopbackServer::Recorded::Header(const std::string& name) const {

@@ -11,8 +11,10 @@
 // server and joins its thread.
 //
 // The server library is a prebuilt shared library without ThreadSanitizer
-// instrumentation, so its worker threads give false race reports in the tsan
-// build: tests that run there use RawHttpServer instead.
+// instrumentation. In the tsan build this library tells ThreadSanitizer to
+// drop reports whose calls come from inside it (they are false: its own
+// locking is invisible); races in test or system code are still reported.
+// Where exact bytes matter, or to stay clear of that library, use RawHttpServer.
 
 #include <httplib.h>
 
