@@ -4,6 +4,7 @@
 #include "sdk/config/SDKAdditionData.h"
 #include "services/rating/SDKRateUsBinding.h"
 
+#include "platform/services/FakePhoneServices.h"
 #include "platform/services/PhoneServices.h"
 #include "platform/settings/SettingsStore.h"
 #include "sdk/config/SDKData.h"
@@ -15,45 +16,25 @@ using platform::PhoneServices;
 
 namespace {
 
-/// Records what was asked of the store app.
-class RecordingStore final : public platform::StoreBridge {
-public:
-    std::vector<std::string> links;
-    std::vector<std::pair<std::string, std::string>> linksInApp;
-    std::vector<std::string> addresses;
-    std::vector<std::string> installed;
-    int scans = 0;
+using platform::FakeAppInfo;
+using platform::FakeStoreBridge;
+using Kind = FakeStoreBridge::Kind;
 
-    void OpenStoreLink(const std::string& uri) override { links.push_back(uri); }
-    void OpenStoreLinkInApp(const std::string& uri, const std::string& market) override {
-        linksInApp.emplace_back(uri, market);
-    }
-    std::vector<std::string> InstalledPackages() override {
-        ++scans;
-        return installed;
-    }
-    void OpenAddress(const std::string& url) override { addresses.push_back(url); }
-};
-
-class PhoneApp final : public platform::AppInfo {
-public:
-    bool developmentHost = false;
-    std::string PackageName() override { return "com.example.giants"; }
-    int VersionCode() override { return 7; }
-    bool IsDevelopmentHost() override { return developmentHost; }
-    bool IsIPhone() override { return false; }
-};
+/// The links of one kind that were opened, in call order.
+std::vector<std::string> Links(const FakeStoreBridge& store, Kind kind) {
+    std::vector<std::string> out;
+    for (const auto& o : store.opened)
+        if (o.kind == kind) out.push_back(o.uri);
+    return out;
+}
 
 class SDKRateUsTest : public testing_support::WorldTest {
 protected:
     SDKRateUsTest() {
         PhoneServices::ResetToDesktop();
-        auto storeOwned = std::make_unique<RecordingStore>();
-        store = storeOwned.get();
-        PhoneServices::SetStore(std::move(storeOwned));
-        auto appOwned = std::make_unique<PhoneApp>();
-        app = appOwned.get();
-        PhoneServices::SetApp(std::move(appOwned));
+        store = &FakeStoreBridge::Install();
+        app = &FakeAppInfo::Install();
+        app->packageName = "com.example.giants";
         platform::SettingsStore::SetCurrent(
             std::make_unique<platform::SettingsStore>(dataDir.Path() / "settings.sqlite"));
         rate = &world->CreateObject("SDKRateUs").AddComponent<SDKRateUs>();
@@ -78,8 +59,8 @@ protected:
     }
     int Stored() { return platform::Settings().GetInt("_KORVA_RATE_US_", 0); }
 
-    RecordingStore* store = nullptr;
-    PhoneApp* app = nullptr;
+    FakeStoreBridge* store = nullptr;
+    FakeAppInfo* app = nullptr;
     SDKRateUs* rate = nullptr;
     double now = 1'766'000'000.0;
     std::vector<bool> outcomes;
@@ -106,10 +87,11 @@ TEST_F(SDKRateUsTest, ReviewCountsAfterFourteenWholeSecondsAway) {
         rate->isRateUsed = false;
         platform::Settings().DeleteAll();
         outcomes.clear();
-        store->links.clear();
+        store->opened.clear();
 
         rate->Review(Recorder());
-        EXPECT_EQ(store->links, std::vector<std::string>{"market://details?id=com.example.giants"});
+        EXPECT_EQ(Links(*store, Kind::StoreLink),
+                  std::vector<std::string>{"market://details?id=com.example.giants"});
         AwayBetween(c.pausedAt, c.resumedAt);
         EXPECT_EQ(outcomes, std::vector<bool>{c.counts});
         EXPECT_EQ(rate->isHasRateUs(), c.counts);
@@ -127,7 +109,7 @@ TEST_F(SDKRateUsTest, ResumeWithoutReviewCallsNothingAndStoresNothing) {
     EXPECT_FALSE(rate->isHasRateUs());
     EXPECT_FALSE(platform::Settings().HasKey("_KORVA_RATE_US_"));
     EXPECT_NE(rate->_timeCheck, 0) << "the pause is still recorded";
-    EXPECT_TRUE(store->links.empty());
+    EXPECT_TRUE(store->opened.empty());
 }
 
 TEST_F(SDKRateUsTest, ResumeWithoutARecordedPauseReportsFalse) {
@@ -150,7 +132,7 @@ TEST_F(SDKRateUsTest, AfterACountedReviewLaterReviewsOpenTheStoreButNeverCallBac
     ASSERT_EQ(outcomes, std::vector<bool>{true});
     rate->Review(Recorder());
     AwayBetween(now + 100.0, now + 200.0);
-    EXPECT_EQ(store->links.size(), 2u);
+    EXPECT_EQ(Links(*store, Kind::StoreLink).size(), 2u);
     EXPECT_EQ(outcomes, std::vector<bool>{true});
     EXPECT_TRUE(rate->isHasRateUs());
 }
@@ -183,23 +165,23 @@ TEST_F(SDKRateUsTest, FirstFrameForgetsTheRunsRatingAndDisabledObjectsDoNotListe
 TEST_F(SDKRateUsTest, StoreLinksAndInstalledPackages) {
     store->installed = {"com.android.chrome", "com.other.app"};
     EXPECT_TRUE(rate->JudgeHaveApp("com.other.app"));
-    store->scans = 0;
     EXPECT_FALSE(rate->JudgeHaveApp("com.facebook.katana"));
 
     rate->OnRateToHuawei();
-    ASSERT_EQ(store->linksInApp.size(), 1u);
-    EXPECT_EQ(store->linksInApp[0].first, "market://details?id=com.example.giants")
+    ASSERT_EQ(Links(*store, Kind::StoreLinkInApp).size(), 1u);
+    EXPECT_EQ(store->opened.back().uri, "market://details?id=com.example.giants")
         << "this application's own page";
-    EXPECT_EQ(store->linksInApp[0].second, "com.huawei.appmarket");
+    EXPECT_EQ(store->opened.back().marketPackage, "com.huawei.appmarket");
 
     app->developmentHost = true;
     SDKRateUs::RateToOther("com.example.giants", "com.huawei.appmarket");
-    EXPECT_EQ(store->linksInApp.size(), 1u) << "nothing on a development host";
+    EXPECT_EQ(Links(*store, Kind::StoreLinkInApp).size(), 1u) << "nothing on a development host";
 
     rate->RateInMarket();
     rate->RateInApp();
     rate->openIOSinMarket("123");
-    EXPECT_EQ(store->links, std::vector<std::string>{"market://details?id=com.example.giants"});
+    EXPECT_EQ(Links(*store, Kind::StoreLink),
+              std::vector<std::string>{"market://details?id=com.example.giants"});
     EXPECT_FALSE(rate->isNotchScreen());
 }
 
@@ -211,11 +193,12 @@ TEST_F(SDKRateUsTest, SocialPageOpensTheAppLinkWhenItsAppIsInstalled) {
     rate->OpenFacebook();
     store->installed = {"com.facebook.katana"};
     rate->OpenFacebook();
-    EXPECT_EQ(store->addresses, (std::vector<std::string>{"https://social.example/page", "fb://page/123"}));
+    EXPECT_EQ(Links(*store, Kind::Address),
+              (std::vector<std::string>{"https://social.example/page", "fb://page/123"}));
 
     SDKData::Set(SDKData{});
     rate->OpenFacebook();
-    EXPECT_EQ(store->addresses.size(), 2u);
+    EXPECT_EQ(Links(*store, Kind::Address).size(), 2u);
     EXPECT_TRUE(log->Contains("social-network page", platform::LogLevel::Error));
 }
 
@@ -233,7 +216,8 @@ TEST_F(SDKRateUsTest, FacadeReachesTheRatingHelperThroughItsHooks) {
     placed->clock = [this] { return now; };
 
     EXPECT_TRUE(SDKBinding::Instance()->Review(Recorder()));
-    EXPECT_EQ(store->links, std::vector<std::string>{"market://details?id=com.example.giants"});
+    EXPECT_EQ(Links(*store, Kind::StoreLink),
+              std::vector<std::string>{"market://details?id=com.example.giants"});
     AwayBetween(now, now + 20.0);
     EXPECT_EQ(outcomes, std::vector<bool>{true});
     EXPECT_TRUE(SDKBinding::Instance()->AlreadyReview());
