@@ -204,10 +204,3 @@ TEST_F(WebRequestTest, ManyRequestsInFlightEachGetTheirOwnReply) {
 }
 
 } // namespace
-
-// cpp-httplib is a prebuilt library without ThreadSanitizer instrumentation:
-// its server threads hand work over through code the sanitizer cannot see,
-// so it would report races inside the test server rather than in our code.
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:libcpp-httplib.so\n";
-}

@@ -435,9 +435,3 @@ TEST(AtomicFileTest, ReplacesWholeContentOrLeavesTheTargetAlone) {
 }
 
 } // namespace
-
-// cpp-httplib is a prebuilt library without ThreadSanitizer instrumentation:
-// its server threads hand work over through code the sanitizer cannot see.
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:libcpp-httplib.so\n";
-}
