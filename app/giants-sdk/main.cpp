@@ -1,0 +1,148 @@
+// giants-sdk: the service layer's operations from a terminal.
+//
+//   giants-sdk [--data-dir D] [--settings F] [--timeout S] COMMAND [ARGS]
+//
+// It starts the service layer as the game does (the facade, which creates the
+// loom, the account client and the rating helper and runs the registration
+// and guest-login chain), runs the command once what it needs is ready, keeps
+// the frame loop going until the operation's result arrives, prints the log
+// lines on stderr and the result on stdout as "true TEXT" or "false TEXT".
+// Exit status: 0 for a true result, 1 for a false one or the time limit,
+// 2 for a usage error.
+
+#include "app/giants-sdk/SdkCommands.h"
+#include "app/giants-sdk/SdkSession.h"
+#include "platform/app/ArgParser.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/web/WebRequest.h"
+#include "sdk/binding/SDKBinding.h"
+#include "sdk/config/SDKData.h"
+#include "services/account/SDKService.h"
+#include "services/account/SDKServiceBinding.h"
+#include "services/http/HttpUtils.h"
+#include "services/params/KXParamBinding.h"
+#include "services/params/KXParamManager.h"
+#include "services/rating/SDKRateUsBinding.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+int UsageError(const platform::ArgParser& args, const std::string& message) {
+    std::fprintf(stderr, "giants-sdk: %s\n\n%s", message.c_str(), args.Help().c_str());
+    return 2;
+}
+
+/// Whether the facade's start-up chain (registration, then guest login) has
+/// ended: logged in, or given up. The chain's own callbacks are the facade's
+/// and ignore the outcome, so its end is read from the account client's state
+/// and from the failure lines it logs.
+class StartUpChainWatch {
+public:
+    explicit StartUpChainWatch(SdkSession& session) {
+        session.WatchLog([this](const platform::LogLine& line) {
+            for (const char* label : {"Korvasdk:注册手机", "Korvasdk:游客登录"}) {
+                const std::string l = label;
+                if (line.text.starts_with(l + "－ ") || line.text.starts_with(l + "转换Json格式失败:"))
+                    failed_ = true;
+            }
+        });
+    }
+    bool Ended() {
+        SDKService* service = SDKService::Instance();
+        if (!service) return true;
+        if (!service->kxAccount().empty() || failed_) return true;
+        // A retried request that gives up resets the shared count to 0.
+        const int count = service->TimeOutCount();
+        if (count > 0) sawRetry_ = true;
+        return sawRetry_ && count == 0 && service->PendingRetries() == 0;
+    }
+
+private:
+    bool failed_ = false;
+    bool sawRetry_ = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::ArgParser args("giants-sdk", "[--data-dir D] [--settings F] [--timeout S] COMMAND [ARGS]");
+    args.Option("settings", "F", "the service settings file (default: the shipped one)");
+    args.Option("timeout", "S", "give up after S seconds without a result (default 60)");
+    args.Epilog(SdkCommandsHelp());
+    if (!args.Parse(argc, argv)) return UsageError(args, args.Error());
+    if (args.Has("help")) {
+        std::fputs(args.Help().c_str(), stdout);
+        return 0;
+    }
+    if (args.Positional().empty()) return UsageError(args, "no command given");
+    std::vector<std::string> commandArgs;
+    const SdkCommand* command = FindSdkCommand(args.Positional(), commandArgs);
+    if (!command) return UsageError(args, "unknown command \"" + args.Positional()[0] + "\"");
+    const int count = static_cast<int>(commandArgs.size());
+    if (count < command->MinArgs() || count > command->MaxArgs())
+        return UsageError(args, "usage: giants-sdk " + command->Usage());
+    if (command->check)
+        if (std::string problem = command->check(commandArgs); !problem.empty())
+            return UsageError(args, problem + " (usage: giants-sdk " + command->Usage() + ")");
+    double timeout = 60.0;
+    if (auto t = args.Value("timeout")) {
+        char* end = nullptr;
+        timeout = std::strtod(t->c_str(), &end);
+        if (!end || *end != '\0' || !(timeout > 0))
+            return UsageError(args, "--timeout needs a number of seconds");
+    }
+
+    args.ApplyGlobals();
+    // Before any thread starts.
+    HttpUtils::GlobalInit();
+    platform::WebRequest::GlobalInit();
+
+    int code = 1;
+    {
+        SdkSession session(timeout);
+        platform::Paths::EnsureDataDir();
+        if (auto settings = args.Value("settings"))
+            SDKData::Load(*settings);
+        else
+            SDKData::Load(SDKData::DefaultPath());
+        SDKServiceBinding::Install(SDKBinding::Hooks());
+        KXParamBinding::Install(SDKBinding::Hooks());
+        SDKRateUsBinding::Install(SDKBinding::Hooks());
+
+        // The service layer starts as in the game's boot scene.
+        platform::World& world = session.GetWorld();
+        world.CreateObject("SDKBinding").AddComponent<SDKBinding>();
+
+        StartUpChainWatch chain(session);
+        std::function<bool()> ready = [] { return true; };
+        switch (command->wait) {
+        case SdkCommand::Wait::Nothing:
+            break;
+        case SdkCommand::Wait::StartUpChain:
+            session.SetWaitingFor("the start-up chain of registration and guest login");
+            ready = [&chain] { return chain.Ended(); };
+            break;
+        case SdkCommand::Wait::ParamsFetch:
+            session.SetWaitingFor("the parameter fetch");
+            KXParamManager::Instance(); // creating it starts the one fetch of the run
+            ready = [] { return KXParamManager::Instance()->Loaded(); };
+            break;
+        }
+        code = session.Run(ready, [&] { command->start(session, commandArgs); });
+        platform::Settings().Flush();
+    }
+    // Requests still in flight (the start-up chain of a command that needed
+    // none of it) may finish for a moment; then the process ends without
+    // waiting for a slow server. The settings store is closed first either way.
+    const bool idle = HttpUtils::WaitIdle(std::chrono::seconds(3));
+    platform::Settings().Flush();
+    platform::SettingsStore::SetCurrent(nullptr);
+    if (!idle) std::_Exit(code);
+    return code;
+}

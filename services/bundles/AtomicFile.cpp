@@ -1,0 +1,69 @@
+#include "services/bundles/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::string SystemError(const char* step, const std::filesystem::path& path) {
+    return std::string(step) + " " + path.string() + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+bool AtomicFile::Write(const std::filesystem::path& target, std::string_view data, std::string& error) {
+    static std::atomic<unsigned> sequence{0};
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    // Appended piece by piece: GCC 12 misreads a chain of string "+" at -O3 (-Wrestrict).
+    std::string tempName = ".";
+    tempName.append(target.filename().string());
+    tempName.append(".tmp");
+    tempName.append(std::to_string(::getpid()));
+    tempName.push_back('-');
+    tempName.append(std::to_string(sequence.fetch_add(1)));
+    const std::filesystem::path temp = folder / tempName;
+
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = SystemError("cannot create", temp);
+        return false;
+    }
+    auto fail = [&](const char* step, const std::filesystem::path& path) {
+        error = SystemError(step, path);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    };
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail("cannot write", temp);
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) return fail("cannot flush", temp);
+    if (::close(fd) != 0) {
+        error = SystemError("cannot close", temp);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        error = SystemError("cannot replace", target);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The new name must reach the disk as well; a failure here does not undo the write.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// AtomicFile: replaces a file's whole content so that a crash at any moment
+// leaves either the old content or the new one, never a mix.
+//
+// The bytes go to a temporary file in the target's own folder (so the rename
+// stays on one file system), which is flushed to the disk, closed and renamed
+// over the target; the folder is flushed too, so the rename itself survives a
+// power cut. On any failure the temporary file is removed and the target is
+// left as it was.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+class AtomicFile {
+public:
+    /// Writes `data` as the whole content of `target`. The target's folder must
+    /// exist. False on failure, with the reason (naming the failing step and
+    /// the system's message) in `error`.
+    [[nodiscard]] static bool Write(const std::filesystem::path& target, std::string_view data,
+                                    std::string& error);
+};
