@@ -4,6 +4,8 @@
 #include "sdk/analytics/AnalyticsAdapters.h"
 #include "sdk/analytics/MyLudometer.h"
 #include "sdk/binding/SDKBinding.h"
+#include "sdk/config/SDKData.h"
+#include "services/bundles/SDKBundleUpdate.h"
 
 void BuildBootScene(platform::World& world) {
     world.CreateObject("Boot");
@@ -13,4 +15,7 @@ void BuildBootScene(platform::World& world) {
     RegisterAnalyticsAdapters();
     world.CreateObject("SDKBinding").AddComponent<SDKBinding>();
     world.CreateObject("MyLudometer").AddComponent<MyLudometer>();
+    // Resource-bundle updates run only when the settings turn them on.
+    if (SDKData::Get().BundleUpdatesOn())
+        world.CreateObject("SDKBundleUpdate").AddComponent<SDKBundleUpdate>();
 }

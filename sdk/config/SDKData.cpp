@@ -101,6 +101,7 @@ const StringField kFields[] = {
     SDK_FIELD(SOCIAL_PAGE_APP_LINK, false),
     SDK_FIELD(SOCIAL_PAGE_WEB_LINK, false),
     SDK_FIELD(SDK_FILE_SVN_PATH, false),
+    SDK_FIELD(BUNDLE_UPDATE, false),
 };
 #undef SDK_FIELD
 
@@ -117,6 +118,7 @@ const EnvOverride kOverrides[] = {
     {"GIANTS_UPDATE_SERVER", &SDKData::UPDATE_SERVER},
     {"GIANTS_UPDATE_PRODUCT", &SDKData::UPDATE_PRODUCT},
     {"GIANTS_UPLOAD_HOST", &SDKData::UPLOAD_HOST},
+    {"GIANTS_BUNDLE_UPDATE", &SDKData::BUNDLE_UPDATE},
 };
 
 std::mutex g_mutex;

@@ -16,6 +16,7 @@
 //   GIANTS_UPDATE_SERVER   -> UPDATE_SERVER   (update server base address)
 //   GIANTS_UPDATE_PRODUCT  -> UPDATE_PRODUCT  (product folder on the update server)
 //   GIANTS_UPLOAD_HOST     -> UPLOAD_HOST     (host of the test console's upload endpoint)
+//   GIANTS_BUNDLE_UPDATE   -> BUNDLE_UPDATE   ("on" runs resource-bundle updates at boot)
 //
 // Secrets: SDKData never logs a value. Entries() masks every value that is a
 // key, id, secret or token (IsSecret) unless asked otherwise.
@@ -84,6 +85,9 @@ struct SDKData {
     std::string SOCIAL_PAGE_APP_LINK; ///< the maker's social-network page as an app deep link
     std::string SOCIAL_PAGE_WEB_LINK; ///< the same page's web address
     std::string SDK_FILE_SVN_PATH;    ///< repository of the framework's editor tooling
+    /// "on" makes the boot scene carry the resource-bundle updater; anything else leaves it out.
+    std::string BUNDLE_UPDATE = "off";
+    bool BundleUpdatesOn() const { return BUNDLE_UPDATE == "on"; }
 
     /// The settings in force. The first call loads DefaultPath() if nothing was loaded yet.
     static const SDKData& Get();
