@@ -27,6 +27,7 @@ int RunGame(const platform::ArgParser& args) {
     RunOptions options;
     options.program = "giants";
     options.forceHeadless = args.Has("headless");
+    options.realtime = args.Has("realtime");
     if (auto q = args.Value("quit-after")) {
         char* end = nullptr;
         const double seconds = std::strtod(q->c_str(), &end);
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
         "giants", "[options] [settings list | get KEY | set KEY VALUE --int|--float|--string | delete KEY]");
     args.Flag("headless", "run without a window (the default when there is no display)");
     args.Option("quit-after", "SECONDS", "end the run after SECONDS of game time");
+    args.Flag("realtime",
+              "headless frames take their time in real time (network replies arrive as on a device)");
     args.Option("script", "FILE", "play the actions of FILE (one per line: <game seconds> <action> [args])");
     args.Option("report", "FILE", "write a JSON report of the run to FILE at exit");
     AddSettingsOptions(args);

@@ -13,6 +13,9 @@ struct RunOptions {
     std::string scriptPath;             ///< action script to play (see Script.h)
     std::string reportPath;             ///< JSON report written at exit (see RunReport.h)
     float headlessDelta = 1.0f / 60.0f; ///< the fixed frame delta of headless runs
+    /// Headless frames keep their fixed delta but wait for it in real time, so
+    /// work outside the frame (network replies) takes as long as on a device.
+    bool realtime = false;
     int windowWidth = 540;              ///< initial window size in points (half the canvas's reference)
     int windowHeight = 960;
     /// A scripted run without quitAfter ends this many game seconds after its last action.

@@ -136,6 +136,9 @@ int Runner::Run() {
             const auto now = Clock::now();
             delta = std::min(0.25f, static_cast<float>(std::chrono::duration<double>(now - last).count()));
             last = now;
+        } else if (options_.realtime) {
+            last += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delta));
+            std::this_thread::sleep_until(last);
         }
         if (script_) {
             script_->BeforeFrame(world_,

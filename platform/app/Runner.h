@@ -8,8 +8,8 @@
 //   return runner.Run();
 //
 // Headless (forceHeadless, or neither DISPLAY nor WAYLAND_DISPLAY set): frames
-// of a fixed delta (1/60 s), as fast as they compute; "PROGRAM: running
-// headless" is logged once. With a display: an SDL window with an OpenGL 3.3
+// of a fixed delta (1/60 s), as fast as they compute (or, with realtime, each
+// after its delta of real time); "PROGRAM: running headless" is logged once. With a display: an SDL window with an OpenGL 3.3
 // core context, cleared before each frame and shown after it; SDL events go
 // to the input system; focus lost or gained and minimise or restore call the
 // pause hook (true on pause, false on resume; on changes only); frames are
