@@ -42,18 +42,6 @@ int Usage(const std::string& problem) {
     return 2;
 }
 
-const char* TypeName(SettingsStore::Type type) {
-    switch (type) {
-    case SettingsStore::Type::Int:
-        return "int";
-    case SettingsStore::Type::Float:
-        return "float";
-    case SettingsStore::Type::String:
-        return "string";
-    }
-    return "string";
-}
-
 // One list line per entry, whatever bytes a key or value holds.
 std::string Escaped(const std::string& text) {
     std::string out;
@@ -115,7 +103,7 @@ bool WriteOut(const std::string& text) {
 int List(SettingsStore& store) {
     std::string out;
     for (const auto& e : store.List())
-        out += Escaped(e.key) + "\t" + TypeName(e.type) + "\t" + Escaped(e.Text()) + "\n";
+        out += Escaped(e.key) + "\t" + SettingsStore::TypeName(e.type) + "\t" + Escaped(e.Text()) + "\n";
     return WriteOut(out) ? 0 : 1;
 }
 

@@ -27,7 +27,7 @@ constexpr const char* kList = "SELECT key, type, value FROM settings ORDER BY ke
 // A busy store (the game and `giants settings` at the same time) is waited for, not treated as broken.
 constexpr int kBusyTimeoutMs = 5000;
 
-const char* TypeName(SettingsStore::Type type) {
+const char* NameOf(SettingsStore::Type type) {
     switch (type) {
     case SettingsStore::Type::Int:
         return "int";
@@ -93,6 +93,10 @@ bool IsBusy(int rc) {
 }
 
 } // namespace
+
+const char* SettingsStore::TypeName(Type type) {
+    return NameOf(type);
+}
 
 std::string SettingsStore::Entry::Text() const {
     switch (type) {
@@ -356,7 +360,7 @@ void SettingsStore::Store(std::string_view key, Type type, long long i, double f
     if (!upsert_) return;
     StatementScope scope{upsert_};
     BindText(upsert_, 1, key);
-    sqlite3_bind_text(upsert_, 2, TypeName(type), -1, SQLITE_STATIC);
+    sqlite3_bind_text(upsert_, 2, NameOf(type), -1, SQLITE_STATIC);
     switch (type) {
     case Type::Int:
         sqlite3_bind_int64(upsert_, 3, i);

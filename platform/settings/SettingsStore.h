@@ -38,6 +38,8 @@ namespace platform {
 class SettingsStore {
 public:
     enum class Type { Int, Float, String };
+    /// "int", "float" or "string", as stored in the table and shown by `giants settings list`.
+    static const char* TypeName(Type type);
 
     /// One stored entry as listed by List().
     struct Entry {

@@ -7,6 +7,9 @@
 // fixed noise seed, so a build always makes the same bytes. The music tracks
 // are seamless loops: every note ends inside its bar.
 
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/WavFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -283,46 +286,18 @@ const Sound kSounds[] = {
     {"collapse", Collapse}, {"coin", Coin},           {"gun_pickup", GunPickup},
 };
 
-void Put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v & 0xff));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xff));
-}
-void PutTag(std::vector<std::uint8_t>& b, const char* tag) {
-    // Byte by byte: GCC 12 at -O3 warns falsely about a ranged insert here.
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<std::uint8_t>(tag[i]));
-}
-
 // Peak-normalises to 0.89 of full scale and writes a canonical 44-byte-header WAV.
 bool WriteWav(const std::filesystem::path& path, const Buffer& samples) {
     double peak = 0;
     for (double s : samples)
         peak = std::max(peak, std::abs(s));
     const double scale = peak > 0 ? 0.89 / peak : 0.0;
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    std::vector<std::uint8_t> b;
-    b.reserve(44 + dataBytes);
-    PutTag(b, "RIFF");
-    Put32(b, 36 + dataBytes);
-    PutTag(b, "WAVE");
-    PutTag(b, "fmt ");
-    Put32(b, 16);
-    Put16(b, 1); // PCM
-    Put16(b, 1); // mono
-    Put32(b, kRate);
-    Put32(b, kRate * 2);
-    Put16(b, 2);
-    Put16(b, 16);
-    PutTag(b, "data");
-    Put32(b, dataBytes);
-    for (double s : samples) {
-        const long v = std::lround(std::clamp(s * scale, -1.0, 1.0) * 32767.0);
-        Put16(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
-    }
+    std::vector<std::int16_t> pcm;
+    pcm.reserve(samples.size());
+    for (double v : samples)
+        pcm.push_back(static_cast<std::int16_t>(std::lround(std::clamp(v * scale, -1.0, 1.0) * 32767.0)));
+    const std::vector<std::uint8_t> b =
+        platform::WavFile::Encode(platform::AudioClip(path.stem().string(), kRate, 1, std::move(pcm)));
     const std::filesystem::path tmp = path.string() + ".tmp";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return false;
