@@ -1,15 +1,11 @@
 // `giants settings ...` end to end: each case runs the built executable in a
 // process of its own, with a private data directory.
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestWorld.h"
 
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 using testing_support::TempDir;
 
@@ -29,38 +25,12 @@ class SettingsCommandTest : public ::testing::Test {
 protected:
     /// Runs giants with `args`; HOME and XDG_DATA_HOME point into the test's folder.
     Result Giants(const std::vector<std::string>& args) const {
-        const auto outPath = scratch.Path() / "stdout", errPath = scratch.Path() / "stderr";
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0) env.push_back(entry);
-        }
-        env.push_back("HOME=" + (home.Path() / "home").string());
-        env.push_back("XDG_DATA_HOME=" + (home.Path() / "xdg").string());
-        std::vector<char*> argv{const_cast<char*>(GIANTS_EXE)}, envp;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (const auto& e : env)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            ::execve(GIANTS_EXE, argv.data(), envp.data());
-            ::_exit(127);
-        }
-        Result run;
-        int status = 0;
-        if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-            run.code = WEXITSTATUS(status);
-        run.out = ReadFile(outPath);
-        run.err = ReadFile(errPath);
-        return run;
+        const auto child = testing_support::RunChild(
+            GIANTS_EXE, args, scratch.Path(),
+            {{{"HOME", (home.Path() / "home").string()}, {"XDG_DATA_HOME", (home.Path() / "xdg").string()}},
+             {},
+             ""});
+        return {child.code, child.out, child.err};
     }
     /// giants --data-dir DIR settings ARGS... (before, so that ARGS may hold a "--")
     Result Settings(std::vector<std::string> args) const {

@@ -3,6 +3,7 @@
 // is kept in the settings store, and the analytics fan-out reaches the
 // desktop app-events file. Runs the real `giants` against a loopback server.
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestWorld.h"
 #include "tests/support/http/LoopbackServer.h"
 
@@ -11,27 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <map>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::LoopbackServer;
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
+using testing_support::ReadAll;
 
 class GameStartupTest : public ::testing::Test {
 protected:
@@ -50,20 +38,23 @@ protected:
         server.Start();
     }
 
-    /// Runs the game headless for `seconds` of game time; returns the exit code.
-    int RunGame(double seconds, const std::string& extraEnv = "") {
+    /// Runs the game headless in real time for `seconds`; returns the exit code.
+    int RunGame(double seconds, std::map<std::string, std::string> env = {}) {
         const std::string base = server.BaseUrl();
-        const std::string command =
-            extraEnv + " GIANTS_ACCOUNT_SERVER=" + Quote(base) + " GIANTS_PARAMS_SERVER=" + Quote(base) +
-            " GIANTS_UPDATE_SERVER=" + Quote(base) + " " + Quote(GIANTS_EXE) +
-            " --headless --realtime --quit-after " + std::to_string(seconds) + " --data-dir " +
-            Quote(dataDir.Str()) + " --report " + Quote((work.Path() / "report.json").string()) + " >" +
-            Quote((work.Path() / "out.txt").string()) + " 2>&1 </dev/null";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        env["GIANTS_ACCOUNT_SERVER"] = base;
+        env["GIANTS_PARAMS_SERVER"] = base;
+        env["GIANTS_UPDATE_SERVER"] = base;
+        last = testing_support::RunChild(GIANTS_EXE,
+                                         {"--headless", "--realtime", "--quit-after", std::to_string(seconds),
+                                          "--data-dir", dataDir.Str(), "--report",
+                                          (work.Path() / "report.json").string()},
+                                         work.Path(), {env, {"DISPLAY", "WAYLAND_DISPLAY"}, ""});
+        return last.code;
     }
 
-    nlohmann::json Report() { return nlohmann::json::parse(Slurp(work.Path() / "report.json")); }
+    nlohmann::json Report() { return nlohmann::json::parse(ReadAll(work.Path() / "report.json")); }
+
+    testing_support::ChildRun last;
 
     LoopbackServer server;
     testing_support::TempDir work, dataDir;
@@ -72,7 +63,7 @@ protected:
 };
 
 TEST_F(GameStartupTest, RegistersLogsInKeepsTheIdAndReportsAnalytics) {
-    ASSERT_EQ(RunGame(4.0), 0) << Slurp(work.Path() / "out.txt");
+    ASSERT_EQ(RunGame(4.0), 0) << last.err;
     EXPECT_EQ(registrations.load(), 1);
     EXPECT_EQ(logins.load(), 1);
     EXPECT_NE(loginBody.find("kxUdid=UDID-42"), std::string::npos)
@@ -86,13 +77,13 @@ TEST_F(GameStartupTest, RegistersLogsInKeepsTheIdAndReportsAnalytics) {
     EXPECT_NE(log.find("创建Vireo实例：FaceBookAnalysticSDKManager"), std::string::npos) << log;
     EXPECT_EQ(log.find("UDID-42"), std::string::npos) << "the device id never reaches the log";
 
-    const std::string events = Slurp(dataDir.Path() / "app_events.jsonl");
+    const std::string events = ReadAll(dataDir.Path() / "app_events.jsonl");
     EXPECT_NE(events.find("\"activate_app\""), std::string::npos) << events;
 }
 
 TEST_F(GameStartupTest, ASecondRunKeepsTheStoredIdAndOnlyLogsIn) {
     ASSERT_EQ(RunGame(3.0), 0);
-    ASSERT_EQ(RunGame(3.0), 0) << Slurp(work.Path() / "out.txt");
+    ASSERT_EQ(RunGame(3.0), 0) << last.err;
     EXPECT_EQ(registrations.load(), 1) << "the stored id is used, not registered again";
     EXPECT_EQ(logins.load(), 2);
 }
@@ -108,7 +99,7 @@ TEST_F(GameStartupTest, BundleUpdatesRunOnlyWhenTurnedOn) {
     server.Start();
     ASSERT_EQ(RunGame(2.0), 0);
     EXPECT_EQ(listRequests.load(), 0) << "off by default";
-    ASSERT_EQ(RunGame(2.0, "GIANTS_BUNDLE_UPDATE=on"), 0) << Slurp(work.Path() / "out.txt");
+    ASSERT_EQ(RunGame(2.0, {{"GIANTS_BUNDLE_UPDATE", "on"}}), 0) << last.err;
     EXPECT_EQ(listRequests.load(), 1);
 }
 

@@ -1,16 +1,12 @@
 // `giants --headless --script FILE --report FILE` end to end: the built
 // executable in a process of its own, with a private data directory.
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestWorld.h"
 
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -29,35 +25,9 @@ protected:
     /// Runs giants with `args` and no display, its data directory in the test's folder.
     Result Giants(std::vector<std::string> args) const {
         args.insert(args.begin(), {"--data-dir", (dir.Path() / "data").string()});
-        const auto errPath = dir.Path() / "stderr";
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0)
-                env.push_back(entry);
-        }
-        std::vector<char*> argv{const_cast<char*>(GIANTS_EXE)}, envp;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (const auto& e : env)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(err, 2);
-            ::execve(GIANTS_EXE, argv.data(), envp.data());
-            ::_exit(127);
-        }
-        Result run;
-        int status = 0;
-        if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-            run.code = WEXITSTATUS(status);
-        run.err = Slurp(errPath);
-        return run;
+        const auto child = testing_support::RunChild(GIANTS_EXE, args, dir.Path() / "run",
+                                                     {{}, {"DISPLAY", "WAYLAND_DISPLAY"}, ""});
+        return {child.code, child.err};
     }
     std::string Script(const std::string& text) const {
         const auto p = dir.Path() / "run.txt";

@@ -1,0 +1,37 @@
+#pragma once
+// Runs a program of the build as a child process, as a person at a terminal
+// would, and collects what it printed. No shell is involved: arguments and
+// environment values reach the program exactly as given.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct ChildRun {
+    int code = -1; ///< the exit code; -1 when the child did not exit normally
+    std::string out;
+    std::string err;
+};
+
+struct ChildOptions {
+    /// Variables set (or replaced) in the child's environment.
+    std::map<std::string, std::string> set;
+    /// Variables removed from the child's environment.
+    std::vector<std::string> unset;
+    /// What the child reads as its standard input (nothing: /dev/null).
+    std::string input;
+};
+
+/// Runs `program` with `args` and waits for it. Standard output and error go
+/// to files in `scratch` and are read back.
+ChildRun RunChild(const std::string& program, const std::vector<std::string>& args,
+                  const std::filesystem::path& scratch, const ChildOptions& options = {});
+
+/// The whole content of a file ("" when it cannot be read).
+std::string ReadAll(const std::filesystem::path& path);
+
+} // namespace testing_support
