@@ -3,6 +3,7 @@
 #include "app/giants-devserver/JsonFile.h"
 #include "app/giants-devserver/SafePath.h"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -23,7 +24,7 @@ bool ReadWhole(const fs::path& path, std::string& data) {
 } // namespace
 
 std::string BundleCatalog::Token(const std::string& data) {
-    std::uint64_t h = 1469598103934665603ull;
+    std::uint64_t h = 14695981039346656037ull; // the 64-bit FNV offset basis
     for (const char c : data) {
         h ^= static_cast<unsigned char>(c);
         h *= 1099511628211ull;
@@ -88,7 +89,10 @@ bool BundleCatalog::VersionFile(std::string& text, std::string& error) {
         entry.size = it->file_size(ec);
         entry.mtime = it->last_write_time(ec);
         auto cached = cache_.find(name);
-        if (cached != cache_.end() && cached->second.size == entry.size &&
+        // A file written within the last moments may be written again within the same timestamp tick,
+        // with the same size: only a settled modification time vouches for the cached hash.
+        const bool settled = entry.mtime + std::chrono::seconds(2) < fs::file_time_type::clock::now();
+        if (settled && cached != cache_.end() && cached->second.size == entry.size &&
             cached->second.mtime == entry.mtime) {
             entry.token = cached->second.token;
         } else {

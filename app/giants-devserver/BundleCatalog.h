@@ -19,7 +19,9 @@
 // ("bundle_list.json"), so the revision carries on across restarts.
 //
 // Hashes are cached by path, size and modification time, so a version file
-// request reads only files that changed.
+// request reads only files that changed; a file modified in the last two
+// seconds is always read again (a same-size rewrite within one timestamp
+// tick would otherwise keep its old token).
 //
 // Threading: every public operation takes the catalog's lock; any thread.
 
