@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <sys/socket.h>
 #include <thread>
 
 namespace devserver {
@@ -184,6 +185,12 @@ bool DevServer::Start(const DevServerPorts& ports) {
         httplib::Server& s = l->server;
         s.set_payload_max_length(UploadService::kMaxUploadBytes);
         s.set_keep_alive_timeout(1);
+        // The library's default adds SO_REUSEPORT, which lets a second server bind a port in use and
+        // silently take half its requests. SO_REUSEADDR alone still allows a quick restart.
+        s.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
         s.set_logger([log](const httplib::Request& req, const httplib::Response& res) {
             const std::string line = RequestLine(req.method, req.path, res.status);
             if (log)
