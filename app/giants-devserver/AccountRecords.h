@@ -36,6 +36,12 @@ struct ScoreRecord {
     std::int64_t dayBestAt = 0;
 };
 
+/// A game announced to the server (same address as the registration, other fields).
+struct GameRecord {
+    std::string platformId, platformUrl, platformVersion, name, mobileType;
+    std::int64_t announcedAt = 0; ///< ms since 1970, latest announcement
+};
+
 /// Everything the account server persists. Copyable: a change is made on a
 /// copy and kept only once the copy is on disk.
 struct AccountData {
@@ -45,6 +51,7 @@ struct AccountData {
     std::map<std::string, AccountRecord> accounts;  ///< by kxAccount
     std::map<std::string, std::string> accountKeys; ///< platform identity -> kxAccount
     std::map<std::string, ScoreRecord> scores;      ///< by gameCode, rankName, kxAccount
+    std::map<std::string, GameRecord> games;        ///< by platformId
 };
 
 } // namespace devserver

@@ -88,7 +88,11 @@ bool AccountService::Handle(const httplib::Request& req, httplib::Response& res)
     }
     const std::string path = req.path;
     if (path == "/app/v1/mobile/register") {
-        if (IsForm(req, res)) Register(req, res);
+        if (!IsForm(req, res)) return true;
+        if (req.has_param("platformId") && !req.has_param("imei"))
+            AnnounceGame(req, res);
+        else
+            Register(req, res);
     } else if (path == "/app/v1/member/register") {
         if (IsForm(req, res)) Login(req, res);
     } else if (path == "/app/v1/game/gettime") {
@@ -136,6 +140,26 @@ void AccountService::Register(const httplib::Request& req, httplib::Response& re
         return;
     }
     Envelope::Ok(res, {{"kxUdid", kxUdid}});
+}
+
+void AccountService::AnnounceGame(const httplib::Request& req, httplib::Response& res) {
+    RequestFields f(req);
+    GameRecord game;
+    game.platformId = f.Text("platformId", false, 64);
+    game.platformUrl = f.Text("platformUrl", true, 2048);
+    game.platformVersion = f.Text("platformVersion", true, 32);
+    game.name = f.Text("name", true, 128);
+    game.mobileType = f.Text("mobileType", false, 32);
+    if (!f.Ok()) {
+        Envelope::Error(res, 400, f.Error());
+        return;
+    }
+    std::string error;
+    if (!store_.AnnounceGame(game, clock_(), error)) {
+        Envelope::Error(res, 500, "the game could not be saved: " + error);
+        return;
+    }
+    Envelope::Ok(res, {{"platformId", game.platformId}});
 }
 
 void AccountService::Login(const httplib::Request& req, httplib::Response& res) {

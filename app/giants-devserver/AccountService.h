@@ -3,6 +3,9 @@
 //
 //   POST /app/v1/mobile/register  imei, androidId, address, mobileType, gameCode
 //        -> content {"kxUdid"}; the same device gets the same id again
+//   POST /app/v1/mobile/register  platformId, platformUrl, platformVersion, name,
+//        mobileType (a game announcement: the same address, told apart by
+//        "platformId" without "imei") -> content {"platformId"}
 //   POST /app/v1/member/register  kxUdid, platformType ("guest" or a platform),
 //        [platformAccount, head when not a guest], nikename, mobileType, gameCode
 //        -> content {"kxAccount", "nikename", "head"}; code 2000 when the device id
@@ -45,6 +48,7 @@ public:
 
 private:
     void Register(const httplib::Request& req, httplib::Response& res);
+    void AnnounceGame(const httplib::Request& req, httplib::Response& res);
     void Login(const httplib::Request& req, httplib::Response& res);
     void ServerTime(httplib::Response& res);
     void UploadRank(const httplib::Request& req, httplib::Response& res);

@@ -67,6 +67,14 @@ ordered_json ToJson(const AccountData& d) {
                                  {"day", r.day},
                                  {"dayBest", r.dayBest},
                                  {"dayBestAt", r.dayBestAt}});
+    doc["games"] = ordered_json::array();
+    for (const auto& [id, r] : d.games)
+        doc["games"].push_back({{"platformId", r.platformId},
+                                {"platformUrl", r.platformUrl},
+                                {"platformVersion", r.platformVersion},
+                                {"name", r.name},
+                                {"mobileType", r.mobileType},
+                                {"announcedAt", r.announcedAt}});
     return doc;
 }
 
@@ -113,6 +121,18 @@ AccountData FromJson(const ordered_json& doc) {
         r.dayBestAt = j.at("dayBestAt").get<std::int64_t>();
         d.scores[ScoreKey(r.gameCode, r.rankName, r.kxAccount)] = r;
     }
+    // Files written before games were kept have no "games" member.
+    if (doc.contains("games"))
+        for (const auto& j : doc.at("games")) {
+            GameRecord r;
+            r.platformId = j.at("platformId").get<std::string>();
+            r.platformUrl = j.at("platformUrl").get<std::string>();
+            r.platformVersion = j.at("platformVersion").get<std::string>();
+            r.name = j.at("name").get<std::string>();
+            r.mobileType = j.at("mobileType").get<std::string>();
+            r.announcedAt = j.at("announcedAt").get<std::int64_t>();
+            d.games[r.platformId] = r;
+        }
     // Ids handed out must never be handed out again, whatever the counters say.
     d.nextDevice = std::max<std::int64_t>(d.nextDevice, static_cast<std::int64_t>(d.devices.size()) + 1);
     d.nextAccount = std::max<std::int64_t>(d.nextAccount, static_cast<std::int64_t>(d.accounts.size()) + 1);
@@ -197,6 +217,17 @@ AccountStore::LoginResult AccountStore::Login(const std::string& kxUdid, const s
     if (!Save(next, error)) return LoginResult::SaveFailed;
     data_ = std::move(next);
     return LoginResult::Ok;
+}
+
+bool AccountStore::AnnounceGame(const GameRecord& game, std::int64_t now, std::string& error) {
+    std::lock_guard lock(mutex_);
+    AccountData next = data_;
+    GameRecord& r = next.games[game.platformId];
+    r = game;
+    r.announcedAt = now;
+    if (!Save(next, error)) return false;
+    data_ = std::move(next);
+    return true;
 }
 
 bool AccountStore::HasAccount(const std::string& kxAccount) const {

@@ -49,6 +49,9 @@ public:
                       const std::string& platformAccount, const std::string& nikename,
                       const std::string& head, std::int64_t now, AccountRecord& account, std::string& error);
 
+    /// Records (or refreshes) an announced game. False with `error` when it cannot be saved.
+    [[nodiscard]] bool AnnounceGame(const GameRecord& game, std::int64_t now, std::string& error);
+
     /// True when `kxAccount` names an account.
     bool HasAccount(const std::string& kxAccount) const;
 

@@ -276,3 +276,29 @@ TEST_F(DevServerTest, ScoresAndRankingsNeedAKnownAccountAndWellFormedFields) {
 
 } // namespace
 } // namespace devserver_test
+
+namespace devserver_test {
+namespace {
+
+TEST_F(DevServerTest, AGameAnnouncementOnTheRegistrationAddressIsKeptApart) {
+    Start();
+    const Reply r = PostForm("/app/v1/mobile/register", {{"platformId", "1111111111"},
+                                                         {"platformUrl", "market://details?id=a.b&x=1 2"},
+                                                         {"platformVersion", "1.0"},
+                                                         {"name", "巨人"},
+                                                         {"mobileType", "android"}});
+    ASSERT_EQ(r.Code(), "0") << r.body;
+    EXPECT_EQ(r.doc["content"]["platformId"], "1111111111");
+    EXPECT_FALSE(r.doc["content"].contains("kxUdid")) << "an announcement registers no device";
+    EXPECT_EQ(Register("d"), "kxd00000001");
+    Start();
+    const json stored = json::parse(ReadFile(options.dataDir / "accounts.json"));
+    ASSERT_EQ(stored["games"].size(), 1u);
+    EXPECT_EQ(stored["games"][0]["platformUrl"], "market://details?id=a.b&x=1 2") << "the link arrives whole";
+    EXPECT_EQ(stored["games"][0]["name"], "巨人");
+    EXPECT_EQ(PostForm("/app/v1/mobile/register", {{"platformId", ""}, {"mobileType", "android"}}).status,
+              400);
+}
+
+} // namespace
+} // namespace devserver_test
