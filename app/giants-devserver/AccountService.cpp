@@ -192,9 +192,11 @@ void AccountService::Login(const httplib::Request& req, httplib::Response& res) 
     switch (store_.Login(kxUdid, gameCode, platformType, platformAccount, nikename, head, clock_(), account,
                          error)) {
     case AccountStore::LoginResult::UnknownDevice:
+        // Ids are kept out of messages: clients log "msg" as it is, and they treat ids as secrets.
         Envelope::Refuse(res, 2000,
-                         "device \"" + kxUdid + "\" is not registered for game \"" + gameCode +
-                             "\"; register it again");
+                         kxUdid.empty() ? "no device id given; register the device first"
+                                        : "this device id is not registered for game \"" + gameCode +
+                                              "\"; register the device again");
         return;
     case AccountStore::LoginResult::SaveFailed:
         Envelope::Error(res, 500, "the login could not be saved: " + error);
@@ -225,7 +227,7 @@ void AccountService::UploadRank(const httplib::Request& req, httplib::Response& 
         return;
     }
     if (!store_.HasAccount(upload.kxAccount)) {
-        Envelope::Refuse(res, 2001, "unknown account \"" + upload.kxAccount + "\"; log in first");
+        Envelope::Refuse(res, 2001, "unknown account id; log in first");
         return;
     }
     ScoreRecord entry;
@@ -251,7 +253,7 @@ void AccountService::RankList(const httplib::Request& req, httplib::Response& re
         return;
     }
     if (!store_.HasAccount(account)) {
-        Envelope::Refuse(res, 2001, "unknown account \"" + account + "\"; log in first");
+        Envelope::Refuse(res, 2001, "unknown account id; log in first");
         return;
     }
     const std::int64_t day = DayOf(clock_());

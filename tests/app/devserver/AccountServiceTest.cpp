@@ -115,6 +115,9 @@ TEST_F(DevServerTest, LoginWithAnUnknownDeviceAnswers2000) {
         EXPECT_EQ(r.status, 200) << c.what;
         EXPECT_EQ(r.Code(), "2000") << c.what << ": " << r.body;
         EXPECT_FALSE(r.Msg().empty()) << c.what;
+        if (!c.kxUdid.empty()) {
+            EXPECT_EQ(r.Msg().find(c.kxUdid), std::string::npos) << "ids stay out of messages";
+        }
     }
 }
 
@@ -251,7 +254,9 @@ TEST_F(DevServerTest, TodayCountsOnlyTheCurrentUtcDay) {
 TEST_F(DevServerTest, ScoresAndRankingsNeedAKnownAccountAndWellFormedFields) {
     Start();
     const std::string ann = Account("ann");
-    EXPECT_EQ(UploadScore("kxa99999999", "X", "1").Code(), "2001");
+    const Reply unknown = UploadScore("kxa99999999", "X", "1");
+    EXPECT_EQ(unknown.Code(), "2001");
+    EXPECT_EQ(unknown.Msg().find("kxa99999999"), std::string::npos) << "ids stay out of messages";
     EXPECT_EQ(Rank("today", "kxa99999999").Code(), "2001");
     EXPECT_EQ(Rank("total", Register("ann")).Code(), "2001") << "the device id is not the account id";
     struct Case {
