@@ -189,3 +189,91 @@ TEST_F(DevServerTest, StartAfterStopServesAgain) {
 
 } // namespace
 } // namespace devserver_test
+
+namespace devserver_test {
+namespace {
+
+TEST_F(DevServerTest, AChangeThatCannotBeSavedIsNotMade) {
+    Start();
+    const std::string ann = Account("ann");
+    // A folder where the state file's temporary copy goes makes every save fail (tests run as root,
+    // so permissions would not).
+    std::filesystem::create_directory(options.dataDir / "accounts.json.tmp");
+    const Reply reg = PostForm("/app/v1/mobile/register", {{"imei", "bob"},
+                                                           {"androidId", "bob"},
+                                                           {"address", "bob"},
+                                                           {"mobileType", "android"},
+                                                           {"gameCode", kGame}});
+    EXPECT_EQ(reg.status, 500);
+    EXPECT_NE(reg.Msg().find("could not be saved"), std::string::npos) << reg.body;
+    EXPECT_EQ(UploadScore(ann, "Ann", "5").status, 500);
+    EXPECT_EQ(Register("ann"), "kxd00000001") << "reading still works";
+
+    std::filesystem::remove(options.dataDir / "accounts.json.tmp");
+    EXPECT_EQ(Register("bob"), "kxd00000002") << "the failed registration used no id";
+    EXPECT_EQ(Rank("total", ann).doc["content"]["count"], 0) << "the failed upload left no score";
+    Start();
+    EXPECT_EQ(Register("bob"), "kxd00000002");
+
+    // The same for an upload whose folder cannot be made.
+    WriteFile(options.dataDir / "uploads", "a file in the way");
+    const std::string body =
+        "--B\r\nContent-Disposition:form-data;name=\"file\";filename=\"a.jpg\"\r\n\r\nx\r\n--B--\r\n";
+    const Reply up =
+        PostRaw(server->AccountPort(), "/app/v1/upload/image", body, "multipart/form-data;boundary=B");
+    EXPECT_EQ(up.status, 500) << up.body;
+    EXPECT_EQ(ReadFile(options.dataDir / "uploads"), "a file in the way");
+}
+
+TEST_F(DevServerTest, ARankingListsTheFirstHundredAndStillPlacesTheRequester) {
+    // 101 players on the board, written straight into the state file (its layout is kept across
+    // versions, so a hand-made file is a fair way to fill a board quickly).
+    json state = {{"format", 1},
+                  {"nextDevice", 102},
+                  {"nextAccount", 102},
+                  {"devices", json::array()},
+                  {"accounts", json::array()},
+                  {"scores", json::array()}};
+    for (int i = 1; i <= 101; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "%08d", i);
+        state["devices"].push_back({{"kxUdid", std::string("kxd") + id},
+                                    {"gameCode", kGame},
+                                    {"mobileType", "android"},
+                                    {"imei", id},
+                                    {"androidId", id},
+                                    {"address", id},
+                                    {"registeredAt", 0}});
+        state["accounts"].push_back({{"kxAccount", std::string("kxa") + id},
+                                     {"platformType", "guest"},
+                                     {"platformAccount", std::string("kxd") + id},
+                                     {"kxUdid", std::string("kxd") + id},
+                                     {"nikename", ""},
+                                     {"head", ""},
+                                     {"lastLoginAt", 0}});
+        state["scores"].push_back({{"gameCode", kGame},
+                                   {"rankName", "normal"},
+                                   {"kxAccount", std::string("kxa") + id},
+                                   {"userName", "P" + std::to_string(i)},
+                                   {"userHead", 1},
+                                   {"best", 1000 - i},
+                                   {"bestAt", i},
+                                   {"day", 0},
+                                   {"dayBest", 1000 - i},
+                                   {"dayBestAt", i}});
+    }
+    WriteFile(options.dataDir / "accounts.json", state.dump());
+    Start();
+    const Reply r = Rank("total", "kxa00000101");
+    const json& c = r.doc["content"];
+    EXPECT_EQ(c["count"], 101) << r.body.substr(0, 200);
+    ASSERT_EQ(c["list"].size(), 100u);
+    EXPECT_EQ(c["list"][0]["userScore"], 999);
+    EXPECT_EQ(c["list"][99]["userScore"], 900);
+    EXPECT_EQ(c["self"]["rank"], 101);
+    EXPECT_EQ(c["self"]["userScore"], 899);
+    EXPECT_EQ(Register("new"), "kxd00000102");
+}
+
+} // namespace
+} // namespace devserver_test
