@@ -307,3 +307,30 @@ TEST_F(DevServerTest, AGameAnnouncementOnTheRegistrationAddressIsKeptApart) {
 
 } // namespace
 } // namespace devserver_test
+
+namespace devserver_test {
+namespace {
+
+TEST_F(DevServerTest, EqualScoresRankByWhoReachedThemFirst) {
+    options.fixedTime = 1700006400000;
+    Start();
+    const std::string ann = Account("ann"), bob = Account("bob"); // Ann has the smaller id
+    EXPECT_EQ(UploadScore(bob, "Bob", "50").Code(), "0");
+    options.fixedTime = *options.fixedTime + 1000;
+    Start();
+    EXPECT_EQ(UploadScore(ann, "Ann", "50").Code(), "0");
+    options.fixedTime = *options.fixedTime + 1000;
+    Start();
+    EXPECT_EQ(UploadScore(bob, "Bob", "50").Code(), "0")
+        << "reaching the same score again keeps the first time";
+    for (const char* which : {"total", "today"}) {
+        const Reply r = Rank(which, ann);
+        ASSERT_EQ(r.doc["content"]["list"].size(), 2u) << which << ": " << r.body;
+        EXPECT_EQ(r.doc["content"]["list"][0]["userName"], "Bob") << which;
+        EXPECT_EQ(r.doc["content"]["list"][1]["userName"], "Ann") << which;
+        EXPECT_EQ(r.doc["content"]["self"]["rank"], 2) << which;
+    }
+}
+
+} // namespace
+} // namespace devserver_test
