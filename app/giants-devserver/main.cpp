@@ -1,0 +1,163 @@
+// giants-devserver: the reference account, ranking, parameter, upload and
+// update server, so that everything the game and giants-sdk do can run on
+// one machine.
+//
+//   giants-devserver [--data-dir DIR] [--account-port P] [--params-port P]
+//                    [--update-port P] | [--port P]
+//                    [--bundle-dir DIR] [--params FILE]
+//                    [--fail-register N] [--reject-register N]
+//                    [--fail-login N] [--reject-login N] [--fixed-time MS]
+//
+// Runs until SIGINT or SIGTERM. Prints a start line with the addresses and
+// one line per request on stdout; diagnostics go to stderr.
+
+#include "app/giants-devserver/DevServer.h"
+#include "platform/app/ArgParser.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace {
+
+/// Parses a whole decimal integer in [min, max]; false on anything else.
+template <typename T>
+bool ParseNumber(const std::string& text, T min, T max, T& out) {
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || value < min || value > max)
+        return false;
+    out = value;
+    return true;
+}
+
+const char* kEpilog =
+    "Roles and their default ports (all on 127.0.0.1; 0 lets the system choose):\n"
+    "  account, rankings, upload  --account-port 8080   /app/v1/...\n"
+    "  parameters                 --params-port 7070    /gameserver/app/v1/gameParam/<key>\n"
+    "  update                     --update-port 8090    /gameupdate/<product>/resource/android/...\n"
+    "--port P puts every role on one port (their paths do not overlap).\n"
+    "\n"
+    "State lives in the data directory (default: giants-devserver beside the game's data\n"
+    "directory): accounts.json, params.json, bundle_list.json, uploads/ and bundles/.\n"
+    "\n"
+    "Pointing the clients at it:\n"
+    "  GIANTS_ACCOUNT_SERVER=http://127.0.0.1:8080 GIANTS_UPLOAD_HOST=127.0.0.1:8080\n"
+    "  GIANTS_PARAMS_SERVER=http://127.0.0.1:7070 GIANTS_APP_KEY=<32 hex digits>\n"
+    "  GIANTS_UPDATE_SERVER=http://127.0.0.1:8090 GIANTS_UPDATE_PRODUCT=<any plain name>\n";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::ArgParser args("giants-devserver", "[options]");
+    args.Option("account-port", "PORT", "account, ranking and upload endpoints (default 8080)");
+    args.Option("params-port", "PORT", "parameter endpoint (default 7070)");
+    args.Option("update-port", "PORT", "version file and resource files (default 8090)");
+    args.Option("port", "PORT", "every role on this one port");
+    args.Option("bundle-dir", "DIR", "publish the files under DIR (default: <data-dir>/bundles)");
+    args.Option("params", "FILE", "replace the stored parameters with FILE's (JSON)");
+    args.Option("fail-register", "N", "answer the first N registrations with HTTP 503 (the client retries)");
+    args.Option("reject-register", "N", "then refuse N registrations with code 1 (the client gives up)");
+    args.Option("fail-login", "N", "answer the first N logins with HTTP 503 (the client retries)");
+    args.Option("reject-login", "N", "then refuse N logins with code 1 (the client gives up)");
+    args.Option("fixed-time", "MS", "a fixed server clock, ms since 1970 (server time, today's ranking)");
+    args.Epilog(kEpilog);
+    if (!args.Parse(argc, argv)) {
+        std::fprintf(stderr, "giants-devserver: %s\n\n%s", args.Error().c_str(), args.Help().c_str());
+        return 2;
+    }
+    if (args.Has("help")) {
+        std::fputs(args.Help().c_str(), stdout);
+        return 0;
+    }
+    if (!args.Positional().empty()) {
+        std::fprintf(stderr, "giants-devserver: takes no command (got \"%s\")\n",
+                     args.Positional()[0].c_str());
+        return 2;
+    }
+    platform::Log::AddSink(std::make_shared<platform::StderrSink>());
+
+    devserver::DevServerPorts ports;
+    bool bad = false;
+    const auto port = [&](const char* name, int& out) {
+        if (auto v = args.Value(name); v && !ParseNumber(*v, 0, 65535, out)) {
+            std::fprintf(stderr, "giants-devserver: --%s needs a port number 0-65535, not \"%s\"\n", name,
+                         v->c_str());
+            bad = true;
+        }
+    };
+    if (args.Has("port")) {
+        if (args.Has("account-port") || args.Has("params-port") || args.Has("update-port")) {
+            std::fprintf(stderr, "giants-devserver: --port puts every role on one port; leave out the "
+                                 "--account-port, --params-port and --update-port options\n");
+            return 2;
+        }
+        int p = 0;
+        port("port", p);
+        ports = devserver::DevServerPorts::Single(p);
+    } else {
+        port("account-port", ports.account);
+        port("params-port", ports.params);
+        port("update-port", ports.update);
+    }
+
+    devserver::DevServerOptions options;
+    options.dataDir = args.Has("data-dir")
+                          ? std::filesystem::path(args.Get("data-dir"))
+                          : platform::Paths::DefaultDataDir().parent_path() / "giants-devserver";
+    options.bundleDir = args.Get("bundle-dir");
+    options.paramsFile = args.Get("params");
+    const auto count = [&](const char* name, int& out) {
+        if (auto v = args.Value(name); v && !ParseNumber(*v, 0, 1000000, out)) {
+            std::fprintf(stderr, "giants-devserver: --%s needs a count 0-1000000, not \"%s\"\n", name,
+                         v->c_str());
+            bad = true;
+        }
+    };
+    count("fail-register", options.failRegister);
+    count("reject-register", options.rejectRegister);
+    count("fail-login", options.failLogin);
+    count("reject-login", options.rejectLogin);
+    if (auto v = args.Value("fixed-time")) {
+        std::int64_t ms = 0;
+        if (!ParseNumber<std::int64_t>(*v, 0, 253402300799999, ms)) {
+            std::fprintf(stderr, "giants-devserver: --fixed-time needs ms since 1970, not \"%s\"\n",
+                         v->c_str());
+            bad = true;
+        }
+        options.fixedTime = ms;
+    }
+    if (bad) return 2;
+    options.requestLog = [](const std::string& line) {
+        // One write per line: lines from concurrent requests never interleave.
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
+
+    // Block the stop signals before any listener thread exists, so only sigwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    devserver::DevServer server(options);
+    if (!server.Start(ports)) {
+        std::fprintf(stderr, "giants-devserver: %s\n", server.Error().c_str());
+        return 1;
+    }
+    std::printf("%s\n", server.StartLine().c_str());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    std::printf("giants-devserver: stopping (%s)\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+    std::fflush(stdout);
+    server.Stop();
+    return 0;
+}
