@@ -4,6 +4,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
 #include "sdk/core/LoomLock.h"
+#include "sdk/core/ThreadPool.h"
 
 #include <chrono>
 #include <exception>
@@ -194,10 +195,13 @@ void UFThreadLoom::QueueOnMainThread(Action action, float time) {
 
 std::thread::id UFThreadLoom::RunAsync(Action action) {
     Initialize();
-    while (numThreads.load() >= maxThreads.load())
+    // Take a place atomically, so two callers cannot both slip under the cap.
+    for (;;) {
+        int running = numThreads.load();
+        if (running < maxThreads.load() && numThreads.compare_exchange_weak(running, running + 1)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    numThreads.fetch_add(1);
-    std::thread([action = std::move(action)] { RunAction(action); }).detach();
+    }
+    ThreadPool::Shared().Submit([action = std::move(action)] { RunAction(action); });
     return {};
 }
 

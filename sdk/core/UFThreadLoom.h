@@ -65,7 +65,7 @@ public:
     /// seconds; 0 is the next frame step, a negative delay is due at once and
     /// runs after that step's immediate actions. Any thread.
     static void QueueOnMainThread(Action action, float time);
-    /// Runs `action` on a thread of its own, first waiting (polling every
+    /// Runs `action` on a thread of the shared pool (ThreadPool.h), first waiting (polling every
     /// millisecond, no time-out) while numThreads >= maxThreads. A failure
     /// inside `action` is swallowed and still frees its place. Always returns
     /// an empty handle.

@@ -1,4 +1,5 @@
 #include "sdk/core/UFThreadLoom.h"
+#include "sdk/core/ThreadPool.h"
 #include "tests/support/TestWorld.h"
 
 #include <atomic>
@@ -252,6 +253,21 @@ TEST_F(RunAsyncTest, AFailingActionReleasesItsPlace) {
     EXPECT_TRUE(Eventually([] { return UFThreadLoom::numThreads.load() == 0; }));
     EXPECT_FALSE(log->Contains("pool failure"));
     EXPECT_EQ(UFThreadLoom::RunAsync([] {}), std::thread::id{});
+}
+
+TEST_F(RunAsyncTest, ActionsOneAfterAnotherReuseThePoolsThreads) {
+    ThreadPool& pool = ThreadPool::Shared();
+    const auto allIdle = [&] { return pool.IdleCount() == pool.WorkerCount(); };
+    ASSERT_TRUE(Eventually(allIdle));
+    const std::size_t workers = pool.WorkerCount();
+    std::atomic<int> done{0};
+    for (int i = 0; i < 20; ++i) {
+        UFThreadLoom::RunAsync([&] { ++done; });
+        ASSERT_TRUE(Eventually([&] { return done.load() == i + 1; }));
+        ASSERT_TRUE(Eventually(allIdle));
+    }
+    // Twenty actions, each after the previous one ended: an idle worker took each.
+    EXPECT_EQ(pool.WorkerCount(), workers == 0 ? 1u : workers);
 }
 
 } // namespace
