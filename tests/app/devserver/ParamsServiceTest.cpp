@@ -121,6 +121,7 @@ TEST_F(ParamsTest, MalformedKeysAre400AndTheKeyIsNeverLogged) {
     httplib::Client c("127.0.0.1", server->ParamsPort());
     EXPECT_EQ(c.Post((std::string("/gameserver/app/v1/gameParam/") + kKey).c_str(), "", "text/plain")->status,
               405);
+    Stop(); // a line is written once its reply has gone out; stopping waits for every one
     for (const std::string& line : Lines())
         EXPECT_EQ(line.find("0123456789abcdef"), std::string::npos) << line;
     EXPECT_EQ(Lines().back(), "POST /gameserver/app/v1/gameParam/*** -> 405");
