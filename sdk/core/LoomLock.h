@@ -28,21 +28,26 @@ public:
 
 private:
     void Acquire(bool yieldToFirst) noexcept {
-        int spins = 0;
+        // Test-and-test-and-set with exponential back-off: after a lost
+        // race a waiter stays off the lock's line for a growing while, so
+        // a release is not met by every waiter at once.
+        unsigned backoff = 1;
+        int rounds = 0;
         for (;;) {
             if (!(yieldToFirst && first_.load(std::memory_order_relaxed)) &&
-                !held_.exchange(true, std::memory_order_acquire))
+                !held_.load(std::memory_order_relaxed) && !held_.exchange(true, std::memory_order_acquire))
                 return;
-            while (held_.load(std::memory_order_relaxed) ||
-                   (yieldToFirst && first_.load(std::memory_order_relaxed))) {
-                if (++spins < 64) {
+            if (++rounds < kSpinRounds) {
+                for (unsigned i = 0; i < backoff; ++i)
                     Pause();
-                } else {
-                    std::this_thread::yield();
-                }
+                if (backoff < kMaxBackoff) backoff <<= 1;
+            } else {
+                std::this_thread::yield(); // the holder may have lost its processor
             }
         }
     }
+    static constexpr unsigned kMaxBackoff = 256;
+    static constexpr int kSpinRounds = 64;
     static void Pause() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
         _mm_pause();

@@ -23,46 +23,62 @@
 #include "sdk/core/BareClassName.h"
 
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <typeinfo>
 
 namespace sdk_detail {
 
-/// A weak, thread-safe handle to a singleton component: the object's id in
-/// one atomic word plus the world it lives in. Reads as null once the object
-/// is gone or when another world is current.
+/// A weak, thread-safe handle to a singleton component: the component and
+/// its world in atomic words, cleared by the component's own destructor.
+/// Reading it touches neither the world's object tables nor the object's
+/// component list, which the main thread may be growing meanwhile. Reads as
+/// null once the component or its object is destroyed (a pending destroy
+/// included) or when another world is current.
 template <class T>
 class SingletonSlot {
 public:
     /// The live instance, or null.
     T* Get() const {
         const platform::World* world = world_.load(std::memory_order_acquire);
-        const std::uint64_t packed = id_.load(std::memory_order_acquire);
-        if (!world || packed == 0 || world != platform::World::Current()) return nullptr;
-        platform::ObjectId id{static_cast<std::uint32_t>(packed >> 32), static_cast<std::uint32_t>(packed)};
-        platform::SceneObject* object = world->Resolve(id);
-        if (!object || object->IsDestroyed()) return nullptr;
-        return object->GetComponent<T>();
+        T* instance = instance_.load(std::memory_order_acquire);
+        if (!world || !instance || world != platform::World::Current()) return nullptr;
+        if (instance->IsDestroyed() || instance->Object().IsDestroyed()) return nullptr;
+        return instance;
     }
     /// Stores `instance` (null clears).
     void Set(T* instance) {
         if (!instance) {
-            id_.store(0, std::memory_order_release);
-            world_.store(nullptr, std::memory_order_release);
+            Clear();
             return;
         }
-        const platform::ObjectId id = instance->Object().Id();
+        instance_.store(nullptr, std::memory_order_release);
         world_.store(&instance->GetWorld(), std::memory_order_release);
-        id_.store((static_cast<std::uint64_t>(id.index) << 32) | id.generation, std::memory_order_release);
+        owner_.store(static_cast<const void*>(static_cast<const platform::Component*>(instance)),
+                     std::memory_order_release);
+        instance_.store(instance, std::memory_order_release);
+    }
+    /// Clears the slot when it holds the component at `component` (its destructor calls this).
+    void ClearIf(const platform::Component* component) {
+        const void* expected = component;
+        if (owner_.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel)) {
+            instance_.store(nullptr, std::memory_order_release);
+            world_.store(nullptr, std::memory_order_release);
+        }
     }
     T* operator->() const { return Get(); }
     explicit operator bool() const { return Get() != nullptr; }
 
 private:
+    void Clear() {
+        instance_.store(nullptr, std::memory_order_release);
+        owner_.store(nullptr, std::memory_order_release);
+        world_.store(nullptr, std::memory_order_release);
+    }
     std::atomic<const platform::World*> world_{nullptr};
-    std::atomic<std::uint64_t> id_{0};
+    std::atomic<T*> instance_{nullptr};
+    // The instance as a component, compared in ~Singleton when T is already gone.
+    std::atomic<const void*> owner_{nullptr};
 };
 
 } // namespace sdk_detail
@@ -98,6 +114,11 @@ public:
     }
 
 protected:
+    Singleton() = default;
+    Singleton(const Singleton&) = default;
+    /// A destroyed instance leaves the slot empty, so no lookup sees freed memory.
+    ~Singleton() override { _Instance.ClearIf(this); }
+
     /// The one instance; subclasses may set it themselves.
     static inline sdk_detail::SingletonSlot<T> _Instance;
 

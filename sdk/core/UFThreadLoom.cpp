@@ -14,16 +14,19 @@
 // once per run, a few times in tests), so a worker that read the current
 // block just before the loom went away still locks live memory; `open`,
 // read under each lock, tells it the loom is gone.
+// Each lock sits on a cache line of its own, apart from the list it guards:
+// waiters spin reading the lock, and every append by the holder would
+// otherwise take that line away from all of them.
 struct UFThreadLoom::Queues {
-    LoomLock actionsLock; // the lock of _actions
-    std::vector<Action> _actions;
+    alignas(64) LoomLock actionsLock; // the lock of _actions
+    alignas(64) std::vector<Action> _actions;
     bool actionsOpen = true;
 
-    LoomLock delayedLock; // the lock of _delayed
-    std::vector<DelayedQueueItem> _delayed;
+    alignas(64) LoomLock delayedLock; // the lock of _delayed
+    alignas(64) std::vector<DelayedQueueItem> _delayed;
     bool delayedOpen = true;
 
-    std::atomic<double> clock{0.0}; // the game clock as of the loom's last frame step
+    alignas(64) std::atomic<double> clock{0.0}; // the game clock as of the loom's last frame step
     std::thread::id mainThread;
 };
 

@@ -110,6 +110,27 @@ TEST_F(SingletonTest, ManyThreadsReadTheSameInstance) {
     EXPECT_EQ(Probe::created, 1);
 }
 
+// Worker threads look the instance up while the main thread goes on making
+// objects (which grows the world's tables): the lookup must not read them.
+TEST_F(SingletonTest, WorkerLookupsWhileTheMainThreadCreatesObjects) {
+    Probe* p = Probe::Instance();
+    std::atomic<bool> done{false};
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            while (!done.load())
+                if (Probe::Instance() != p) ++mismatches;
+        });
+    for (int i = 0; i < 3000; ++i)
+        world->CreateObject("Filler");
+    done.store(true);
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(Probe::created, 1);
+}
+
 TEST(BareClassNameTest, CutsTheNamespace) {
     EXPECT_EQ(sdk_detail::BareClassName(typeid(probe_ns::Probe)), "Probe");
     EXPECT_EQ(sdk_detail::BareClassName(typeid(SingletonTest)), "SingletonTest");
