@@ -204,7 +204,13 @@ std::thread::id UFThreadLoom::RunAsync(Action action) {
         if (running < maxThreads.load() && numThreads.compare_exchange_weak(running, running + 1)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ThreadPool::Shared().Submit([action = std::move(action)] { RunAction(action); });
+    try {
+        ThreadPool::Shared().Submit([action = std::move(action)] { RunAction(action); });
+    } catch (const std::exception& e) {
+        // No thread could be started: give the place back rather than hold it forever.
+        numThreads.fetch_sub(1);
+        platform::Log::Error(std::string("UFThreadLoom.RunAsync: the action could not be started: ") + e.what());
+    }
     return {};
 }
 
