@@ -240,15 +240,16 @@ TEST_F(GiantsSdkTest, OneRunPerOperation) {
 
 TEST_F(GiantsSdkTest, UsageErrorsExitWithTwoAndRunNothing) {
     const char* cases[] = {
-        "",                           // no command
-        "frobnicate",                 // unknown command
-        "rank upload DEBUG one 11.2", // HEAD not a number
-        "rank upload DEBUG 1",        // SCORE missing
-        "params int ZYVersion x",     // DEFAULT not a number
-        "bundles load",               // NAME missing
-        "time extra",                 // one argument too many
-        "--timeout soon time",        // bad option value
-        "time --no-such-option",      // unknown option after the command
+        "",                                           // no command
+        "frobnicate",                                 // unknown command
+        "rank upload DEBUG one 11.2",                 // HEAD not a number
+        "rank upload DEBUG 1",                        // SCORE missing
+        "params int ZYVersion x",                     // DEFAULT not a number
+        "bundles load",                               // NAME missing
+        "time extra",                                 // one argument too many
+        "--timeout soon time",                        // bad option value
+        "time --no-such-option",                      // unknown option after the command
+        "--settings /nonexistent/settings.json time", // a settings file that cannot be read
     };
     for (const char* args : cases) {
         RunResult r = Run(args);
