@@ -2,6 +2,9 @@
 
 #include "tests/app/devserver/DevServerFixture.h"
 
+#include <chrono>
+#include <thread>
+
 namespace devserver_test {
 namespace {
 
@@ -121,9 +124,13 @@ TEST_F(ParamsTest, MalformedKeysAre400AndTheKeyIsNeverLogged) {
     httplib::Client c("127.0.0.1", server->ParamsPort());
     EXPECT_EQ(c.Post((std::string("/gameserver/app/v1/gameParam/") + kKey).c_str(), "", "text/plain")->status,
               405);
+    // The access line is written after the reply went out: wait for it (bounded).
+    const std::string last = "POST /gameserver/app/v1/gameParam/*** -> 405";
+    for (int i = 0; i < 1000 && (Lines().empty() || Lines().back() != last); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     for (const std::string& line : Lines())
         EXPECT_EQ(line.find("0123456789abcdef"), std::string::npos) << line;
-    EXPECT_EQ(Lines().back(), "POST /gameserver/app/v1/gameParam/*** -> 405");
+    EXPECT_EQ(Lines().back(), last);
 }
 
 TEST_F(ParamsTest, ABrokenStoredSetIsMovedAsideAndTheServerStartsEmpty) {
