@@ -156,9 +156,16 @@ void StartBundlesUpdate(SdkSession& session, const Args&) {
     };
     const std::string local = updater.startLoadBoundle(Ends(session));
     platform::Ref<SDKBundleUpdate> ref(updater);
-    // When nothing needs updating the updater calls nobody: end here then.
+    // When nothing needs updating the updater calls nobody: end here then. A
+    // server list that could not be read lists nothing either, but that is a
+    // failure, not an up-to-date set.
     session.EveryFrame([&session, ref, local] {
         if (!ref || ref->IsUpdating() || session.Finished()) return;
+        if (!ref->jdServerFile || !ref->jdServerFile->is_object()) {
+            session.Finish(false, "the server's version file \"" + ref->SERVER_RES_URL +
+                                      SDKBundleUpdate::VERSION_FILE + ".json\" is not a readable list");
+            return;
+        }
         session.Finish(true, "nothing to update, version \"" + ref->currentVersion + "\"");
     });
 }

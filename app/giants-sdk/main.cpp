@@ -15,6 +15,7 @@
 #include "platform/app/ArgParser.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Resources.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/web/WebRequest.h"
 #include "sdk/binding/SDKBinding.h"
@@ -97,6 +98,12 @@ int main(int argc, char** argv) {
         if (!end || *end != '\0' || !(timeout > 0))
             return UsageError(args, "--timeout needs a number of seconds");
     }
+
+    // A settings file named on the command line that cannot be read would
+    // leave every setting at its default: the run would talk to other servers
+    // with an empty application id. That is the caller's mistake, not a result.
+    if (auto settings = args.Value("settings"); settings && !platform::ReadFile(*settings))
+        return UsageError(args, "cannot read the settings file \"" + *settings + "\"");
 
     args.ApplyGlobals();
     // Before any thread starts.

@@ -75,7 +75,7 @@ std::string JoinNames(const std::vector<std::string>& names) {
 // ---------------------------------------------------------------------------
 // Names and addresses
 
-std::string SDKBundleUpdate::RefusalReason(const std::string& fileName, const fs::path& root) {
+std::string SDKBundleUpdate::RefusalReason(const std::string& fileName, const fs::path& root, bool writing) {
     if (fileName.empty()) return "empty name";
     if (fileName.find('\0') != std::string::npos) return "NUL in name";
     if (fileName.find('\\') != std::string::npos) return "backslash in name";
@@ -89,7 +89,8 @@ std::string SDKBundleUpdate::RefusalReason(const std::string& fileName, const fs
         if (fileName.compare(start, end - start, "..") == 0) return "\"..\" segment in name";
         start = end + 1;
     }
-    if (fs::path(fileName).lexically_normal() == fs::path(VERSION_FILE)) return "the version file's own name";
+    if (writing && fs::path(fileName).lexically_normal() == fs::path(VERSION_FILE))
+        return "the version file's own name";
 
     std::error_code ec;
     const fs::path base = fs::weakly_canonical(root, ec);
@@ -387,7 +388,7 @@ void SDKBundleUpdate::Report(Progress::Kind kind, const std::string& fileName) {
 std::string SDKBundleUpdate::LoadRes(const std::string& filePath) {
     const fs::path root =
         LOCAL_RES_PATH.empty() ? platform::Paths::DataDir() / "res" : fs::path(LOCAL_RES_PATH);
-    const std::string reason = RefusalReason(filePath, root);
+    const std::string reason = RefusalReason(filePath, root, /*writing=*/false);
     if (!reason.empty()) {
         Log::Error("Refused resource name: " + Printable(filePath) + " (" + reason + ")");
         return {};

@@ -97,7 +97,8 @@ public:
     std::string startLoadBoundle(FinishAction callback);
     /// The text of the downloaded copy of `filePath` (relative to the resource
     /// folder) if it exists, else of the packaged text resource of that name,
-    /// else empty. An unsafe name reads as empty with an error line.
+    /// else empty. An unsafe name reads as empty with an error line; the
+    /// version file itself ("bundle_list") may be read.
     std::string LoadRes(const std::string& filePath);
     /// Downloads the next file of NeedDownFiles, or finishes when none is left.
     void DownLoadRes();
@@ -113,8 +114,11 @@ public:
     /// Frame routine: one GET of `url`; on success `finishFun` runs with the request.
     platform::Routine DownLoad(std::string url, HandleFinishDownload finishFun);
 
-    /// Why `fileName` may not become a path under `root`, or empty when it is safe.
-    static std::string RefusalReason(const std::string& fileName, const std::filesystem::path& root);
+    /// Why `fileName` may not become a path under `root`, or empty when it is
+    /// safe. A name to be written (`writing`) may not be the version file's
+    /// own name either; reading that file is harmless.
+    static std::string RefusalReason(const std::string& fileName, const std::filesystem::path& root,
+                                     bool writing = true);
     /// SERVER_RES_URL for a base address and a product folder.
     static std::string ResourceFolderUrl(const std::string& baseAddress, const std::string& product);
     /// True while an update runs.

@@ -89,6 +89,15 @@ protected:
         http.Get(kFolder + "ui/b.txt", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("beta", "text/plain");
         });
+        for (const char* product : {"html", "empty", "array"})
+            http.Get("/gameupdate/" + std::string(product) + "/resource/android/bundle_list.json",
+                     [product](const httplib::Request&, httplib::Response& res) {
+                         const std::string p = product;
+                         res.set_content(p == "html"    ? "<html>busy</html>"
+                                         : p == "array" ? "[1]"
+                                                        : "",
+                                         "text/plain");
+                     });
         server.Start();
         std::ofstream(work.Path() / "settings.json")
             << R"({"APP_ID": "1234567890", "UPDATE_PRODUCT": "other"})";
@@ -104,7 +113,7 @@ protected:
         const std::string base = server.BaseUrl();
         const std::string command =
             "GIANTS_ACCOUNT_SERVER=" + Quote(base) + " GIANTS_PARAMS_SERVER=" + Quote(base) +
-            " GIANTS_UPDATE_SERVER=" + Quote(base) + " GIANTS_UPDATE_PRODUCT=prod" +
+            " GIANTS_UPDATE_SERVER=" + Quote(base) + " GIANTS_UPDATE_PRODUCT=" + product +
             " GIANTS_APP_KEY=" + kKey + " GIANTS_UPLOAD_HOST=127.0.0.1:" + std::to_string(server.Port()) +
             " " + Quote(GIANTS_SDK_BINARY) + " --settings " +
             Quote((work.Path() / "settings.json").string()) + " --data-dir " + Quote(dataDir().string()) +
@@ -122,6 +131,7 @@ protected:
     testing_support::TempDir work;
     std::atomic<int> registrations{0}, logins{0};
     std::atomic<bool> holdTime{false};
+    std::string product = "prod"; ///< the update server's product folder
 };
 
 TEST_F(GiantsSdkTest, RegisterThenLoginRunAfterTheStartUpChain) {
@@ -179,6 +189,18 @@ TEST_F(GiantsSdkTest, BundlesUpdateFetchesTheChangedFilesThenFindsNothingToDo) {
     EXPECT_EQ(r.out, "beta\ntrue 4 bytes\n");
 }
 
+TEST_F(GiantsSdkTest, BundlesUpdateWithAnUnreadableServerListFails) {
+    for (const char* folder : {"html", "empty", "array"}) {
+        product = folder;
+        RunResult r = Run("bundles update");
+        EXPECT_EQ(r.code, 1) << folder << "\n" << r.err;
+        EXPECT_EQ(r.out, "false the server's version file \"" + server.BaseUrl() + "/gameupdate/" + folder +
+                             "/resource/android/bundle_list.json\" is not a readable list\n")
+            << folder;
+        EXPECT_NE(r.err.find("本次更新文件数：0"), std::string::npos) << folder << "\n" << r.err;
+    }
+}
+
 TEST_F(GiantsSdkTest, OneRunPerOperation) {
     std::ofstream(work.Path() / "picture.jpg") << "not really a picture";
     struct Case {
@@ -218,15 +240,16 @@ TEST_F(GiantsSdkTest, OneRunPerOperation) {
 
 TEST_F(GiantsSdkTest, UsageErrorsExitWithTwoAndRunNothing) {
     const char* cases[] = {
-        "",                           // no command
-        "frobnicate",                 // unknown command
-        "rank upload DEBUG one 11.2", // HEAD not a number
-        "rank upload DEBUG 1",        // SCORE missing
-        "params int ZYVersion x",     // DEFAULT not a number
-        "bundles load",               // NAME missing
-        "time extra",                 // one argument too many
-        "--timeout soon time",        // bad option value
-        "time --no-such-option",      // unknown option after the command
+        "",                                           // no command
+        "frobnicate",                                 // unknown command
+        "rank upload DEBUG one 11.2",                 // HEAD not a number
+        "rank upload DEBUG 1",                        // SCORE missing
+        "params int ZYVersion x",                     // DEFAULT not a number
+        "bundles load",                               // NAME missing
+        "time extra",                                 // one argument too many
+        "--timeout soon time",                        // bad option value
+        "time --no-such-option",                      // unknown option after the command
+        "--settings /nonexistent/settings.json time", // a settings file that cannot be read
     };
     for (const char* args : cases) {
         RunResult r = Run(args);

@@ -376,19 +376,27 @@ TEST_F(SDKBundleUpdateTest, LoadResPrefersTheLocalCopy) {
     WriteLocal("texts/hello.txt", "local hello");
     WritePackaged("texts/hello.txt", "packaged hello");
     WritePackaged("texts/only.json", "packaged only");
+    WritePackaged("bundle_list.json", R"({"version":"packaged"})");
     auto& updater = world->CreateObject("U").AddComponent<SDKBundleUpdate>();
     struct Case {
         std::string name, expected;
+        bool refused = false;
     };
     const Case cases[] = {
         {"texts/hello.txt", "local hello"},
         {"texts/only", "packaged only"},
         {"texts/none", ""},
-        {"../outside", ""},
+        {"bundle_list", R"({"version":"packaged"})"}, // the version file reads like any resource
+        {"../outside", "", true},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        log->Clear();
         EXPECT_EQ(updater.LoadRes(c.name), c.expected) << c.name;
-    EXPECT_TRUE(log->Contains("\"../outside\"", LogLevel::Error));
+        EXPECT_EQ(log->Contains("Refused resource name: \"" + c.name + "\"", LogLevel::Error), c.refused)
+            << c.name;
+    }
+    WriteLocal("bundle_list", R"({"version":"local"})");
+    EXPECT_EQ(updater.LoadRes("bundle_list"), R"({"version":"local"})");
 }
 
 TEST_F(SDKBundleUpdateTest, DestroyingTheUpdaterMidDownloadEndsQuietly) {
