@@ -402,9 +402,11 @@ TEST_F(SDKServiceTest, ServerTimeReportsTheContent) {
         {Ok(""), false, "获取服务器:json字符为空"},
         {Fail(), false, "获取服务器:json字符为空"},
         {Ok("[1,2"), false, "获取服务器:json字符为空"},
+        {Ok(R"({"code":0,"content":)" + std::string(100000, '[') + std::string(100000, ']') + "}"), false,
+         "获取服务器:json字符为空"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reply);
+        SCOPED_TRACE(c.reply.substr(0, 120));
         routes.Set("/app/v1/game/gettime", c.reply);
         Backs back;
         Service().getServerTime(back.Fn());
