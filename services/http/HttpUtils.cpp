@@ -51,8 +51,14 @@ struct Reply {
     std::string text;
 };
 
-std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
+// Called from inside libcurl, so nothing may be thrown through it: a reply
+// too large for memory aborts the transfer (a failure) instead.
+std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+    try {
+        static_cast<std::string*>(user)->append(data, size * count);
+    } catch (...) {
+        return 0;
+    }
     return size * count;
 }
 
