@@ -101,6 +101,9 @@ const StringField kFields[] = {
     SDK_FIELD(SOCIAL_PAGE_APP_LINK, false),
     SDK_FIELD(SOCIAL_PAGE_WEB_LINK, false),
     SDK_FIELD(SDK_FILE_SVN_PATH, false),
+    SDK_FIELD(ANNOUNCED_GAME_ID, false),
+    SDK_FIELD(ANNOUNCED_GAME_URL, false),
+    SDK_FIELD(ANNOUNCED_GAME_NAME, false),
     SDK_FIELD(BUNDLE_UPDATE, false),
 };
 #undef SDK_FIELD

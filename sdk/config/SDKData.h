@@ -85,6 +85,9 @@ struct SDKData {
     std::string SOCIAL_PAGE_APP_LINK; ///< the maker's social-network page as an app deep link
     std::string SOCIAL_PAGE_WEB_LINK; ///< the same page's web address
     std::string SDK_FILE_SVN_PATH;    ///< repository of the framework's editor tooling
+    std::string ANNOUNCED_GAME_ID;    ///< store id of the game the account client announces (AddGame)
+    std::string ANNOUNCED_GAME_URL;   ///< that game's store-page link
+    std::string ANNOUNCED_GAME_NAME;  ///< that game's display name
     /// "on" makes the boot scene carry the resource-bundle updater; anything else leaves it out.
     std::string BUNDLE_UPDATE = "off";
     bool BundleUpdatesOn() const { return BUNDLE_UPDATE == "on"; }

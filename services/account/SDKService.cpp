@@ -42,21 +42,6 @@ std::string StoreId() {
     return SDKData::Get().APP_ID;
 }
 
-// The game that AddGame announces: its store id, store-page link and display
-// name are settings (ANNOUNCED_GAME_ID, ANNOUNCED_GAME_URL, ANNOUNCED_GAME_NAME).
-// They are read when the settings record carries them, and empty otherwise.
-struct AnnouncedGame {
-    std::string id, url, name;
-};
-template <class Data>
-AnnouncedGame ReadAnnouncedGame(const Data& d) {
-    AnnouncedGame g;
-    if constexpr (requires { d.ANNOUNCED_GAME_ID; }) g.id = d.ANNOUNCED_GAME_ID;
-    if constexpr (requires { d.ANNOUNCED_GAME_URL; }) g.url = d.ANNOUNCED_GAME_URL;
-    if constexpr (requires { d.ANNOUNCED_GAME_NAME; }) g.name = d.ANNOUNCED_GAME_NAME;
-    return g;
-}
-
 // Hands `work` to the main thread; it runs only if the service still exists.
 void ToMainThread(platform::Ref<SDKService> self, std::function<void(SDKService&)> work) {
     UFThreadLoom::QueueOnMainThread([self, work = std::move(work)] {
@@ -375,12 +360,13 @@ void SDKService::HandleServerTime(const std::string& text, const Back& back) {
 
 void SDKService::AddGame() {
     const std::string url = ParamsDefine::KXSERVER_URL_GAME();
-    const AnnouncedGame game = ReadAnnouncedGame(SDKData::Get());
+    // The announced game is another product of the maker, named by the settings.
+    const SDKData& d = SDKData::Get();
     HttpParams params;
-    params.Set("platformId", game.id);
-    params.Set("platformUrl", game.url);
+    params.Set("platformId", d.ANNOUNCED_GAME_ID);
+    params.Set("platformUrl", d.ANNOUNCED_GAME_URL);
     params.Set("platformVersion", "1.0");
-    params.Set("name", game.name);
+    params.Set("name", d.ANNOUNCED_GAME_NAME);
     params.Set("mobileType", std::string(kMobileType));
     platform::Log::Info(Line(kAddGameLabel, "=>", url));
     const platform::Ref<SDKService> self(this);

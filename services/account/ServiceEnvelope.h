@@ -5,7 +5,8 @@
 // text: a string gives its characters, a number its decimal digits, a missing
 // or null member the empty text (an object or array its JSON text). "code"
 // decides success by its text: the number 0 and the string "0" both succeed.
-// A reply that is empty, not JSON, or JSON but not an object has no envelope.
+// A reply that is empty, not JSON, JSON but not an object, or nested more
+// than 256 levels deep has no envelope.
 // Plain value type; parsing never throws.
 
 #include <nlohmann/json.hpp>

@@ -9,6 +9,7 @@
 #include <array>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -51,9 +52,27 @@ struct Reply {
     std::string text;
 };
 
-std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
+// Called from inside libcurl, so nothing may be thrown through it: a reply
+// too large for memory aborts the transfer (a failure) instead.
+std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+    try {
+        static_cast<std::string*>(user)->append(data, size * count);
+    } catch (...) {
+        return 0;
+    }
     return size * count;
+}
+
+// Loopback addresses never go through a proxy from the environment
+// (http_proxy, all_proxy): the request must reach the local server itself, in
+// its own wire form. The user's own no_proxy list still applies.
+std::string NoProxyList() {
+    std::string list = "localhost,127.0.0.0/8,::1";
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return std::string(value) + "," + list;
+    }
+    return list;
 }
 
 struct CurlDeleter {
@@ -84,6 +103,8 @@ Reply Perform(const Request& request) {
     auto set = [&](CURLcode code) { setupOk = setupOk && code == CURLE_OK; };
     set(curl_easy_setopt(h, CURLOPT_URL, request.url.c_str()));
     set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+    const std::string noProxy = NoProxyList();
+    set(curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str()));
     set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
     set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
     set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));

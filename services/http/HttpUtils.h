@@ -16,7 +16,8 @@
 //           "multipart/form-data;charset=utf-8;boundary=B", the multipart body, and
 //           a new, empty cookie store of its own.
 // Beyond Host and Content-Length no other header is sent (no Accept, no Expect,
-// no User-Agent). Redirects are followed (at most 50, http and https only). The
+// no User-Agent). Requests to loopback addresses bypass any proxy named by the
+// environment. Redirects are followed (at most 50, http and https only). The
 // timeout is the whole exchange in milliseconds (100 s when not given); a
 // stalled transfer gives up after 300 s. A transport failure, a timeout or an
 // error status (4xx, 5xx) is a failure: the body of an error reply is dropped,

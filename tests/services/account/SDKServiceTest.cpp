@@ -402,9 +402,11 @@ TEST_F(SDKServiceTest, ServerTimeReportsTheContent) {
         {Ok(""), false, "获取服务器:json字符为空"},
         {Fail(), false, "获取服务器:json字符为空"},
         {Ok("[1,2"), false, "获取服务器:json字符为空"},
+        {Ok(R"({"code":0,"content":)" + std::string(100000, '[') + std::string(100000, ']') + "}"), false,
+         "获取服务器:json字符为空"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reply);
+        SCOPED_TRACE(c.reply.substr(0, 120));
         routes.Set("/app/v1/game/gettime", c.reply);
         Backs back;
         Service().getServerTime(back.Fn());
@@ -422,6 +424,11 @@ TEST_F(SDKServiceTest, ServerTimeReportsTheContent) {
 
 TEST_F(SDKServiceTest, AddGameAnnouncesAndGameInfoSendsNothing) {
     routes.Set("/app/v1/mobile/register", Ok(R"({"code":"1","msg":"ignored"})"));
+    SDKData d = SDKData::Get();
+    d.ANNOUNCED_GAME_ID = "9876543210";
+    d.ANNOUNCED_GAME_URL = "market://details?id=com.example.other&hl=en";
+    d.ANNOUNCED_GAME_NAME = "Other Game";
+    SDKData::Set(d);
     Service().uploadGameinfoToService();
     Service().AddGame();
     ASSERT_TRUE(StepUntil([&] { return log->Contains("Korvasdk:注册游戏<="); }));
@@ -429,7 +436,8 @@ TEST_F(SDKServiceTest, AddGameAnnouncesAndGameInfoSendsNothing) {
     const std::string r = server.Requests()[0];
     EXPECT_EQ(RawHttpServer::RequestLine(r), "POST /app/v1/mobile/register HTTP/1.0");
     EXPECT_EQ(RawHttpServer::Body(r),
-              "platformId=&platformUrl=&platformVersion=1.0&name=&mobileType=android");
+              "platformId=9876543210&platformUrl=market%3A%2F%2Fdetails%3Fid%3Dcom.example.other%26hl%3Den"
+              "&platformVersion=1.0&name=Other+Game&mobileType=android");
     EXPECT_TRUE(log->Contains("Korvasdk:注册游戏=>" + server.Url("/app/v1/mobile/register"), LogLevel::Info));
     EXPECT_FALSE(log->Contains("Korvasdk:注册游戏－")) << "the outcome is ignored";
 }

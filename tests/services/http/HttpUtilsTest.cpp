@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -202,6 +203,37 @@ TEST_F(HttpUtilsTest, GetWithoutParametersRequestsTheBareAddress) {
     ASSERT_EQ(server.RequestCount(), 4);
     for (const std::string& r : server.Requests())
         EXPECT_EQ(r.substr(0, r.find("\r\n")), "GET /app/v1/game/gettime HTTP/1.1");
+}
+
+// Sets environment variables for one test and removes them again.
+class ScopedEnv {
+public:
+    explicit ScopedEnv(std::vector<std::pair<std::string, std::string>> vars) : vars_(std::move(vars)) {
+        for (const auto& [name, value] : vars_)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        for (const auto& [name, value] : vars_)
+            ::unsetenv(name.c_str());
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> vars_;
+};
+
+TEST_F(HttpUtilsTest, LoopbackRequestsBypassAProxyFromTheEnvironment) {
+    // A proxy on a loopback port that nothing listens on: a request sent to it fails.
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(testing_support::UnusedLoopbackPort());
+    const ScopedEnv env({{"http_proxy", proxy}, {"all_proxy", proxy}, {"no_proxy", "example.invalid"}});
+    RawHttpServer server;
+    for (const Variant& v : RequestVariants()) {
+        SCOPED_TRACE(v.name);
+        const int before = server.RequestCount();
+        EXPECT_EQ(v.send(server.Url("/direct"), {{"a", "1"}}).text, "OK");
+        ASSERT_EQ(server.RequestCount(), before + 1);
+        // Origin form, as without a proxy.
+        EXPECT_EQ(RawHttpServer::Target(server.Requests().back()).rfind("/direct", 0), 0u);
+    }
 }
 
 TEST_F(HttpUtilsTest, LargeFormBodyIsSentWithoutWaitingForContinue) {
