@@ -1,5 +1,7 @@
 #include "platform/web/WebRequest.h"
 
+#include "platform/web/NoProxy.h"
+
 #include <curl/curl.h>
 
 #include <atomic>
@@ -69,6 +71,8 @@ void Run(WebRequest::State* state, const std::string& url, WebRequest::Options o
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    const std::string noProxy = LoopbackNoProxyList(); // copied by libcurl
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");

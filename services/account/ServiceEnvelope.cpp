@@ -1,37 +1,9 @@
 #include "services/account/ServiceEnvelope.h"
 
-namespace {
-
-// The document library copies and prints values recursively, so a reply
-// nested a few ten thousand levels deep would overflow the stack of the
-// thread that reads it. No envelope comes anywhere near this depth.
-constexpr int kMaxDepth = 256;
-
-bool NestsTooDeep(std::string_view text) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > kMaxDepth) return true;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return false;
-}
-
-} // namespace
+#include "platform/core/JsonDepth.h"
 
 std::optional<ServiceEnvelope> ServiceEnvelope::Parse(std::string_view reply) {
-    if (NestsTooDeep(reply)) return std::nullopt;
+    if (platform::JsonNestsDeeperThan(reply)) return std::nullopt;
     nlohmann::json doc =
         nlohmann::json::parse(reply.begin(), reply.end(), nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded() || !doc.is_object()) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "services/bundles/SDKBundleUpdate.h"
 
+#include "platform/core/JsonDepth.h"
+
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Resources.h"
@@ -160,6 +162,11 @@ void SDKBundleUpdate::AddEntry(std::vector<std::pair<std::string, std::string>>&
 template <class Dict>
 void SDKBundleUpdate::ParseVersionFile(const std::string& content, Dict& dict, int flag) {
     if (content.empty()) return;
+    if (platform::JsonNestsDeeperThan(content)) {
+        Log::Error("version file nested more than " + std::to_string(platform::kMaxJsonDepth) +
+                   " levels deep; it is not read");
+        return;
+    }
     nlohmann::ordered_json document;
     try {
         document = nlohmann::ordered_json::parse(content);

@@ -1,5 +1,7 @@
 #include "services/http/HttpUtils.h"
 
+#include "platform/web/NoProxy.h"
+
 #include "platform/core/Log.h"
 #include "services/http/LogMask.h"
 
@@ -63,18 +65,6 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* us
     return size * count;
 }
 
-// Loopback addresses never go through a proxy from the environment
-// (http_proxy, all_proxy): the request must reach the local server itself, in
-// its own wire form. The user's own no_proxy list still applies.
-std::string NoProxyList() {
-    std::string list = "localhost,127.0.0.0/8,::1";
-    for (const char* name : {"no_proxy", "NO_PROXY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return std::string(value) + "," + list;
-    }
-    return list;
-}
-
 struct CurlDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -103,7 +93,7 @@ Reply Perform(const Request& request) {
     auto set = [&](CURLcode code) { setupOk = setupOk && code == CURLE_OK; };
     set(curl_easy_setopt(h, CURLOPT_URL, request.url.c_str()));
     set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    const std::string noProxy = NoProxyList();
+    const std::string noProxy = platform::LoopbackNoProxyList();
     set(curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str()));
     set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
     set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));

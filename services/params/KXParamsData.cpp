@@ -1,5 +1,7 @@
 #include "services/params/KXParamsData.h"
 
+#include "platform/core/JsonDepth.h"
+
 #include <nlohmann/json.hpp>
 
 #include <limits>
@@ -39,7 +41,7 @@ bool ReadString(const json& object, const char* name, std::string& out) {
 } // namespace
 
 std::optional<KXParamsData> KXParamsData::FromJson(std::string_view text) {
-    if (text.empty()) return std::nullopt;
+    if (text.empty() || platform::JsonNestsDeeperThan(text)) return std::nullopt;
     const json doc = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
     KXParamsData d;

@@ -203,4 +203,21 @@ TEST_F(WebRequestTest, ManyRequestsInFlightEachGetTheirOwnReply) {
     }
 }
 
+TEST_F(WebRequestTest, LoopbackRequestsBypassAProxyFromTheEnvironment) {
+    // A proxy on a loopback port nothing listens on: a request sent there would fail.
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(testing_support::UnusedLoopbackPort());
+    for (const char* name : {"http_proxy", "all_proxy"})
+        ::setenv(name, proxy.c_str(), 1);
+    ::setenv("no_proxy", "example.invalid", 1);
+    Owner& owner = world->CreateObject("O").AddComponent<Owner>();
+    Seen seen;
+    owner.StartRoutine(Fetch(*world, server.Url("/n7"), {}, &seen));
+    StepUntil(seen);
+    for (const char* name : {"http_proxy", "all_proxy", "no_proxy"})
+        ::unsetenv(name);
+    ASSERT_TRUE(seen.resumed);
+    EXPECT_EQ(seen.status, 200) << seen.error;
+    EXPECT_EQ(seen.bytes, "49");
+}
+
 } // namespace

@@ -157,6 +157,8 @@ TEST_F(SDKBundleUpdateTest, EqualListsFetchNothingTouchNothingAndCallNothing) {
          R"({"version":"v9","resource":{"b":"x","a":"1"}})"},
         {"number and its digits", R"({ "resource": { "a": 12 } })", R"({"resource":{"a":"12"}})"},
         {"empty server list", R"({ "resource": { "a": "1" } })", R"({"version":"v2","resource":{}})"},
+        {"server list nested far too deep", R"({ "resource": { "a": "1" } })",
+         R"({"resource":)" + std::string(100000, '[') + std::string(100000, ']') + "}"},
         {"server list not JSON", R"({ "resource": { "a": "1" } })", "<html>"},
     };
     for (const Case& c : cases) {
@@ -172,6 +174,9 @@ TEST_F(SDKBundleUpdateTest, EqualListsFetchNothingTouchNothingAndCallNothing) {
         EXPECT_EQ(outcome.calls, 0);
         EXPECT_EQ(ReadLocal("bundle_list"), c.local);
         EXPECT_EQ(server.Requested().back(), kFolder + "bundle_list.json");
+        if (c.server.size() > 100000) {
+            EXPECT_TRUE(log->Contains("nested more than 256 levels deep", LogLevel::Error));
+        }
         world->Destroy(updater.Object());
         Step();
     }

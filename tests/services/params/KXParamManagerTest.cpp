@@ -184,7 +184,7 @@ TEST_F(KXParamManagerTest, AReplyAfterTheManagerIsGoneIsDropped) {
 
 TEST(KXParamsDataTest, ReadsExactMembersAndRefusesWrongTypes) {
     struct Case {
-        const char* text;
+        std::string text;
         bool readable;
         std::size_t units = 0;
     };
@@ -206,6 +206,10 @@ TEST(KXParamsDataTest, ReadsExactMembersAndRefusesWrongTypes) {
         {R"([])", false},
         {"", false},
         {"nope", false},
+        // Nested far past any real reply: refused before the reader recurses into it.
+        {R"({"code":1,"dataList":[],"extra":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         false},
+        {R"({"code":1,"message":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["})", true, 0},
     };
     for (const Case& c : cases) {
         const auto d = KXParamsData::FromJson(c.text);
