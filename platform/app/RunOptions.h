@@ -16,7 +16,7 @@ struct RunOptions {
     /// Headless frames keep their fixed delta but wait for it in real time, so
     /// work outside the frame (network replies) takes as long as on a device.
     bool realtime = false;
-    int windowWidth = 540;              ///< initial window size in points (half the canvas's reference)
+    int windowWidth = 540; ///< initial window size in points (half the canvas's reference)
     int windowHeight = 960;
     /// A scripted run without quitAfter ends this many game seconds after its last action.
     double scriptTail = 10.0;

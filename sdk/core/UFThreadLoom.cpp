@@ -209,7 +209,8 @@ std::thread::id UFThreadLoom::RunAsync(Action action) {
     } catch (const std::exception& e) {
         // No thread could be started: give the place back rather than hold it forever.
         numThreads.fetch_sub(1);
-        platform::Log::Error(std::string("UFThreadLoom.RunAsync: the action could not be started: ") + e.what());
+        platform::Log::Error(std::string("UFThreadLoom.RunAsync: the action could not be started: ") +
+                             e.what());
     }
     return {};
 }

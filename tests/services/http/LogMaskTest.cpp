@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
-
-
 namespace {
 
 TEST(LogMaskTest, ParameterTextMasksOnlyCredentialValues) {
