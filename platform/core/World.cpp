@@ -383,14 +383,15 @@ void World::DestroyNow(SceneObject& object) {
     }
     // Everything is disabled first, then destroyed, so OnDestroyed can still
     // read siblings and children.
+    // By index: a handler may add components to these objects (and so move the list).
     for (ObjectId id : ids)
         if (SceneObject* o = Resolve(id))
-            for (auto& c : o->components_)
-                if (c) Deactivate(*c, true);
+            for (size_t i = 0; i < o->components_.size(); ++i)
+                if (Component* c = o->components_[i].get()) Deactivate(*c, true);
     for (ObjectId id : ids)
         if (SceneObject* o = Resolve(id))
-            for (auto& c : o->components_)
-                if (c && c->created_ && !c->destroyedCalled_) {
+            for (size_t i = 0; i < o->components_.size(); ++i)
+                if (Component* c = o->components_[i].get(); c && c->created_ && !c->destroyedCalled_) {
                     c->destroyedCalled_ = true;
                     c->OnDestroyed();
                 }
@@ -403,8 +404,8 @@ void World::DestroyNow(SceneObject& object) {
 }
 
 void World::FreeObject(SceneObject& object) {
-    for (auto& c : object.components_)
-        if (c) {
+    for (size_t i = 0; i < object.components_.size(); ++i)
+        if (Component* c = object.components_[i].get()) {
             c->StopAllRoutines();
             c->live_ = false;
         }
@@ -421,6 +422,7 @@ void World::DestroyComponentNow(Component& c) {
         c.destroyedCalled_ = true;
         c.OnDestroyed();
     }
+    c.StopAllRoutines(); // any OnDestroyed started goes with the component
     c.live_ = false;
     SceneObject& o = *c.object_;
     // The slot stays (empty), so other components of the object keep their Refs.
@@ -528,9 +530,10 @@ void World::FinishSceneLoad() {
     pendingLoad_.reset();
     if (!load) return;
     // Every object of the loaded scene goes now; persistent ones and templates stay.
+    // Freed objects stay in the graveyard until the frame compacts: a load
+    // may come from inside a step that is still walking the component lists.
     for (SceneObject* root : RootObjects())
         if (root->scene_ == SceneKind::Loaded) DestroyNow(*root);
-    CompactComponents();
     SceneBuilder build;
     for (auto& s : scenes_)
         if (s.first == load->sceneName) build = s.second;
@@ -613,7 +616,10 @@ void World::Frame(float unscaledDelta) {
     routines_->BeginFrame(time_.frameCount, time_.time);
 
     // 1. Scene load.
-    if (pendingLoad_) FinishSceneLoad();
+    if (pendingLoad_) {
+        FinishSceneLoad();
+        CompactComponents(); // nothing walks the lists here
+    }
 
     // 2. Physics steps.
     physicsAccumulator_ += std::min<double>(time_.deltaTime, time_.maximumCatchUp);
