@@ -224,15 +224,23 @@ void World::Destroy(SceneObject& object, float delaySeconds) {
     for (const SceneObject* o : subtree) {
         const_cast<SceneObject*>(o)->destroyPending_ = true;
         for (auto& c : o->components_)
-            if (c) c->destroyPending_ = true;
+            if (c) MarkDestroyed(*c);
     }
     destroyQueue_.push_back(object.id_);
 }
 
 void World::Destroy(Component& component) {
     if (component.destroyPending_) return;
-    component.destroyPending_ = true;
+    MarkDestroyed(component);
     componentDestroyQueue_.push_back(Ref<Component>(&component));
+}
+
+void World::MarkDestroyed(Component& c) {
+    if (c.destroyPending_) return;
+    c.destroyPending_ = true;
+    // Destroyed during a frame, it keeps its steps of that frame; destroyed
+    // between frames, it is as good as gone for the next one.
+    c.destroyFrame_ = inFrame_ ? time_.frameCount : 0;
 }
 
 void World::DontDestroyOnLoad(SceneObject& object) {
@@ -561,7 +569,9 @@ void World::RunSteps(std::vector<Component*>& list, bool Component::*noStep, voi
             drop = true;
             continue;
         }
-        if (c->started_ && c->enabledState_ && !c->destroyPending_ && c->live_) {
+        // A component destroyed during this frame keeps working until its end.
+        if (c->started_ && c->enabledState_ && c->live_ &&
+            (!c->destroyPending_ || c->destroyFrame_ == time_.frameCount)) {
             (c->*step)();
             drop |= c->*noStep;
         }
@@ -609,6 +619,7 @@ void World::RunDelayedCalls() {
 void World::Frame(float unscaledDelta) {
     if (unscaledDelta < 0.0f) unscaledDelta = 0.0f;
     ++time_.frameCount;
+    inFrame_ = true;
     time_.unscaledDeltaTime = unscaledDelta;
     time_.unscaledTime += unscaledDelta;
     time_.deltaTime = unscaledDelta * time_.timeScale;
@@ -655,6 +666,7 @@ void World::Frame(float unscaledDelta) {
         s.system->Gui(*this);
 
     // 8. Deferred destruction.
+    inFrame_ = false;
     Reap();
     for (auto& s : systems_)
         s.system->EndFrame(*this);

@@ -20,6 +20,9 @@
 //   7. Rendering, then the GUI pass.
 //   8. Deferred destruction takes effect (objects and components destroyed
 //      this frame, and delayed destructions now due); systems' EndFrame.
+//      Until then a destroyed object keeps working: one destroyed by an
+//      earlier step of this frame still gets its own steps. One destroyed
+//      between frames (tests, start-up code) gets no steps in the next.
 //
 // Time: the game clock (Time().time) is the scaled time at the start of the
 // frame; Time().DeltaTime() is the frame's scaled delta, or the fixed step
@@ -217,6 +220,7 @@ private:
     void Reap();
     void DestroyNow(SceneObject& object);
     void DestroyComponentNow(Component& c);
+    void MarkDestroyed(Component& c);
     void CompactComponents();
     void FinishSceneLoad();
     void CollectSubtree(const SceneObject& root, std::vector<const SceneObject*>& out) const;
@@ -252,6 +256,8 @@ private:
     double physicsAccumulator_ = 0.0;
     bool quitRequested_ = false;
     bool tearingDown_ = false;
+    bool inFrame_ = false; // from the start of Frame until its deferred destruction
+
     World* previous_ = nullptr;
 };
 
