@@ -552,8 +552,7 @@ void World::FinishSceneLoad() {
     ++sceneLoads_;
     load->succeeded = true;
     load->isDone = true;
-    for (auto& s : systems_)
-        s.system->OnSceneLoaded(*this, activeScene_);
+    ForEachSystem([&](FrameSystem& s) { s.OnSceneLoaded(*this, activeScene_); });
 }
 
 // ---------------------------------------------------------------------------
@@ -583,10 +582,8 @@ void World::RunPhysicsStep() {
     time_.inPhysicsStep = true;
     FlushStarts();
     RunSteps(physicsList_, &Component::noPhysicsStep_, &Component::OnPhysicsStep);
-    for (auto& s : systems_)
-        s.system->PhysicsStep(*this, time_.fixedDeltaTime);
-    for (auto& s : systems_)
-        s.system->AfterPhysicsStep(*this);
+    ForEachSystem([&](FrameSystem& s) { s.PhysicsStep(*this, time_.fixedDeltaTime); });
+    ForEachSystem([&](FrameSystem& s) { s.AfterPhysicsStep(*this); });
     ++time_.physicsStepCount;
     time_.fixedTime += time_.fixedDeltaTime;
     routines_->ResumePhysicsWaiters(time_.physicsStepCount);
@@ -642,34 +639,28 @@ void World::Frame(float unscaledDelta) {
     if (physicsAccumulator_ < 0.0) physicsAccumulator_ = 0.0;
 
     // 3. Input.
-    for (auto& s : systems_)
-        s.system->SampleInput(*this);
+    ForEachSystem([&](FrameSystem& s) { s.SampleInput(*this); });
 
     // 4. Per-frame steps.
     FlushStarts();
     RunSteps(frameList_, &Component::noFrameStep_, &Component::OnFrame);
-    for (auto& s : systems_)
-        s.system->AfterFrameStep(*this, time_.deltaTime);
+    ForEachSystem([&](FrameSystem& s) { s.AfterFrameStep(*this, time_.deltaTime); });
 
     // 5. Routines and delayed calls.
     routines_->ResumeFrameWaiters(time_.frameCount, time_.time);
     RunDelayedCalls();
 
     // 6. Animation.
-    for (auto& s : systems_)
-        s.system->Animate(*this, time_.deltaTime);
+    ForEachSystem([&](FrameSystem& s) { s.Animate(*this, time_.deltaTime); });
 
     // 7. Rendering and GUI.
-    for (auto& s : systems_)
-        s.system->Render(*this);
-    for (auto& s : systems_)
-        s.system->Gui(*this);
+    ForEachSystem([&](FrameSystem& s) { s.Render(*this); });
+    ForEachSystem([&](FrameSystem& s) { s.Gui(*this); });
 
     // 8. Deferred destruction.
     inFrame_ = false;
     Reap();
-    for (auto& s : systems_)
-        s.system->EndFrame(*this);
+    ForEachSystem([&](FrameSystem& s) { s.EndFrame(*this); });
 }
 
 void StepFrames(World& world, int frames, float delta) {

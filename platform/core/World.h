@@ -222,6 +222,14 @@ private:
     void DestroyComponentNow(Component& c);
     void MarkDestroyed(Component& c);
     void CompactComponents();
+    /// Runs `hook` on the systems there were when the phase began, by index:
+    /// a hook (or a component it calls, say a button handler that copies a
+    /// level) may add a system, which moves the list; it joins from the next phase.
+    template <class Hook>
+    void ForEachSystem(Hook hook) {
+        for (size_t i = 0, n = systems_.size(); i < n; ++i)
+            hook(*systems_[i].system);
+    }
     void FinishSceneLoad();
     void CollectSubtree(const SceneObject& root, std::vector<const SceneObject*>& out) const;
 

@@ -253,3 +253,55 @@ TEST_F(ReentrancyTest, OnlyAComponentWithoutItsOwnStepLeavesTheFrameList) {
 }
 
 } // namespace
+
+namespace {
+
+/// Systems that exist only to be added from inside another system's hook.
+template <int N>
+struct Newcomer : FrameSystem {
+    int animates = 0;
+    void Animate(World&, float) override { ++animates; }
+};
+
+/// Adds the newcomers the first time one of its phases runs.
+struct Spawner : FrameSystem {
+    int phase = 0; // which hook adds them
+    int calls = 0;
+    void AddAll(World& w) {
+        if (calls++ > 0) return;
+        w.GetOrAddSystem<Newcomer<0>>();
+        w.GetOrAddSystem<Newcomer<1>>();
+        w.GetOrAddSystem<Newcomer<2>>();
+        w.GetOrAddSystem<Newcomer<3>>();
+        w.GetOrAddSystem<Newcomer<4>>();
+    }
+    void PhysicsStep(World& w, float) override {
+        if (phase == 0) AddAll(w);
+    }
+    void SampleInput(World& w) override {
+        if (phase == 1) AddAll(w);
+    }
+    void Animate(World& w, float) override {
+        if (phase == 2) AddAll(w);
+    }
+    void Gui(World& w) override {
+        if (phase == 3) AddAll(w);
+    }
+};
+
+TEST(SystemsAddedMidFrameTest, ASystemAddedFromAHookJoinsSafely) {
+    for (int phase = 0; phase < 4; ++phase) {
+        SCOPED_TRACE(phase);
+        World world;
+        world.AddSystem<Spawner>().phase = phase;
+        world.AddSystem<Newcomer<9>>(); // one more after the spawner in the list
+        world.Frame(0.02f);
+        world.Frame(0.02f);
+        ASSERT_NE(world.GetSystem<Newcomer<4>>(), nullptr);
+        // Added during the animation phase or before it: its own animation ran this frame at the latest.
+        EXPECT_EQ(world.GetSystem<Newcomer<4>>()->animates, phase <= 1 ? 2 : 1);
+        EXPECT_EQ(world.GetSystem<Newcomer<9>>()->animates, 2);
+    }
+}
+
+} // namespace
