@@ -248,7 +248,9 @@ void RoutineScheduler::Finish(std::uint32_t index) {
 }
 
 void RoutineScheduler::WaitSeconds(Routine::Handle h, double seconds) {
-    if (seconds <= 0.0) {
+    // A NaN (a bad 0/0 in game data) waits like 0: in the heap it would
+    // compare equal to every due time and hold back every other timed wait.
+    if (!(seconds > 0.0)) {
         WaitNextFrame(h);
         return;
     }

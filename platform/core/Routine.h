@@ -12,7 +12,7 @@
 // A routine runs until its first wait when started, then resumes at the point
 // of the frame its wait names:
 //   - WaitSeconds{n}: the first frame whose game clock is at least the clock
-//     at the wait plus n (frame phase "routines"); n <= 0 resumes next frame.
+//     at the wait plus n (frame phase "routines"); n <= 0 (or NaN) resumes next frame.
 //     At time scale 0 the clock stands still, so it never resumes.
 //   - NextFrame{}: the next frame's routine phase.
 //   - NextPhysicsStep{}: right after the next fixed physics step.

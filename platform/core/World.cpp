@@ -206,6 +206,7 @@ SceneObject& World::Instantiate(const SceneObject& original, const Vec3& positio
 }
 
 void World::Destroy(SceneObject& object, float delaySeconds) {
+    if (!(delaySeconds > 0.0f)) delaySeconds = 0.0f; // NaN: at the end of this frame, not never
     if (object.IsTemplate()) {
         // A template is not in a scene: it goes at once, with no lifecycle.
         if (delaySeconds <= 0.0f)

@@ -1,5 +1,6 @@
 #include "tests/support/TestWorld.h"
 
+#include <limits>
 #include <memory>
 
 using namespace platform;
@@ -66,6 +67,26 @@ TEST_F(RoutineTest, SecondWaitsNeverResumeAtTimeScaleZero) {
     world->SetTimeScale(1.0f);
     RunFor(*world, 2.1);
     EXPECT_GE(resumedAt, 2.0);
+}
+
+TEST_F(RoutineTest, ANaNWaitResumesNextFrameAndHoldsBackNoOtherWait) {
+    Host& host = MakeHost();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    double nanAt = -1.0, oneAt = -1.0, halfAt = -1.0;
+    host.StartRoutine(WaitThenMark(*world, nan, &nanAt));
+    host.StartRoutine(WaitThenMark(*world, 1.0, &oneAt));
+    host.StartRoutine(WaitThenMark(*world, 0.5, &halfAt));
+    Step(1, 0.25f);
+    EXPECT_DOUBLE_EQ(nanAt, 0.25);
+    RunFor(*world, 1.0, 0.25f);
+    EXPECT_DOUBLE_EQ(halfAt, 0.5);
+    EXPECT_DOUBLE_EQ(oneAt, 1.0);
+    // A destruction delayed by NaN seconds happens at the end of the frame.
+    SceneObject& doomed = world->CreateObject("Doomed");
+    const ObjectRef ref(doomed);
+    world->Destroy(doomed, std::numeric_limits<float>::quiet_NaN());
+    Step(1);
+    EXPECT_FALSE(ref);
 }
 
 TEST_F(RoutineTest, ZeroSecondWaitAndNextFrameResumeOnTheNextFrame) {
