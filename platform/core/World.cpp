@@ -605,13 +605,18 @@ void World::RunDelayedCalls() {
     }
     std::stable_sort(due.begin(), due.end(),
                      [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; });
-    for (DelayedCall& c : due) {
+    dueCalls_ = std::move(due);
+    for (dueRun_ = 0; dueRun_ < dueCalls_.size();) {
+        // Copied out: the call may cancel (and so erase) the ones after it.
+        const DelayedCall c = dueCalls_[dueRun_++];
         Component* target = c.target.Get();
         if (!target) continue; // destroyed meanwhile: dropped
         if (!target->CallOperation(c.name))
             Log::Error(std::string(target->TypeName()) + " of \"" + target->Object().Name() +
                        "\" has no operation named \"" + c.name + "\"");
     }
+    dueCalls_.clear();
+    dueRun_ = 0;
 }
 
 void World::Frame(float unscaledDelta) {

@@ -246,6 +246,10 @@ private:
     std::vector<Ref<Component>> componentDestroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<DelayedCall> delayedCalls_;
+    // The calls being run by RunDelayedCalls, and how many of them have run:
+    // a call may cancel the ones still to come.
+    std::vector<DelayedCall> dueCalls_;
+    size_t dueRun_ = 0;
     std::vector<SystemEntry> systems_;
     std::unique_ptr<RoutineScheduler> routines_;
 

@@ -237,4 +237,27 @@ TEST_F(RoutineTest, DelayedCallsRunWhenDueEvenIfDeactivatedAndAreDroppedOnDestro
     EXPECT_FALSE(a.IsInvoking("Mark"));
 }
 
+TEST_F(RoutineTest, ACallCancelledByAnEarlierCallOfTheSameFrameDoesNotRun) {
+    struct Canceller : Component {
+        GIANTS_COMPONENT(Canceller)
+        Ref<Host> other;
+        bool sawPending = false;
+        bool CallOperation(std::string_view name) override {
+            if (name != "Cancel") return Component::CallOperation(name);
+            sawPending = other->IsInvoking("Mark");
+            other->CancelInvoke("Mark");
+            return true;
+        }
+    };
+    auto& canceller = world->CreateObject("C").AddComponent<Canceller>();
+    Host& host = MakeHost();
+    canceller.other = host;
+    canceller.Invoke("Cancel", 0.5f);
+    host.Invoke("Mark", 0.5f); // due in the same frame, after the cancel
+    RunFor(*world, 1.0, 0.25f);
+    EXPECT_TRUE(canceller.sawPending);
+    EXPECT_TRUE(host.marks.empty());
+    EXPECT_FALSE(host.IsInvoking("Mark"));
+}
+
 } // namespace
