@@ -269,6 +269,21 @@ void RoutineScheduler::WaitCondition(Routine::Handle h, std::function<bool()> co
     conditions_.push_back({h, p.index, p.generation, frameIndex, std::move(condition)});
 }
 
+bool RoutineScheduler::Holds(const Conditional& c) {
+    // The condition is the routine's own code: an exception in it stops the
+    // routine like one in its body, instead of leaving the frame and
+    // stranding every condition tested after it.
+    try {
+        return c.condition();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("a frame routine stopped on an exception: ") + e.what());
+    } catch (...) {
+        Log::Error("a frame routine stopped on an unknown exception");
+    }
+    if (Live(c.index, c.generation)) Finish(c.index);
+    return false;
+}
+
 void RoutineScheduler::BeginFrame(std::uint64_t frame, double now) {
     frameIndex = frame;
     clock = now;
@@ -323,7 +338,7 @@ void RoutineScheduler::ResumeFrameWaiters(std::uint64_t frame, double now) {
         std::swap(conditionScratch_, conditions_);
         for (Conditional& c : conditionScratch_) {
             if (!Live(c.index, c.generation)) continue;
-            if (c.since >= frame || !c.condition()) {
+            if (c.since >= frame || !Holds(c)) {
                 if (Live(c.index, c.generation)) conditions_.push_back(std::move(c));
                 continue;
             }

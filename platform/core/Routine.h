@@ -202,6 +202,8 @@ private:
     }
     void Resume(std::uint32_t index, std::coroutine_handle<> handle);
     void Finish(std::uint32_t index);
+    /// Tests a condition; one that throws stops its routine (with an error line) and reads false.
+    bool Holds(const Conditional& c);
     /// Marks a routine that is running right now as stopped: its waits from
     /// now on are stale and it is destroyed once its resume returns.
     void StopRunning(std::uint32_t index, bool* stoppedFlag);

@@ -1,7 +1,9 @@
 #include "tests/support/TestWorld.h"
 
+#include <functional>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 
 using namespace platform;
 
@@ -258,6 +260,26 @@ TEST_F(RoutineTest, ACallCancelledByAnEarlierCallOfTheSameFrameDoesNotRun) {
     EXPECT_TRUE(canceller.sawPending);
     EXPECT_TRUE(host.marks.empty());
     EXPECT_FALSE(host.IsInvoking("Mark"));
+}
+
+TEST_F(RoutineTest, AConditionThatThrowsStopsOnlyItsOwnRoutine) {
+    Host& host = MakeHost();
+    bool thrownResumed = false, emptyResumed = false, laterResumed = false;
+    struct R {
+        static Routine Until(std::function<bool()> condition, bool* resumed) {
+            co_await WaitUntil{std::move(condition)};
+            *resumed = true;
+        }
+    };
+    host.StartRoutine(R::Until([]() -> bool { throw std::runtime_error("bad data"); }, &thrownResumed));
+    host.StartRoutine(R::Until(nullptr, &emptyResumed));
+    host.StartRoutine(R::Until([] { return true; }, &laterResumed));
+    Step(2);
+    EXPECT_FALSE(thrownResumed);
+    EXPECT_FALSE(emptyResumed);
+    EXPECT_TRUE(laterResumed) << "the conditions tested after the throwing one still run";
+    EXPECT_EQ(world->Routines().Count(), 0);
+    EXPECT_TRUE(log->Contains("a frame routine stopped on an exception: bad data", LogLevel::Error));
 }
 
 } // namespace
