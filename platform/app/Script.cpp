@@ -11,9 +11,10 @@ namespace platform {
 namespace {
 
 std::string Trim(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r");
+    // Every character the word splitting below treats as a space.
+    const auto b = s.find_first_not_of(" \t\r\v\f");
     if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r");
+    const auto e = s.find_last_not_of(" \t\r\v\f");
     return std::string(s.substr(b, e - b + 1));
 }
 
@@ -60,6 +61,7 @@ ParsedScript ParseScript(std::string_view text, const std::string& fileLabel) {
             return result;
         };
         const std::vector<std::string> w = Words(line);
+        if (w.empty()) continue;
         const auto time = Number(w[0]);
         if (!time || *time < 0.0)
             return fail("\"" + w[0] + "\" is not a time in seconds (a number, 0 or more)");

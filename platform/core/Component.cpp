@@ -63,20 +63,27 @@ void Component::Invoke(std::string_view name, float seconds) {
 
 void Component::CancelInvoke(std::string_view name) {
     if (!object_) return;
-    auto& calls = GetWorld().delayedCalls_;
+    World& w = GetWorld();
     const Ref<Component> self(this);
-    calls.erase(std::remove_if(calls.begin(), calls.end(),
-                               [&](const World::DelayedCall& c) {
-                                   return c.target.SameTarget(self) && (name.empty() || c.name == name);
-                               }),
-                calls.end());
+    const auto matches = [&](const World::DelayedCall& c) {
+        return c.target.SameTarget(self) && (name.empty() || c.name == name);
+    };
+    std::erase_if(w.delayedCalls_, matches);
+    // Calls due this frame that have not run yet go too.
+    auto& due = w.dueCalls_;
+    due.erase(std::remove_if(due.begin() + static_cast<std::ptrdiff_t>(w.dueRun_), due.end(), matches),
+              due.end());
 }
 
 bool Component::IsInvoking(std::string_view name) const {
     if (!object_) return false;
     const Ref<Component> self(const_cast<Component*>(this));
-    for (const auto& c : GetWorld().delayedCalls_)
+    const World& w = GetWorld();
+    for (const auto& c : w.delayedCalls_)
         if (c.target.SameTarget(self) && (name.empty() || c.name == name)) return true;
+    for (size_t i = w.dueRun_; i < w.dueCalls_.size(); ++i)
+        if (w.dueCalls_[i].target.SameTarget(self) && (name.empty() || w.dueCalls_[i].name == name))
+            return true;
     return false;
 }
 

@@ -117,6 +117,7 @@ private:
     bool live_ = false; // belongs to a scene (not a template)
     bool noFrameStep_ = false;
     bool noPhysicsStep_ = false;
+    std::uint64_t destroyFrame_ = 0; // the frame Destroy was called in (0: between frames)
     std::vector<RoutineId> routines_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace platform {
 namespace {
@@ -125,6 +126,10 @@ Vec3 Normalized(const Vec3& v) {
 }
 
 int RoundToInt(double v) {
+    // Casting a value outside int (or a NaN) is undefined: saturate instead.
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int>::min();
     const double f = std::floor(v);
     const double diff = v - f;
     double r;

@@ -67,6 +67,7 @@ float Distance(const Vec3& a, const Vec3& b);
 Vec3 Normalized(const Vec3& v);
 
 /// Nearest integer; halves go to the even neighbour (2.5 -> 2, 3.5 -> 4, -0.5 -> 0).
+/// Values beyond int saturate; NaN gives 0.
 int RoundToInt(double v);
 /// Nearest integer as a float, halves to even.
 float RoundHalfEven(float v);

@@ -1,5 +1,6 @@
 #include "platform/core/Random.h"
 
+#include <algorithm>
 #include <mutex>
 #include <random>
 
@@ -40,7 +41,10 @@ int Random::Range(int minInclusive, int maxExclusive) {
 }
 
 float Random::Range(float minInclusive, float maxInclusive) {
-    return minInclusive + (maxInclusive - minInclusive) * Value();
+    const float v = minInclusive + (maxInclusive - minInclusive) * Value();
+    // Rounding near the top can step one unit past an end: keep it inside.
+    const float lo = std::min(minInclusive, maxInclusive), hi = std::max(minInclusive, maxInclusive);
+    return std::clamp(v, lo, hi);
 }
 
 float Random::Value() {

@@ -185,27 +185,47 @@ bool RoutineScheduler::IsRunning(RoutineId id) const {
 
 void RoutineScheduler::Stop(RoutineId id) {
     if (!IsRunning(id)) return;
+    // A routine that is running right now (it stopped itself, or a routine it
+    // started stopped it) cannot be destroyed under its own feet: it goes
+    // once it reaches its next wait.
     if (id.index == current_) {
-        // It is running right now (it stopped itself, or a routine it started
-        // stopped it): destroy it once it reaches its next wait.
-        currentStopped_ = true;
-        ++generations_[id.index]; // its waits from now on are stale
+        StopRunning(id.index, &currentStopped_);
         return;
     }
+    for (Outer& o : outer_)
+        if (o.index == id.index) {
+            StopRunning(id.index, &o.stopped);
+            return;
+        }
     Finish(id.index);
 }
 
+void RoutineScheduler::StopRunning(std::uint32_t index, bool* stoppedFlag) {
+    *stoppedFlag = true;
+    RoutineEntry& e = *entries_[index];
+    const RoutineId id{index, generations_[index]};
+    ++generations_[index]; // its waits from now on are stale
+    // Its owner may be gone before the routine reaches its wait (a scene
+    // loaded from inside it): let go of the owner now.
+    if (e.owner) {
+        auto& list = e.owner->routines_;
+        list.erase(std::remove(list.begin(), list.end(), id), list.end());
+        e.owner = nullptr;
+    }
+}
+
 void RoutineScheduler::Resume(std::uint32_t index, std::coroutine_handle<> handle) {
-    const std::uint32_t savedCurrent = current_;
-    const bool savedFinished = currentFinished_, savedStopped = currentStopped_;
+    outer_.push_back({current_, currentFinished_, currentStopped_});
     current_ = index;
     currentFinished_ = false;
     currentStopped_ = false;
     handle.resume();
     const bool done = currentFinished_ || currentStopped_;
-    current_ = savedCurrent;
-    currentFinished_ = savedFinished;
-    currentStopped_ = savedStopped;
+    const Outer saved = outer_.back();
+    outer_.pop_back();
+    current_ = saved.index;
+    currentFinished_ = saved.finished;
+    currentStopped_ = saved.stopped;
     if (done) Finish(index);
 }
 
@@ -228,7 +248,9 @@ void RoutineScheduler::Finish(std::uint32_t index) {
 }
 
 void RoutineScheduler::WaitSeconds(Routine::Handle h, double seconds) {
-    if (seconds <= 0.0) {
+    // A NaN (a bad 0/0 in game data) waits like 0: in the heap it would
+    // compare equal to every due time and hold back every other timed wait.
+    if (!(seconds > 0.0)) {
         WaitNextFrame(h);
         return;
     }
@@ -245,6 +267,21 @@ void RoutineScheduler::WaitPhysics(Routine::Handle h) {
 void RoutineScheduler::WaitCondition(Routine::Handle h, std::function<bool()> condition) {
     const auto& p = h.promise();
     conditions_.push_back({h, p.index, p.generation, frameIndex, std::move(condition)});
+}
+
+bool RoutineScheduler::Holds(const Conditional& c) {
+    // The condition is the routine's own code: an exception in it stops the
+    // routine like one in its body, instead of leaving the frame and
+    // stranding every condition tested after it.
+    try {
+        return c.condition();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("a frame routine stopped on an exception: ") + e.what());
+    } catch (...) {
+        Log::Error("a frame routine stopped on an unknown exception");
+    }
+    if (Live(c.index, c.generation)) Finish(c.index);
+    return false;
 }
 
 void RoutineScheduler::BeginFrame(std::uint64_t frame, double now) {
@@ -301,11 +338,12 @@ void RoutineScheduler::ResumeFrameWaiters(std::uint64_t frame, double now) {
         std::swap(conditionScratch_, conditions_);
         for (Conditional& c : conditionScratch_) {
             if (!Live(c.index, c.generation)) continue;
-            if (c.since >= frame || !c.condition()) {
-                conditions_.push_back(std::move(c));
+            if (c.since >= frame || !Holds(c)) {
+                if (Live(c.index, c.generation)) conditions_.push_back(std::move(c));
                 continue;
             }
-            Resume(c.index, c.handle);
+            // The condition itself may have stopped the routine (it deactivated the owner).
+            if (Live(c.index, c.generation)) Resume(c.index, c.handle);
         }
     }
 }

@@ -12,7 +12,7 @@
 // A routine runs until its first wait when started, then resumes at the point
 // of the frame its wait names:
 //   - WaitSeconds{n}: the first frame whose game clock is at least the clock
-//     at the wait plus n (frame phase "routines"); n <= 0 resumes next frame.
+//     at the wait plus n (frame phase "routines"); n <= 0 (or NaN) resumes next frame.
 //     At time scale 0 the clock stands still, so it never resumes.
 //   - NextFrame{}: the next frame's routine phase.
 //   - NextPhysicsStep{}: right after the next fixed physics step.
@@ -202,6 +202,11 @@ private:
     }
     void Resume(std::uint32_t index, std::coroutine_handle<> handle);
     void Finish(std::uint32_t index);
+    /// Tests a condition; one that throws stops its routine (with an error line) and reads false.
+    bool Holds(const Conditional& c);
+    /// Marks a routine that is running right now as stopped: its waits from
+    /// now on are stale and it is destroyed once its resume returns.
+    void StopRunning(std::uint32_t index, bool* stoppedFlag);
 
     std::vector<std::unique_ptr<RoutineEntry>> entries_;
     std::vector<std::uint32_t> generations_; // current generation per entry; bumped when it stops
@@ -218,6 +223,14 @@ private:
     std::uint32_t current_ = kNone; // the routine being resumed right now
     bool currentFinished_ = false;
     bool currentStopped_ = false;
+    // Routines whose resume is under way further up the call stack (one
+    // routine started another, which runs to its first wait at once).
+    struct Outer {
+        std::uint32_t index;
+        bool finished;
+        bool stopped;
+    };
+    std::vector<Outer> outer_;
 };
 
 inline void NextFrame::await_suspend(Routine::Handle h) const {

@@ -206,6 +206,7 @@ SceneObject& World::Instantiate(const SceneObject& original, const Vec3& positio
 }
 
 void World::Destroy(SceneObject& object, float delaySeconds) {
+    if (!(delaySeconds > 0.0f)) delaySeconds = 0.0f; // NaN: at the end of this frame, not never
     if (object.IsTemplate()) {
         // A template is not in a scene: it goes at once, with no lifecycle.
         if (delaySeconds <= 0.0f)
@@ -224,15 +225,23 @@ void World::Destroy(SceneObject& object, float delaySeconds) {
     for (const SceneObject* o : subtree) {
         const_cast<SceneObject*>(o)->destroyPending_ = true;
         for (auto& c : o->components_)
-            if (c) c->destroyPending_ = true;
+            if (c) MarkDestroyed(*c);
     }
     destroyQueue_.push_back(object.id_);
 }
 
 void World::Destroy(Component& component) {
     if (component.destroyPending_) return;
-    component.destroyPending_ = true;
+    MarkDestroyed(component);
     componentDestroyQueue_.push_back(Ref<Component>(&component));
+}
+
+void World::MarkDestroyed(Component& c) {
+    if (c.destroyPending_) return;
+    c.destroyPending_ = true;
+    // Destroyed during a frame, it keeps its steps of that frame; destroyed
+    // between frames, it is as good as gone for the next one.
+    c.destroyFrame_ = inFrame_ ? time_.frameCount : 0;
 }
 
 void World::DontDestroyOnLoad(SceneObject& object) {
@@ -383,14 +392,15 @@ void World::DestroyNow(SceneObject& object) {
     }
     // Everything is disabled first, then destroyed, so OnDestroyed can still
     // read siblings and children.
+    // By index: a handler may add components to these objects (and so move the list).
     for (ObjectId id : ids)
         if (SceneObject* o = Resolve(id))
-            for (auto& c : o->components_)
-                if (c) Deactivate(*c, true);
+            for (size_t i = 0; i < o->components_.size(); ++i)
+                if (Component* c = o->components_[i].get()) Deactivate(*c, true);
     for (ObjectId id : ids)
         if (SceneObject* o = Resolve(id))
-            for (auto& c : o->components_)
-                if (c && c->created_ && !c->destroyedCalled_) {
+            for (size_t i = 0; i < o->components_.size(); ++i)
+                if (Component* c = o->components_[i].get(); c && c->created_ && !c->destroyedCalled_) {
                     c->destroyedCalled_ = true;
                     c->OnDestroyed();
                 }
@@ -403,8 +413,8 @@ void World::DestroyNow(SceneObject& object) {
 }
 
 void World::FreeObject(SceneObject& object) {
-    for (auto& c : object.components_)
-        if (c) {
+    for (size_t i = 0; i < object.components_.size(); ++i)
+        if (Component* c = object.components_[i].get()) {
             c->StopAllRoutines();
             c->live_ = false;
         }
@@ -421,6 +431,7 @@ void World::DestroyComponentNow(Component& c) {
         c.destroyedCalled_ = true;
         c.OnDestroyed();
     }
+    c.StopAllRoutines(); // any OnDestroyed started goes with the component
     c.live_ = false;
     SceneObject& o = *c.object_;
     // The slot stays (empty), so other components of the object keep their Refs.
@@ -528,9 +539,10 @@ void World::FinishSceneLoad() {
     pendingLoad_.reset();
     if (!load) return;
     // Every object of the loaded scene goes now; persistent ones and templates stay.
+    // Freed objects stay in the graveyard until the frame compacts: a load
+    // may come from inside a step that is still walking the component lists.
     for (SceneObject* root : RootObjects())
         if (root->scene_ == SceneKind::Loaded) DestroyNow(*root);
-    CompactComponents();
     SceneBuilder build;
     for (auto& s : scenes_)
         if (s.first == load->sceneName) build = s.second;
@@ -541,8 +553,7 @@ void World::FinishSceneLoad() {
     ++sceneLoads_;
     load->succeeded = true;
     load->isDone = true;
-    for (auto& s : systems_)
-        s.system->OnSceneLoaded(*this, activeScene_);
+    ForEachSystem([&](FrameSystem& s) { s.OnSceneLoaded(*this, activeScene_); });
 }
 
 // ---------------------------------------------------------------------------
@@ -558,7 +569,9 @@ void World::RunSteps(std::vector<Component*>& list, bool Component::*noStep, voi
             drop = true;
             continue;
         }
-        if (c->started_ && c->enabledState_ && !c->destroyPending_ && c->live_) {
+        // A component destroyed during this frame keeps working until its end.
+        if (c->started_ && c->enabledState_ && c->live_ &&
+            (!c->destroyPending_ || c->destroyFrame_ == time_.frameCount)) {
             (c->*step)();
             drop |= c->*noStep;
         }
@@ -570,10 +583,8 @@ void World::RunPhysicsStep() {
     time_.inPhysicsStep = true;
     FlushStarts();
     RunSteps(physicsList_, &Component::noPhysicsStep_, &Component::OnPhysicsStep);
-    for (auto& s : systems_)
-        s.system->PhysicsStep(*this, time_.fixedDeltaTime);
-    for (auto& s : systems_)
-        s.system->AfterPhysicsStep(*this);
+    ForEachSystem([&](FrameSystem& s) { s.PhysicsStep(*this, time_.fixedDeltaTime); });
+    ForEachSystem([&](FrameSystem& s) { s.AfterPhysicsStep(*this); });
     ++time_.physicsStepCount;
     time_.fixedTime += time_.fixedDeltaTime;
     routines_->ResumePhysicsWaiters(time_.physicsStepCount);
@@ -594,18 +605,24 @@ void World::RunDelayedCalls() {
     }
     std::stable_sort(due.begin(), due.end(),
                      [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; });
-    for (DelayedCall& c : due) {
+    dueCalls_ = std::move(due);
+    for (dueRun_ = 0; dueRun_ < dueCalls_.size();) {
+        // Copied out: the call may cancel (and so erase) the ones after it.
+        const DelayedCall c = dueCalls_[dueRun_++];
         Component* target = c.target.Get();
         if (!target) continue; // destroyed meanwhile: dropped
         if (!target->CallOperation(c.name))
             Log::Error(std::string(target->TypeName()) + " of \"" + target->Object().Name() +
                        "\" has no operation named \"" + c.name + "\"");
     }
+    dueCalls_.clear();
+    dueRun_ = 0;
 }
 
 void World::Frame(float unscaledDelta) {
     if (unscaledDelta < 0.0f) unscaledDelta = 0.0f;
     ++time_.frameCount;
+    inFrame_ = true;
     time_.unscaledDeltaTime = unscaledDelta;
     time_.unscaledTime += unscaledDelta;
     time_.deltaTime = unscaledDelta * time_.timeScale;
@@ -613,7 +630,10 @@ void World::Frame(float unscaledDelta) {
     routines_->BeginFrame(time_.frameCount, time_.time);
 
     // 1. Scene load.
-    if (pendingLoad_) FinishSceneLoad();
+    if (pendingLoad_) {
+        FinishSceneLoad();
+        CompactComponents(); // nothing walks the lists here
+    }
 
     // 2. Physics steps.
     physicsAccumulator_ += std::min<double>(time_.deltaTime, time_.maximumCatchUp);
@@ -625,33 +645,28 @@ void World::Frame(float unscaledDelta) {
     if (physicsAccumulator_ < 0.0) physicsAccumulator_ = 0.0;
 
     // 3. Input.
-    for (auto& s : systems_)
-        s.system->SampleInput(*this);
+    ForEachSystem([&](FrameSystem& s) { s.SampleInput(*this); });
 
     // 4. Per-frame steps.
     FlushStarts();
     RunSteps(frameList_, &Component::noFrameStep_, &Component::OnFrame);
-    for (auto& s : systems_)
-        s.system->AfterFrameStep(*this, time_.deltaTime);
+    ForEachSystem([&](FrameSystem& s) { s.AfterFrameStep(*this, time_.deltaTime); });
 
     // 5. Routines and delayed calls.
     routines_->ResumeFrameWaiters(time_.frameCount, time_.time);
     RunDelayedCalls();
 
     // 6. Animation.
-    for (auto& s : systems_)
-        s.system->Animate(*this, time_.deltaTime);
+    ForEachSystem([&](FrameSystem& s) { s.Animate(*this, time_.deltaTime); });
 
     // 7. Rendering and GUI.
-    for (auto& s : systems_)
-        s.system->Render(*this);
-    for (auto& s : systems_)
-        s.system->Gui(*this);
+    ForEachSystem([&](FrameSystem& s) { s.Render(*this); });
+    ForEachSystem([&](FrameSystem& s) { s.Gui(*this); });
 
     // 8. Deferred destruction.
+    inFrame_ = false;
     Reap();
-    for (auto& s : systems_)
-        s.system->EndFrame(*this);
+    ForEachSystem([&](FrameSystem& s) { s.EndFrame(*this); });
 }
 
 void StepFrames(World& world, int frames, float delta) {

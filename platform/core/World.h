@@ -20,6 +20,9 @@
 //   7. Rendering, then the GUI pass.
 //   8. Deferred destruction takes effect (objects and components destroyed
 //      this frame, and delayed destructions now due); systems' EndFrame.
+//      Until then a destroyed object keeps working: one destroyed by an
+//      earlier step of this frame still gets its own steps. One destroyed
+//      between frames (tests, start-up code) gets no steps in the next.
 //
 // Time: the game clock (Time().time) is the scaled time at the start of the
 // frame; Time().DeltaTime() is the frame's scaled delta, or the fixed step
@@ -217,7 +220,16 @@ private:
     void Reap();
     void DestroyNow(SceneObject& object);
     void DestroyComponentNow(Component& c);
+    void MarkDestroyed(Component& c);
     void CompactComponents();
+    /// Runs `hook` on the systems there were when the phase began, by index:
+    /// a hook (or a component it calls, say a button handler that copies a
+    /// level) may add a system, which moves the list; it joins from the next phase.
+    template <class Hook>
+    void ForEachSystem(Hook hook) {
+        for (size_t i = 0, n = systems_.size(); i < n; ++i)
+            hook(*systems_[i].system);
+    }
     void FinishSceneLoad();
     void CollectSubtree(const SceneObject& root, std::vector<const SceneObject*>& out) const;
 
@@ -234,6 +246,10 @@ private:
     std::vector<Ref<Component>> componentDestroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<DelayedCall> delayedCalls_;
+    // The calls being run by RunDelayedCalls, and how many of them have run:
+    // a call may cancel the ones still to come.
+    std::vector<DelayedCall> dueCalls_;
+    size_t dueRun_ = 0;
     std::vector<SystemEntry> systems_;
     std::unique_ptr<RoutineScheduler> routines_;
 
@@ -252,6 +268,8 @@ private:
     double physicsAccumulator_ = 0.0;
     bool quitRequested_ = false;
     bool tearingDown_ = false;
+    bool inFrame_ = false; // from the start of Frame until its deferred destruction
+
     World* previous_ = nullptr;
 };
 

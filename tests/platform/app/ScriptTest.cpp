@@ -66,6 +66,15 @@ TEST(ScriptParse, AMalformedLineIsNamedByFileAndLine) {
     }
 }
 
+TEST(ScriptParse, LinesOfOtherBlankCharactersAreBlank) {
+    // Vertical tabs and form feeds split words like spaces do; a line of them holds no action.
+    const auto s = ParseScript("\v\n\f \t\n1\vquit\f\n", "s.txt");
+    ASSERT_TRUE(s.Ok()) << s.error;
+    ASSERT_EQ(s.actions.size(), 1u);
+    EXPECT_EQ(s.actions[0].kind, ScriptAction::Kind::Quit);
+    EXPECT_EQ(s.actions[0].line, 3);
+}
+
 TEST(ScriptParse, AnUnreadableFileIsAnError) {
     const auto s = LoadScript("/nonexistent/run.txt");
     EXPECT_EQ(s.error, "/nonexistent/run.txt: cannot read the script file");

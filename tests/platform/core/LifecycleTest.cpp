@@ -117,6 +117,54 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame) {
     EXPECT_FALSE(childRef);
 }
 
+TEST_F(LifecycleTest, AnObjectDestroyedDuringTheFrameStillStepsUntilItsEnd) {
+    // Destroyed from the step of an earlier object: the later object still
+    // gets its own steps of that frame, then none.
+    struct Counts {
+        int steps = 0, frames = 0;
+    };
+    struct Counter : Component {
+        GIANTS_COMPONENT(Counter)
+        Counts* counts = nullptr;
+        void OnPhysicsStep() override { ++counts->steps; }
+        void OnFrame() override { ++counts->frames; }
+    };
+    struct Killer : Component {
+        GIANTS_COMPONENT(Killer)
+        Ref<SceneObject> victim;
+        bool inPhysics = false;
+        void Kill() {
+            if (victim) GetWorld().Destroy(*victim);
+        }
+        void OnPhysicsStep() override {
+            if (inPhysics) Kill();
+        }
+        void OnFrame() override {
+            if (!inPhysics) Kill();
+        }
+    };
+    for (const bool inPhysics : {false, true}) {
+        SCOPED_TRACE(inPhysics ? "destroyed in a physics step" : "destroyed in a frame step");
+        Counts counts;
+        SceneObject& killerObject = world->CreateObject("K");
+        SceneObject& victim = world->CreateObject("V");
+        auto& killer = killerObject.AddComponent<Killer>();
+        victim.AddComponent<Counter>().counts = &counts;
+        Step(1, 0.02f); // one physics step and one frame
+        killer.inPhysics = inPhysics;
+        killer.victim = victim;
+        const ObjectRef ref(victim);
+        Step(1, 0.02f);
+        EXPECT_FALSE(ref);
+        EXPECT_EQ(counts.steps, 2);
+        EXPECT_EQ(counts.frames, 2);
+        Step(1, 0.02f);
+        EXPECT_EQ(counts.frames, 2);
+        world->Destroy(killerObject);
+        Step(1);
+    }
+}
+
 TEST_F(LifecycleTest, DelayedDestroyFollowsTheGameClock) {
     SceneObject& o = world->CreateObject("A");
     ObjectRef ref(o);

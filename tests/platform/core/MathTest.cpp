@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
+#include <utility>
 
 using namespace platform;
 
@@ -53,6 +55,15 @@ TEST(MathTest, RoundingSendsHalvesToTheEvenNeighbour) {
                                          {-1.5, -2}, {13.4, 13}, {13.6, 14}, {14.5, 14}};
     for (auto [in, out] : cases)
         EXPECT_EQ(RoundToInt(in), out) << in;
+    // Values no int holds saturate; a NaN reads as 0 rather than whatever the cast leaves.
+    const std::pair<double, int> outside[] = {
+        {1e12, std::numeric_limits<int>::max()},
+        {-1e12, std::numeric_limits<int>::min()},
+        {std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max()},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (auto [in, out] : outside)
+        EXPECT_EQ(RoundToInt(in), out) << in;
 }
 
 TEST(MathTest, RandomRangesAndReplay) {
@@ -73,6 +84,22 @@ TEST(MathTest, RandomRangesAndReplay) {
         ASSERT_EQ(Random::Range(0, 3), first[i]) << "a seed replays the sequence";
         Random::Range(1.0f, 2.0f);
     }
+}
+
+TEST(MathTest, FloatRangeNeverLeavesItsEnds) {
+    // With this seed the 746th draw is the top of the source's range, where
+    // min + (max - min) x 1 rounds past max for these ends.
+    const float lo = -82.9911575f, hi = 65.9206696f;
+    Random::Seed(10694);
+    for (int i = 0; i < 745; ++i)
+        Random::Value();
+    const float top = Random::Range(lo, hi);
+    EXPECT_LE(top, hi);
+    EXPECT_GE(top, lo);
+    Random::Seed(10694);
+    for (int i = 0; i < 745; ++i)
+        Random::Value();
+    EXPECT_EQ(Random::Value(), 1.0f) << "the upper end is reachable";
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "tests/support/TestWorld.h"
 
+#include <functional>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 
 using namespace platform;
 
@@ -66,6 +69,26 @@ TEST_F(RoutineTest, SecondWaitsNeverResumeAtTimeScaleZero) {
     world->SetTimeScale(1.0f);
     RunFor(*world, 2.1);
     EXPECT_GE(resumedAt, 2.0);
+}
+
+TEST_F(RoutineTest, ANaNWaitResumesNextFrameAndHoldsBackNoOtherWait) {
+    Host& host = MakeHost();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    double nanAt = -1.0, oneAt = -1.0, halfAt = -1.0;
+    host.StartRoutine(WaitThenMark(*world, nan, &nanAt));
+    host.StartRoutine(WaitThenMark(*world, 1.0, &oneAt));
+    host.StartRoutine(WaitThenMark(*world, 0.5, &halfAt));
+    Step(1, 0.25f);
+    EXPECT_DOUBLE_EQ(nanAt, 0.25);
+    RunFor(*world, 1.0, 0.25f);
+    EXPECT_DOUBLE_EQ(halfAt, 0.5);
+    EXPECT_DOUBLE_EQ(oneAt, 1.0);
+    // A destruction delayed by NaN seconds happens at the end of the frame.
+    SceneObject& doomed = world->CreateObject("Doomed");
+    const ObjectRef ref(doomed);
+    world->Destroy(doomed, std::numeric_limits<float>::quiet_NaN());
+    Step(1);
+    EXPECT_FALSE(ref);
 }
 
 TEST_F(RoutineTest, ZeroSecondWaitAndNextFrameResumeOnTheNextFrame) {
@@ -214,6 +237,49 @@ TEST_F(RoutineTest, DelayedCallsRunWhenDueEvenIfDeactivatedAndAreDroppedOnDestro
     EXPECT_FALSE(bRef);
     EXPECT_TRUE(log->Contains("has no operation named \"Nope\"", LogLevel::Error));
     EXPECT_FALSE(a.IsInvoking("Mark"));
+}
+
+TEST_F(RoutineTest, ACallCancelledByAnEarlierCallOfTheSameFrameDoesNotRun) {
+    struct Canceller : Component {
+        GIANTS_COMPONENT(Canceller)
+        Ref<Host> other;
+        bool sawPending = false;
+        bool CallOperation(std::string_view name) override {
+            if (name != "Cancel") return Component::CallOperation(name);
+            sawPending = other->IsInvoking("Mark");
+            other->CancelInvoke("Mark");
+            return true;
+        }
+    };
+    auto& canceller = world->CreateObject("C").AddComponent<Canceller>();
+    Host& host = MakeHost();
+    canceller.other = host;
+    canceller.Invoke("Cancel", 0.5f);
+    host.Invoke("Mark", 0.5f); // due in the same frame, after the cancel
+    RunFor(*world, 1.0, 0.25f);
+    EXPECT_TRUE(canceller.sawPending);
+    EXPECT_TRUE(host.marks.empty());
+    EXPECT_FALSE(host.IsInvoking("Mark"));
+}
+
+TEST_F(RoutineTest, AConditionThatThrowsStopsOnlyItsOwnRoutine) {
+    Host& host = MakeHost();
+    bool thrownResumed = false, emptyResumed = false, laterResumed = false;
+    struct R {
+        static Routine Until(std::function<bool()> condition, bool* resumed) {
+            co_await WaitUntil{std::move(condition)};
+            *resumed = true;
+        }
+    };
+    host.StartRoutine(R::Until([]() -> bool { throw std::runtime_error("bad data"); }, &thrownResumed));
+    host.StartRoutine(R::Until(nullptr, &emptyResumed));
+    host.StartRoutine(R::Until([] { return true; }, &laterResumed));
+    Step(2);
+    EXPECT_FALSE(thrownResumed);
+    EXPECT_FALSE(emptyResumed);
+    EXPECT_TRUE(laterResumed) << "the conditions tested after the throwing one still run";
+    EXPECT_EQ(world->Routines().Count(), 0);
+    EXPECT_TRUE(log->Contains("a frame routine stopped on an exception: bad data", LogLevel::Error));
 }
 
 } // namespace
