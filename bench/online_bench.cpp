@@ -13,14 +13,10 @@
 #include "platform/core/World.h"
 #include "sdk/core/UFThreadLoom.h"
 #include "services/http/HttpUtils.h"
-#include "tests/support/http/RawHttpServer.h"
+
+#include "bench/ForkedServer.h"
 
 #include <benchmark/benchmark.h>
-
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -28,50 +24,13 @@
 
 namespace {
 
-long MaxRssKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-// A loopback server in a child process; the parent learns its port.
-class ForkedServer {
-public:
-    ForkedServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            testing_support::RawHttpServer server(
-                testing_support::RawHttpServer::Reply(200, R"({"code":"0","msg":"","content":1766466000})"));
-            const int port = server.Port();
-            if (write(fds[1], &port, sizeof port) != sizeof port) _exit(1);
-            close(fds[1]);
-            for (;;)
-                pause();
-        }
-        close(fds[1]);
-        if (read(fds[0], &port_, sizeof port_) != sizeof port_) port_ = 0;
-        close(fds[0]);
-    }
-    ~ForkedServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    bool Ok() const { return pid_ > 0 && port_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
+using bench_support::ForkedServer;
+using bench_support::MaxRssKb;
 
 void BM_ConcurrentGetsToMainThread(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    static ForkedServer server; // forked once, before the first worker thread
+    static ForkedServer server(
+        R"({"code":"0","msg":"","content":1766466000})"); // forked once, before the first worker thread
     if (!server.Ok()) {
         state.SkipWithError("no loopback server");
         return;
