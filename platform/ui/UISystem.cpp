@@ -79,14 +79,19 @@ void UISystem::Visit(const std::function<void(const UIDrawItem&)>& visit) const 
         const RectTransform* rt = o.GetComponent<RectTransform>();
         const float scale = canvas.ScaleFactor();
         const UIRect rect = rt ? rt->CanvasRect().Scaled(scale) : canvas.Rect().Scaled(scale);
-        if (const Image* image = o.GetComponent<Image>(); image && image->IsActiveAndEnabled()) {
+        // What every element's item carries: which object, where, its colour and fade.
+        const auto base = [&](UIDrawItem::Kind kind, const auto& color) {
             UIDrawItem item;
-            item.kind = UIDrawItem::Kind::Image;
+            item.kind = kind;
             item.object = o.Id();
             item.path = ObjectPath(o);
             item.rect = rect;
-            item.color = image->color;
+            item.color = color;
             item.alpha = ClipAlpha(o);
+            return item;
+        };
+        if (const Image* image = o.GetComponent<Image>(); image && image->IsActiveAndEnabled()) {
+            UIDrawItem item = base(UIDrawItem::Kind::Image, image->color);
             item.sprite = image->sprite;
             item.imageType = image->type;
             item.fillMethod = image->fillMethod;
@@ -95,13 +100,7 @@ void UISystem::Visit(const std::function<void(const UIDrawItem&)>& visit) const 
             visit(item);
         }
         if (const Text* text = o.GetComponent<Text>(); text && text->IsActiveAndEnabled()) {
-            UIDrawItem item;
-            item.kind = UIDrawItem::Kind::Text;
-            item.object = o.Id();
-            item.path = ObjectPath(o);
-            item.rect = rect;
-            item.color = text->color;
-            item.alpha = ClipAlpha(o);
+            UIDrawItem item = base(UIDrawItem::Kind::Text, text->color);
             item.text = text->text;
             item.fontSize = text->fontSize * scale;
             item.alignment = text->alignment;

@@ -449,25 +449,30 @@ TEST_F(HttpUtilsTest, NonBlockingCallbacksRunOnAThreadOfTheirOwn) {
     }
 }
 
+// Sends 40 GETs at once, each with parameter `name` = its index, to a server
+// that echoes that parameter; every callback must get its own index back.
+void ExpectConcurrentEchoes(const std::string& url, const std::string& name) {
+    constexpr int kCount = 40;
+    std::mutex mutex;
+    std::vector<std::string> got(kCount);
+    for (int i = 0; i < kCount; ++i)
+        HttpUtils::AsyncHttpGet(url, {{name, std::to_string(i)}}, [&, i](const std::string& t) {
+            std::lock_guard lock(mutex);
+            got[static_cast<std::size_t>(i)] = t;
+        });
+    ASSERT_TRUE(HttpUtils::WaitIdle(kWait));
+    std::lock_guard lock(mutex);
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(got[static_cast<std::size_t>(i)], std::to_string(i));
+}
+
 TEST_F(HttpUtilsTest, ManyConcurrentRequestsEachGetTheirReply) {
     RawHttpServer server;
     server.SetResponder([](const std::string& r) {
         const std::string target = RawHttpServer::Target(r);
         return RawHttpServer::Reply(200, target.substr(target.find("i=") + 2));
     });
-    constexpr int kCount = 40;
-    std::mutex mutex;
-    std::vector<std::string> got(kCount);
-    for (int i = 0; i < kCount; ++i)
-        HttpUtils::AsyncHttpGet(server.Url("/echo"), {{"i", std::to_string(i)}},
-                                [&, i](const std::string& t) {
-                                    std::lock_guard lock(mutex);
-                                    got[static_cast<std::size_t>(i)] = t;
-                                });
-    ASSERT_TRUE(HttpUtils::WaitIdle(kWait));
-    std::lock_guard lock(mutex);
-    for (int i = 0; i < kCount; ++i)
-        EXPECT_EQ(got[static_cast<std::size_t>(i)], std::to_string(i));
+    ExpectConcurrentEchoes(server.Url("/echo"), "i");
 }
 
 // --- Log lines ---------------------------------------------------------------------
@@ -566,19 +571,7 @@ TEST_F(HttpUtilsTest, LoopbackServerRecordsWhatArrives) {
 
     // Many at once, as the bundle tests use it; in the tsan build this also
     // checks that the library's own false reports stay suppressed.
-    constexpr int kCount = 40;
-    std::mutex mutex;
-    std::vector<std::string> got(kCount);
-    for (int i = 0; i < kCount; ++i)
-        HttpUtils::AsyncHttpGet(server.Url("/echo"), {{"a", std::to_string(i)}},
-                                [&, i](const std::string& t) {
-                                    std::lock_guard lock(mutex);
-                                    got[static_cast<std::size_t>(i)] = t;
-                                });
-    ASSERT_TRUE(HttpUtils::WaitIdle(kWait));
-    std::lock_guard lock(mutex);
-    for (int i = 0; i < kCount; ++i)
-        EXPECT_EQ(got[static_cast<std::size_t>(i)], std::to_string(i));
+    ExpectConcurrentEchoes(server.Url("/echo"), "a");
 }
 
 } // namespace
