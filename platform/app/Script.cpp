@@ -3,6 +3,7 @@
 #include "platform/core/Resources.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -33,8 +34,30 @@ std::vector<std::string> Words(const std::string& s) {
     return out;
 }
 
+// A plain decimal number: an optional sign, digits with an optional fraction,
+// an optional exponent. strtod alone would also take "0x10" (16), "inf" and "nan".
+bool IsDecimal(const std::string& s) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        size_t exponent = 0;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == s.size();
+}
+
 std::optional<double> Number(const std::string& s) {
-    if (s.empty()) return std::nullopt;
+    if (!IsDecimal(s)) return std::nullopt;
     char* end = nullptr;
     const double v = std::strtod(s.c_str(), &end);
     if (!end || *end != '\0' || !std::isfinite(v)) return std::nullopt;
@@ -45,6 +68,8 @@ std::optional<double> Number(const std::string& s) {
 
 ParsedScript ParseScript(std::string_view text, const std::string& fileLabel) {
     ParsedScript result;
+    // Editors on some systems start a UTF-8 file with a byte-order mark; it is not part of the first line.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     int lineNo = 0;
     size_t pos = 0;
     while (pos <= text.size()) {

@@ -352,6 +352,42 @@ TEST_F(UITest, PressesOutsideTheZoneOrOnAHiddenJoystickDoNotMoveIt) {
     EXPECT_FALSE(stick->IsPressed());
 }
 
+TEST_F(UITest, AJoystickWhosePartsAreSetAfterItWasEnabledStartsAtRest) {
+    // Made outside a scene load, the component is enabled as it is added; its
+    // parts come afterwards, the base visible and the knob off centre.
+    stick->Object().SetActive(false);
+    SceneObject& zone = Element("Stick2", canvas, {0, 0}, {540, 960});
+    RectTransform& zr = *zone.GetComponent<RectTransform>();
+    zr.anchorMin = zr.anchorMax = zr.pivot = Vec2(0.0f);
+    Joystick& late = zone.AddComponent<Joystick>();
+    SceneObject& bg = Element("Background", &zone, {0, 0}, {300, 300});
+    SceneObject& knob = Element("Handle", &bg, {20, 0}, {120, 120});
+    late.background = bg.GetComponent<RectTransform>();
+    late.handle = knob.GetComponent<RectTransform>();
+    Step();
+    EXPECT_FALSE(bg.ActiveSelf()) << "the base is hidden from the first frame";
+    EXPECT_EQ(late.Deflection(), Vec2(0.0f));
+
+    // A press in the frame the joystick first runs is kept.
+    SceneObject& zone3 = Element("Stick3", canvas, {0, 0}, {540, 960});
+    RectTransform& z3 = *zone3.GetComponent<RectTransform>();
+    z3.anchorMin = z3.anchorMax = z3.pivot = Vec2(0.0f);
+    late.Object().SetActive(false);
+    Joystick& fresh = zone3.AddComponent<Joystick>();
+    SceneObject& bg3 = Element("Background", &zone3, {0, 0}, {300, 300});
+    fresh.background = bg3.GetComponent<RectTransform>();
+    fresh.handle = Element("Handle", &bg3, {0, 0}, {120, 120}).GetComponent<RectTransform>();
+    input.Queue(InputEvent::Down({200, 300}));
+    input.Queue(InputEvent::Move({230, 340}));
+    Step();
+    EXPECT_TRUE(fresh.IsPressed());
+    EXPECT_TRUE(bg3.ActiveSelf());
+    EXPECT_EQ(fresh.Deflection(), Vec2(30.0f, 40.0f));
+    input.Queue(InputEvent::Up({230, 340}));
+    Step();
+    EXPECT_FALSE(bg3.ActiveSelf());
+}
+
 TEST_F(UITest, DrawListWalksVisibleElementsBackToFrontWithFillClamped) {
     struct Case {
         float set;
