@@ -7,10 +7,12 @@
 // that frame:
 //   - press NAME: pointer down at the centre of the named visible button this
 //     frame and up at the same place the next frame, so the click goes
-//     through the UI's hit-testing. A missing or hidden control, one covered
-//     at its centre by another element (the tap is not made), or a press
-//     while the script holds the pointer is an error line: logged, kept in
-//     Errors(), and the run goes on.
+//     through the UI's hit-testing. NAME is an object name, a button's
+//     controlName, a report path or a path end (UISystem::FindButton); of
+//     several visible, interactable matches the top-most is pressed. A missing
+//     or hidden control, one covered at its centre by another element (the
+//     tap is not made), or a press while the script holds the pointer is an
+//     error line: logged, kept in Errors(), and the run goes on.
 //   - pointer-down / pointer-move / pointer-up: the raw pointer, in pixels.
 //   - joystick X Y: presses the first visible joystick at its zone's centre
 //     (if the script is not already holding it) and moves the pointer so the

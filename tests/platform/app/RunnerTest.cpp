@@ -232,6 +232,54 @@ TEST_F(RunnerTest, PressingAHiddenOrMissingControlIsAnErrorLineAndTheRunGoesOn) 
     EXPECT_EQ(r["buttons"]["Canvas/StartUI/Start"]["clicks"], 1);
 }
 
+TEST_F(RunnerTest, AListMadeFromATemplateIsReportedEntryByEntryAndPressesHitTheControlOnTop) {
+    // The gun screen's entries: copies of one template under one parent.
+    SceneObject& tpl = world->CreateTemplate("GunItem");
+    tpl.AddComponent<RectTransform>(Vec2(0.0f), Vec2(200.0f, 100.0f));
+    tpl.AddComponent<Image>("slot");
+    tpl.AddComponent<Button>();
+    SceneObject& label = world->CreateObject("Name", &tpl);
+    label.AddComponent<RectTransform>();
+    label.AddComponent<Text>();
+    SceneObject& guns = Element("Guns", game->hud.Get(), {0, 0}, {1080, 1920});
+    const char* names[] = {"AK", "M4", "AWP"};
+    for (int i = 0; i < 3; ++i) {
+        SceneObject& item = world->Instantiate(tpl, &guns);
+        item.GetComponent<RectTransform>()->anchoredPosition = Vec2(-300.0f + 300.0f * i, -600.0f);
+        item.Child(0)->GetComponent<Text>()->text = names[i];
+    }
+    // Two copies of one dialog, the later one drawn over the earlier.
+    Button& under = MakeButton("Retry", game->hud.Get(), {0, 300});
+    Button& over = MakeButton("Retry", game->hud.Get(), {0, 300});
+    Button& aliased = MakeButton("ShootButton", game->hud.Get(), {300, 300});
+    aliased.controlName = "Fire";
+
+    const std::string script = WriteScript("0.5 press Start\n"
+                                           "1 press Retry\n"
+                                           "1.5 press Guns/GunItem(Clone)#3\n"
+                                           "2 press Fire\n"
+                                           "3 quit\n");
+    RunOptions o = Options(script);
+    Runner runner(*world, o);
+    ASSERT_TRUE(runner.LoadScript());
+    EXPECT_EQ(runner.Run(), 0);
+    const json r = ReadReport(o);
+    EXPECT_EQ(r["errors"], json::array()) << "the top one of two visible controls is pressed, not reported covered";
+    EXPECT_EQ(over.ClickCount(), 1);
+    EXPECT_EQ(under.ClickCount(), 0);
+    EXPECT_EQ(aliased.ClickCount(), 1) << "found by the control name the game gave it";
+    const std::string list = "Canvas/HUD/Guns/";
+    EXPECT_EQ(r["buttons"][list + "GunItem(Clone)"]["clicks"], 0);
+    EXPECT_EQ(r["buttons"][list + "GunItem(Clone)#2"]["clicks"], 0);
+    EXPECT_EQ(r["buttons"][list + "GunItem(Clone)#3"]["clicks"], 1);
+    EXPECT_EQ(r["texts"][list + "GunItem(Clone)/Name"], "AK");
+    EXPECT_EQ(r["texts"][list + "GunItem(Clone)#2/Name"], "M4");
+    EXPECT_EQ(r["texts"][list + "GunItem(Clone)#3/Name"], "AWP");
+    EXPECT_EQ(r["buttons"]["Canvas/HUD/Retry"]["clicks"], 0);
+    EXPECT_EQ(r["buttons"]["Canvas/HUD/Retry#2"]["clicks"], 1);
+    EXPECT_EQ(r["images"].size(), 9u) << "every image is an entry of its own";
+}
+
 TEST_F(RunnerTest, AMalformedScriptStopsTheRunBeforeItStarts) {
     const std::string script = WriteScript("0.5 press Start\n2 joystick 30\n");
     RunOptions o = Options(script);
