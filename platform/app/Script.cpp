@@ -38,20 +38,26 @@ std::vector<std::string> Words(const std::string& s) {
 // an optional exponent. strtod alone would also take "0x10" (16), "inf" and "nan".
 bool IsDecimal(const std::string& s) {
     size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    const auto sign = [&] {
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    };
+    const auto digits = [&] {
+        const size_t from = i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i;
+        return i - from;
+    };
+    sign();
+    size_t mantissa = digits();
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+        mantissa += digits();
     }
-    if (digits == 0) return false;
+    if (mantissa == 0) return false;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        size_t exponent = 0;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++exponent;
-        if (exponent == 0) return false;
+        sign();
+        if (digits() == 0) return false;
     }
     return i == s.size();
 }

@@ -86,7 +86,8 @@ std::vector<Canvas*> UISystem::Canvases() const {
 void UISystem::Walk(const std::function<void(SceneObject&, Canvas&, const std::string&)>& visit) const {
     for (Canvas* canvas : Canvases()) {
         // Paths are built on the way down, so a frame's walk never searches the scene's roots again.
-        std::function<void(SceneObject&, const std::string&)> walk = [&](SceneObject& o, const std::string& path) {
+        std::function<void(SceneObject&, const std::string&)> walk = [&](SceneObject& o,
+                                                                         const std::string& path) {
             if (!o.ActiveInHierarchy()) return;
             visit(o, *canvas, path);
             const std::vector<SceneObject*> children = o.Children();
@@ -190,7 +191,8 @@ UISystem::ButtonLookup UISystem::FindButton(World& world, std::string_view name)
     };
     // The last match in drawing order lies on top: the one a person sees and taps.
     Walk([&](SceneObject& o, Canvas&, const std::string& path) {
-        if (Button* b = o.GetComponent<Button>(); b && b->IsPressable() && matches(o, *b, path)) result.button = b;
+        if (Button* b = o.GetComponent<Button>(); b && b->IsPressable() && matches(o, *b, path))
+            result.button = b;
     });
     if (result.button) return result;
     const auto paths = ObjectPaths(world);

@@ -264,7 +264,8 @@ TEST_F(RunnerTest, AListMadeFromATemplateIsReportedEntryByEntryAndPressesHitTheC
     ASSERT_TRUE(runner.LoadScript());
     EXPECT_EQ(runner.Run(), 0);
     const json r = ReadReport(o);
-    EXPECT_EQ(r["errors"], json::array()) << "the top one of two visible controls is pressed, not reported covered";
+    EXPECT_EQ(r["errors"], json::array())
+        << "the top one of two visible controls is pressed, not reported covered";
     EXPECT_EQ(over.ClickCount(), 1);
     EXPECT_EQ(under.ClickCount(), 0);
     EXPECT_EQ(aliased.ClickCount(), 1) << "found by the control name the game gave it";

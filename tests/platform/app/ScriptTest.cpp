@@ -6,6 +6,8 @@ using namespace platform;
 
 namespace {
 
+const std::string kBom = "\xEF\xBB\xBF"; // UTF-8's byte-order mark
+
 TEST(ScriptParse, ReadsEveryActionSkipsCommentsAndKeepsTimeOrder) {
     const auto s = ParseScript("# a run\n"
                                "\n"
@@ -64,14 +66,15 @@ TEST(ScriptParse, AMalformedLineIsNamedByFileAndLine) {
         {". quit\n", "s.txt:1: \".\" is not a time in seconds (a number, 0 or more)"},
         {"1 joystick 0x1A 0\n", "s.txt:1: joystick: \"0x1A 0\" are not two numbers"},
         {"1 pointer-down 5 infinity\n", "s.txt:1: pointer-down: \"5 infinity\" are not two numbers"},
-        {"\xEF\xBB\xBF\xEF\xBB\xBF" "1 quit\n", // only one mark is taken off
-         "s.txt:1: \"\xEF\xBB\xBF" "1\" is not a time in seconds (a number, 0 or more)"},
     };
     for (const Case& c : cases) {
         const auto s = ParseScript(c.text, "s.txt");
         EXPECT_EQ(s.error, c.error) << c.text;
         EXPECT_TRUE(s.actions.empty()) << c.text;
     }
+    const auto twice = ParseScript(kBom + kBom + "1 quit\n", "s.txt");
+    EXPECT_EQ(twice.error, "s.txt:1: \"" + kBom + "1\" is not a time in seconds (a number, 0 or more)")
+        << "only one mark is taken off";
 }
 
 TEST(ScriptParse, LinesOfOtherBlankCharactersAreBlank) {
@@ -85,12 +88,12 @@ TEST(ScriptParse, LinesOfOtherBlankCharactersAreBlank) {
 
 TEST(ScriptParse, TimesAreDecimalNumbersAndAByteOrderMarkIsNotPartOfTheFirstLine) {
     struct Case {
-        const char* text;
+        std::string text;
         double time;
     };
     const Case cases[] = {
-        {"\xEF\xBB\xBF" "1.5 quit\n", 1.5}, // saved by an editor that marks UTF-8
-        {"\xEF\xBB\xBF# a run\n2 quit\n", 2.0},
+        {kBom + "1.5 quit\n", 1.5}, // saved by an editor that marks UTF-8
+        {kBom + "# a run\n2 quit\n", 2.0},
         {"10 quit\n", 10.0},
         {".5 quit\n", 0.5},
         {"3. quit\n", 3.0},
@@ -105,7 +108,7 @@ TEST(ScriptParse, TimesAreDecimalNumbersAndAByteOrderMarkIsNotPartOfTheFirstLine
         ASSERT_EQ(s.actions.size(), 1u) << c.text;
         EXPECT_DOUBLE_EQ(s.actions[0].time, c.time) << c.text;
     }
-    const auto marked = ParseScript("\xEF\xBB\xBF" "0.5 joystick -1.5e1 20\n", "s.txt");
+    const auto marked = ParseScript(kBom + "0.5 joystick -1.5e1 20\n", "s.txt");
     ASSERT_TRUE(marked.Ok()) << marked.error;
     EXPECT_EQ(marked.actions[0].line, 1);
     EXPECT_EQ(marked.actions[0].text, "0.5 joystick -1.5e1 20");

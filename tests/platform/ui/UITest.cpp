@@ -537,16 +537,16 @@ TEST_F(UITest, FindButtonTakesTheTopMostVisibleInteractableMatch) {
         bool hidden;
     };
     const Case cases[] = {
-        {"Dup", &front, false},           // the object name: both match, the one on top wins
-        {"HUD/Dup", &back, false},        // a path names one object: the bare one is the first
+        {"Dup", &front, false},    // the object name: both match, the one on top wins
+        {"HUD/Dup", &back, false}, // a path names one object: the bare one is the first
         {"Canvas/HUD/Dup#2", &front, false},
         {"Dup#2", &front, false},
         {"Canvas/HUD/Dup", &back, false}, // the bare path names the first of them
         {"Start", go, false},             // its canvas lies over "Under"
         {"Under/Start", &low, false},
-        {"Shoot", fire, false},           // the control name the game registered
-        {"Fire", fire, false},            // the object's own name still works
-        {"Veiled", nullptr, true},        // a hidden button's control name
+        {"Shoot", fire, false},    // the control name the game registered
+        {"Fire", fire, false},     // the object's own name still works
+        {"Veiled", nullptr, true}, // a hidden button's control name
     };
     for (const Case& c : cases) {
         const auto r = ui.FindButton(*world, c.name);
