@@ -8,6 +8,7 @@
 #include "app/giants/SettingsCommand.h"
 #include "platform/app/ArgParser.h"
 #include "platform/app/Runner.h"
+#include "platform/app/StopSignals.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -24,6 +25,8 @@ namespace {
 
 int RunGame(const platform::ArgParser& args) {
     using namespace platform;
+    // First: Ctrl+C while the service layer or the first scene starts must still end in a report.
+    const StopSignals stopSignals;
     RunOptions options;
     options.program = "giants";
     options.forceHeadless = args.Has("headless");
