@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     platform::ArgParser args(
         "giants", "[options] [settings list | get KEY | set KEY VALUE --int|--float|--string | delete KEY]");
     args.Flag("headless", "run without a window (the default when there is no display)");
-    args.Option("quit-after", "SECONDS", "end the run after SECONDS of game time");
+    args.Option("quit-after", "SECONDS",
+                "end the run after SECONDS of game time (a pause counts in frame time)");
     args.Flag("realtime",
               "headless frames take their time in real time (network replies arrive as on a device)");
     args.Option("script", "FILE", "play the actions of FILE (one per line: <game seconds> <action> [args])");

@@ -1,7 +1,10 @@
 #pragma once
 // The action script of a scripted run: one action per line,
 //
-//   <game seconds> <action> [arguments]     # a comment
+//   <seconds> <action> [arguments]     # a comment
+//
+// Seconds are on the run's clock: game seconds, with a stretch where the game
+// is paused (time scale 0) counted in frame time (Runner.h).
 //
 // Actions: `press NAME` (tap the named button), `pointer-down X Y`,
 // `pointer-move X Y`, `pointer-up`, `joystick X Y` (drag the floating
@@ -25,7 +28,7 @@ namespace platform {
 
 struct ScriptAction {
     enum class Kind { Press, PointerDown, PointerMove, PointerUp, Joystick, Key, Quit };
-    double time = 0.0; ///< game seconds
+    double time = 0.0; ///< run-clock seconds (game seconds while the game is not paused)
     Kind kind = Kind::Quit;
     std::string name; ///< Press: the control's name
     Vec2 xy{0.0f};    ///< pointer position or joystick deflection
