@@ -41,7 +41,7 @@ std::string ObjectPath(const SceneObject& object) {
     return path;
 }
 
-std::unordered_map<const SceneObject*, std::string> ObjectPaths(World& world) {
+std::unordered_map<const SceneObject*, std::string> ObjectPaths(const World& world) {
     std::unordered_map<const SceneObject*, std::string> paths;
     std::function<void(const std::vector<SceneObject*>&, const std::string&)> add =
         [&](const std::vector<SceneObject*>& siblings, const std::string& prefix) {

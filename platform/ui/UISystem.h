@@ -43,7 +43,7 @@ class SceneObject;
 /// object while its earlier namesakes stay; destroying the first renames the rest.
 std::string ObjectPath(const SceneObject& object);
 /// ObjectPath of every object in the world's scenes, computed in one walk.
-std::unordered_map<const SceneObject*, std::string> ObjectPaths(World& world);
+std::unordered_map<const SceneObject*, std::string> ObjectPaths(const World& world);
 
 class UISystem : public FrameSystem {
 public:
