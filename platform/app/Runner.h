@@ -33,6 +33,7 @@
 // a run that never pauses keeps the game clock's timings exactly. A run with
 // quitAfter or a script also has a hard limit in real time
 // (RunOptions::realTimeLimit); past it, one error line, the report, exit code 1.
+//
 // With a report path the log is captured from construction on and the
 // report is written at the end (RunReport.h).
 // Main thread only.
