@@ -8,6 +8,7 @@
 #include "app/giants/SettingsCommand.h"
 #include "platform/app/ArgParser.h"
 #include "platform/app/Runner.h"
+#include "platform/app/Script.h"
 #include "platform/app/StopSignals.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
@@ -16,7 +17,6 @@
 #include "platform/services/PhoneServices.h"
 #include "platform/settings/SettingsStore.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,13 +32,12 @@ int RunGame(const platform::ArgParser& args) {
     options.forceHeadless = args.Has("headless");
     options.realtime = args.Has("realtime");
     if (auto q = args.Value("quit-after")) {
-        char* end = nullptr;
-        const double seconds = std::strtod(q->c_str(), &end);
-        if (q->empty() || !end || *end != '\0' || !std::isfinite(seconds) || seconds < 0) {
+        const auto seconds = ParseDecimal(*q); // read like a script's times
+        if (!seconds || *seconds < 0) {
             std::fprintf(stderr, "giants: --quit-after needs a number of seconds, not \"%s\"\n", q->c_str());
             return 2;
         }
-        options.quitAfter = seconds;
+        options.quitAfter = *seconds;
     }
     options.scriptPath = args.Get("script");
     options.reportPath = args.Get("report");

@@ -62,15 +62,15 @@ bool IsDecimal(const std::string& s) {
     return i == s.size();
 }
 
-std::optional<double> Number(const std::string& s) {
+} // namespace
+
+std::optional<double> ParseDecimal(const std::string& s) {
     if (!IsDecimal(s)) return std::nullopt;
     char* end = nullptr;
     const double v = std::strtod(s.c_str(), &end);
     if (!end || *end != '\0' || !std::isfinite(v)) return std::nullopt;
     return v;
 }
-
-} // namespace
 
 ParsedScript ParseScript(std::string_view text, const std::string& fileLabel) {
     ParsedScript result;
@@ -93,7 +93,7 @@ ParsedScript ParseScript(std::string_view text, const std::string& fileLabel) {
         };
         const std::vector<std::string> w = Words(line);
         if (w.empty()) continue;
-        const auto time = Number(w[0]);
+        const auto time = ParseDecimal(w[0]);
         if (!time || *time < 0.0)
             return fail("\"" + w[0] + "\" is not a time in seconds (a number, 0 or more)");
         if (w.size() < 2) return fail("an action is missing after the time");
@@ -108,8 +108,8 @@ ParsedScript ParseScript(std::string_view text, const std::string& fileLabel) {
             return std::nullopt;
         };
         const auto xy = [&]() -> std::optional<std::string> {
-            const auto x = Number(w[2]);
-            const auto y = Number(w[3]);
+            const auto x = ParseDecimal(w[2]);
+            const auto y = ParseDecimal(w[3]);
             if (!x || !y) return std::string(verb + ": \"" + w[2] + " " + w[3] + "\" are not two numbers");
             a.xy = Vec2(static_cast<float>(*x), static_cast<float>(*y));
             return std::nullopt;

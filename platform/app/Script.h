@@ -44,6 +44,10 @@ struct ParsedScript {
     bool Ok() const { return error.empty(); }
 };
 
+/// A plain decimal number ("2", "0.5", ".5", "-40", "1e1"), or none for anything
+/// else: hexadecimal ("0x10"), "inf", "nan", an out-of-range value, trailing text.
+std::optional<double> ParseDecimal(const std::string& text);
+
 /// Parses script text; `fileLabel` names the file in error messages.
 ParsedScript ParseScript(std::string_view text, const std::string& fileLabel);
 /// Reads and parses a script file; an unreadable file is an error too.
