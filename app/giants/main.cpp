@@ -8,6 +8,8 @@
 #include "app/giants/SettingsCommand.h"
 #include "platform/app/ArgParser.h"
 #include "platform/app/Runner.h"
+#include "platform/app/Script.h"
+#include "platform/app/StopSignals.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -15,7 +17,6 @@
 #include "platform/services/PhoneServices.h"
 #include "platform/settings/SettingsStore.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,18 +25,19 @@ namespace {
 
 int RunGame(const platform::ArgParser& args) {
     using namespace platform;
+    // First: Ctrl+C while the service layer or the first scene starts must still end in a report.
+    const StopSignals stopSignals;
     RunOptions options;
     options.program = "giants";
     options.forceHeadless = args.Has("headless");
     options.realtime = args.Has("realtime");
     if (auto q = args.Value("quit-after")) {
-        char* end = nullptr;
-        const double seconds = std::strtod(q->c_str(), &end);
-        if (q->empty() || !end || *end != '\0' || !std::isfinite(seconds) || seconds < 0) {
+        const auto seconds = ParseDecimal(*q); // read like a script's times
+        if (!seconds || *seconds < 0) {
             std::fprintf(stderr, "giants: --quit-after needs a number of seconds, not \"%s\"\n", q->c_str());
             return 2;
         }
-        options.quitAfter = seconds;
+        options.quitAfter = *seconds;
     }
     options.scriptPath = args.Get("script");
     options.reportPath = args.Get("report");
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
     platform::ArgParser args(
         "giants", "[options] [settings list | get KEY | set KEY VALUE --int|--float|--string | delete KEY]");
     args.Flag("headless", "run without a window (the default when there is no display)");
-    args.Option("quit-after", "SECONDS", "end the run after SECONDS of game time");
+    args.Option("quit-after", "SECONDS",
+                "end the run after SECONDS of game time (a pause counts in frame time)");
     args.Flag("realtime",
               "headless frames take their time in real time (network replies arrive as on a device)");
     args.Option("script", "FILE", "play the actions of FILE (one per line: <game seconds> <action> [args])");

@@ -5,6 +5,7 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -44,14 +45,25 @@ void AnimationSystem::Remove(ClipPlayer& player) {
     RemoveItem(players_, player);
 }
 
-void AnimationSystem::Animate(World&, float delta) {
+void AnimationSystem::Animate(World& world, float delta) {
+    const FrameTime& time = world.Time();
+    // At time scale 0 the game stands still: a scaled animator takes no transition
+    // (its state-enter sounds stay silent) and a scaled clip fires no event.
+    const bool paused = time.timeScale <= 0.0f;
+    const auto deltaFor = [&](bool unscaled) -> std::optional<float> {
+        if (unscaled) return time.unscaledDeltaTime;
+        if (paused) return std::nullopt;
+        return delta;
+    };
     // Copies: behaviours and clip events may enable or disable animators.
     const auto animators = animators_;
     for (const auto& a : animators)
-        if (Animator* p = a.Get(); p && p->IsActiveAndEnabled()) p->Update(delta);
+        if (Animator* p = a.Get(); p && p->IsActiveAndEnabled())
+            if (const auto d = deltaFor(p->useUnscaledTime)) p->Update(*d);
     const auto players = players_;
     for (const auto& c : players)
-        if (ClipPlayer* p = c.Get(); p && p->IsActiveAndEnabled()) p->Update(delta);
+        if (ClipPlayer* p = c.Get(); p && p->IsActiveAndEnabled())
+            if (const auto d = deltaFor(p->useUnscaledTime)) p->Update(*d);
     // Entries of destroyed components read as empty: drop them.
     animators_.erase(std::remove_if(animators_.begin(), animators_.end(), [](const auto& r) { return !r; }),
                      animators_.end());

@@ -2,8 +2,12 @@
 // AnimationSystem: the frame's animation phase. Every enabled Animator and
 // ClipPlayer registers itself here when it is enabled and leaves when it is
 // disabled; Animate updates them in the order they registered, with the
-// frame's scaled delta. Install it when the world is made
-// (AnimationSystem::Install) so it exists before any component needs it.
+// frame's scaled delta, or the unscaled delta for those with useUnscaledTime
+// (a pause menu's fade). At time scale 0 the scaled ones are not updated at
+// all: no time passes, no transition is taken (not even one on a trigger
+// alone), no state is entered and no event fires; set triggers wait for the
+// game to go on. Install it when the world is made (AnimationSystem::Install)
+// so it exists before any component needs it.
 
 #include "platform/core/FrameSystem.h"
 #include "platform/core/Ref.h"

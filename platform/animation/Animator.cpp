@@ -13,7 +13,8 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller) {
 }
 
 Animator::Animator(const Animator& other)
-    : Component(other), controller_(other.controller_), speed_(other.speed_) {
+    : Component(other), useUnscaledTime(other.useUnscaledTime), controller_(other.controller_),
+      speed_(other.speed_) {
     ResetValues();
 }
 

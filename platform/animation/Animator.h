@@ -9,7 +9,10 @@
 // with the world's AnimationSystem; at its next animation update it enters
 // the controller's default state (behaviours hear OnStateEnter). Every
 // activation starts again from the default state; parameter values are kept.
-// While disabled nothing advances and set triggers stay set.
+// While disabled nothing advances and set triggers stay set. At time scale 0
+// nothing advances either (no update runs at all: no transition, no
+// OnStateEnter) unless useUnscaledTime is set, which runs the animator on the
+// frame's unscaled delta whatever the time scale (animations of a pause menu).
 //
 // Each animation update (the frame's animation phase, see World.h):
 //   1. a state asked for with Play() is entered;
@@ -43,7 +46,7 @@ class Animator : public Component {
 public:
     Animator() = default;
     explicit Animator(std::shared_ptr<const AnimatorController> controller);
-    /// A copy shares the controller and the speed factor; its parameters start at their
+    /// A copy shares the controller, the speed factor and useUnscaledTime; its parameters start at their
     /// initial values and it starts in the default state (a live original's set triggers stay behind).
     Animator(const Animator& other);
 
@@ -62,6 +65,10 @@ public:
     bool GetBool(std::string_view name) const;
     void SetFloat(std::string_view name, float value);
     float GetFloat(std::string_view name) const;
+
+    /// Runs on unscaled time: advances and takes transitions while the game is
+    /// paused (time scale 0), at the real frame rate. Off: the game's scaled time.
+    bool useUnscaledTime = false;
 
     // --- Speed and state ------------------------------------------------------
     /// The speed factor: every state's time runs at this multiple (0 freezes).

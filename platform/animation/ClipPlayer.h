@@ -6,7 +6,9 @@
 // player's own. With playAutomatically set, every activation plays the
 // default clip from its start. Play() restarts a clip from time 0 even if it
 // is already playing. The clip's time advances in the animation phase of the
-// frame by the frame's scaled delta; a clip without loop stops at its length
+// frame by the frame's scaled delta (at time scale 0 it stands still and no
+// event fires), or by the unscaled delta with useUnscaledTime, so a pause
+// panel's fade plays while the game is paused; a clip without loop stops at its length
 // and its curves hold their last values. Events fire once each time the
 // clip's time passes them (an event at 0 fires at the first update after
 // Play), calling CallOperation on every component of this object; an
@@ -56,6 +58,9 @@ public:
     void Update(float delta);
 
     bool playAutomatically = false;
+    /// Plays on unscaled time: the clip advances and fires its events while the
+    /// game is paused (time scale 0), as a pause menu's clips must.
+    bool useUnscaledTime = false;
 
 protected:
     void OnEnabled() override;

@@ -9,7 +9,7 @@ namespace platform {
 struct RunOptions {
     std::string program = "giants";     ///< prefix of the loop's own log lines
     bool forceHeadless = false;         ///< --headless; without a display the run is headless anyway
-    std::optional<double> quitAfter;    ///< end once the game clock reaches this many seconds
+    std::optional<double> quitAfter;    ///< end once the run clock reaches this many seconds (Runner.h)
     std::string scriptPath;             ///< action script to play (see Script.h)
     std::string reportPath;             ///< JSON report written at exit (see RunReport.h)
     float headlessDelta = 1.0f / 60.0f; ///< the fixed frame delta of headless runs
@@ -18,8 +18,12 @@ struct RunOptions {
     bool realtime = false;
     int windowWidth = 540; ///< initial window size in points (half the canvas's reference)
     int windowHeight = 960;
-    /// A scripted run without quitAfter ends this many game seconds after its last action.
+    /// A scripted run without quitAfter ends this many run-clock seconds after its last action.
     double scriptTail = 10.0;
+    /// A run with quitAfter or a script ends with one error line (and exit code 1)
+    /// after this many seconds of real time. Unset: 60 s plus twice its planned
+    /// length (quitAfter, or the last action plus scriptTail). Runs without either have no limit.
+    std::optional<double> realTimeLimit;
 };
 
 } // namespace platform

@@ -71,8 +71,10 @@ nlohmann::ordered_json RunReport::Build(World& world, bool headless, const std::
 
     json panels = json::object(), buttons = json::object(), texts = json::object(), images = json::object();
     json joystick = nullptr;
+    const auto paths = ObjectPaths(world);
     for (SceneObject* o : world.Objects()) {
-        const std::string path = ObjectPath(*o);
+        const auto found = paths.find(o);
+        const std::string path = found != paths.end() ? found->second : ObjectPath(*o);
         if (o->GetComponent<Canvas>() || o->GetComponent<Panel>())
             panels[path] = {{"active", o->ActiveSelf()}, {"visible", o->ActiveInHierarchy()}};
         if (const Button* b = o->GetComponent<Button>())

@@ -18,6 +18,12 @@
 // then one field per contributor, in the order added. Later subsystems add
 // what they want checked with AddContributor; a contributor that names a
 // field already present is refused with an error line.
+//
+// Paths are ObjectPath's (UISystem.h): names from the root down, where
+// siblings that share a name are kept apart by an index suffix, so every entry
+// of a list made from one template is there: "Canvas/Guns/GunItem(Clone)",
+// "Canvas/Guns/GunItem(Clone)#2", "Canvas/Guns/GunItem(Clone)#3" (the first
+// keeps its bare name; `press` takes the same paths).
 
 #include "platform/core/Log.h"
 #include "platform/settings/SettingsStore.h"

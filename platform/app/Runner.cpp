@@ -2,6 +2,7 @@
 
 #include "platform/animation/AnimationSystem.h"
 #include "platform/app/SdlWindow.h"
+#include "platform/app/StopSignals.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/input/InputSystem.h"
@@ -10,43 +11,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 namespace platform {
-namespace {
 
-// Ctrl+C or a termination request ends the run at the next frame boundary, so
-// the report is still written. SDL turns SIGINT into a quit event in windowed runs.
-volatile std::sig_atomic_t gStopRequested = 0;
-extern "C" void RequestStop(int) {
-    gStopRequested = 1;
-}
-
-/// Installs the stop handlers for one run and puts the previous ones back.
-class StopSignals {
-public:
-    StopSignals() {
-        gStopRequested = 0;
-        previousInt_ = std::signal(SIGINT, RequestStop);
-        previousTerm_ = std::signal(SIGTERM, RequestStop);
-    }
-    ~StopSignals() {
-        std::signal(SIGINT, previousInt_ == SIG_ERR ? SIG_DFL : previousInt_);
-        std::signal(SIGTERM, previousTerm_ == SIG_ERR ? SIG_DFL : previousTerm_);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    void (*previousInt_)(int) = SIG_DFL;
-    void (*previousTerm_)(int) = SIG_DFL;
-};
-
-} // namespace
-
-Runner::Runner(World& world, RunOptions options) : world_(world), options_(std::move(options)) {
+Runner::Runner(World& world, RunOptions options)
+    : signals_(std::make_unique<StopSignals>()), world_(world), options_(std::move(options)) {
     // Installed before any frame: systems must not be added while a frame walks them.
     InputSystem::Install(world_);
     UISystem::Install(world_);
@@ -85,27 +57,38 @@ std::vector<std::string> Runner::ScriptErrors() const {
     return script_ ? script_->Errors() : std::vector<std::string>{};
 }
 
-bool Runner::ShouldEnd() {
+std::optional<double> Runner::PlannedEnd() const {
+    if (options_.quitAfter) return *options_.quitAfter;
+    if (script_) return script_->LastActionTime() + options_.scriptTail;
+    return std::nullopt;
+}
+
+std::optional<double> Runner::RealTimeLimit() const {
+    if (options_.realTimeLimit) return *options_.realTimeLimit;
+    if (const auto end = PlannedEnd()) return 60.0 + 2.0 * *end;
+    return std::nullopt;
+}
+
+bool Runner::ShouldEnd(double realSeconds) {
     if (world_.QuitRequested()) return true;
-    if (gStopRequested) {
+    if (StopSignals::Requested()) {
         Log::Info(options_.program + ": stopped by a signal");
         return true;
     }
-    if (options_.quitAfter && world_.Time().time + 1e-9 >= *options_.quitAfter) return true;
-    if (script_ && !options_.quitAfter && script_->Done()) {
-        const double end = script_->LastActionTime() + options_.scriptTail;
-        if (world_.Time().time + 1e-9 >= end) return true;
-        // A clock held at time scale 0 never gets there; real time ends the run then.
-        if (world_.Time().unscaledTime >= end + 60.0) {
-            Log::Error(options_.program + ": the game clock stands still; ending the scripted run");
-            return true;
-        }
+    if (options_.quitAfter && runClock_ + 1e-9 >= *options_.quitAfter) return true;
+    if (script_ && !options_.quitAfter && script_->Done() && runClock_ + 1e-9 >= *PlannedEnd()) return true;
+    if (const auto limit = RealTimeLimit(); limit && realSeconds >= *limit) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", *limit);
+        Log::Error(options_.program + ": the run took more than its " + seconds +
+                   " s of real time (the game's time scale stayed near 0?); ending it");
+        timedOut_ = true;
+        return true;
     }
     return false;
 }
 
 int Runner::Run() {
-    const StopSignals signals;
     headless_ = options_.forceHeadless || !DisplayAvailable();
     if (!headless_) {
         window_ = std::make_unique<SdlWindow>();
@@ -125,7 +108,10 @@ int Runner::Run() {
     InputSystem& input = InputSystem::Install(world_);
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    while (!ShouldEnd()) {
+    const auto start = last;
+    runClock_ = 0.0;
+    timedOut_ = false;
+    while (!ShouldEnd(std::chrono::duration<double>(Clock::now() - start).count())) {
         float delta = options_.headlessDelta;
         if (window_) {
             if (!window_->Pump(input, pauseHook_)) break;
@@ -140,16 +126,21 @@ int Runner::Run() {
             last += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delta));
             std::this_thread::sleep_until(last);
         }
+        // The game's own step (computed as the world does), or the frame's while it is paused.
+        const float scale = world_.Time().timeScale;
+        const float scaled = delta * scale;
+        const double upcoming = runClock_ + (scale > 0.0f ? scaled : delta);
         if (script_) {
-            script_->BeforeFrame(world_,
-                                 world_.Time().time + static_cast<double>(delta) * world_.Time().timeScale);
+            script_->BeforeFrame(world_, upcoming);
             if (script_->QuitReached()) break;
         }
         if (window_) window_->BeginFrame();
         world_.Frame(delta);
         if (window_) window_->Present();
+        runClock_ = upcoming;
     }
-    return Finish();
+    const int code = Finish();
+    return timedOut_ && code == 0 ? 1 : code;
 }
 
 int Runner::Finish() {

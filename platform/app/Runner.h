@@ -17,11 +17,23 @@
 // 0.25 s); closing the window ends the run. A window that cannot be opened
 // logs one error line and the run goes on headless.
 //
-// The run ends when the world asks to quit, on Ctrl+C or SIGTERM (at the next
-// frame boundary, so the report is still written), when the game clock reaches
+// The run ends when the world asks to quit, on Ctrl+C or SIGTERM (received
+// from the Runner's construction on, or earlier under the program's own
+// StopSignals; the run ends at the next frame boundary, or before its first
+// frame, and the report is still written), when the run clock reaches
 // quitAfter, when the window is closed, or, in a scripted run without
-// quitAfter, at the script's `quit` or scriptTail game seconds after its last
+// quitAfter, at the script's `quit` or scriptTail seconds after its last
 // action. Before each frame the script's due actions are queued as input.
+//
+// The run clock times quitAfter and the script. It is the game clock while
+// the game runs; a stretch at time scale 0 (the game paused) counts in frame
+// time instead: each paused frame adds its unscaled delta (1/60 s headless,
+// the real elapsed time with a window). So a paused game still gets its
+// actions (the press on the pause menu's Resume button) and still ends, and
+// a run that never pauses keeps the game clock's timings exactly. A run with
+// quitAfter or a script also has a hard limit in real time
+// (RunOptions::realTimeLimit); past it, one error line, the report, exit code 1.
+//
 // With a report path the log is captured from construction on and the
 // report is written at the end (RunReport.h).
 // Main thread only.
@@ -39,6 +51,7 @@ namespace platform {
 
 class CaptureSink;
 class SdlWindow;
+class StopSignals;
 class World;
 
 class Runner {
@@ -62,17 +75,24 @@ public:
     /// The report, for contributors and the settings source.
     RunReport& Report() { return report_; }
 
-    /// Runs to the end. Exit code: 0, or 1 when the report could not be written.
+    /// Runs to the end. Exit code: 0, or 1 when the report could not be written or the
+    /// real-time limit ended the run.
     int Run();
+    /// The run clock: game seconds, with paused stretches counted in frame time (see above).
+    double RunClock() const { return runClock_; }
     /// Whether the run is (or was) headless; known once Run has begun.
     bool Headless() const { return headless_; }
     /// The script's error lines so far.
     std::vector<std::string> ScriptErrors() const;
 
 private:
-    bool ShouldEnd();
+    bool ShouldEnd(double realSeconds);
+    /// Where the run clock ends the run (quitAfter, or the script's last action plus its tail).
+    std::optional<double> PlannedEnd() const;
+    std::optional<double> RealTimeLimit() const;
     int Finish();
 
+    std::unique_ptr<StopSignals> signals_; // first: installed before anything else the Runner does
     World& world_;
     RunOptions options_;
     RunReport report_;
@@ -82,6 +102,8 @@ private:
     std::function<void(bool)> pauseHook_;
     std::unique_ptr<SdlWindow> window_;
     bool headless_ = true;
+    double runClock_ = 0.0;
+    bool timedOut_ = false;
 };
 
 } // namespace platform

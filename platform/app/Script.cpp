@@ -3,6 +3,7 @@
 #include "platform/core/Resources.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -33,18 +34,48 @@ std::vector<std::string> Words(const std::string& s) {
     return out;
 }
 
-std::optional<double> Number(const std::string& s) {
-    if (s.empty()) return std::nullopt;
+// A plain decimal number: an optional sign, digits with an optional fraction,
+// an optional exponent. strtod alone would also take "0x10" (16), "inf" and "nan".
+bool IsDecimal(const std::string& s) {
+    size_t i = 0;
+    const auto sign = [&] {
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    };
+    const auto digits = [&] {
+        const size_t from = i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i;
+        return i - from;
+    };
+    sign();
+    size_t mantissa = digits();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        sign();
+        if (digits() == 0) return false;
+    }
+    return i == s.size();
+}
+
+} // namespace
+
+std::optional<double> ParseDecimal(const std::string& s) {
+    if (!IsDecimal(s)) return std::nullopt;
     char* end = nullptr;
     const double v = std::strtod(s.c_str(), &end);
     if (!end || *end != '\0' || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
-} // namespace
-
 ParsedScript ParseScript(std::string_view text, const std::string& fileLabel) {
     ParsedScript result;
+    // Editors on some systems start a UTF-8 file with a byte-order mark; it is not part of the first line.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     int lineNo = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -62,7 +93,7 @@ ParsedScript ParseScript(std::string_view text, const std::string& fileLabel) {
         };
         const std::vector<std::string> w = Words(line);
         if (w.empty()) continue;
-        const auto time = Number(w[0]);
+        const auto time = ParseDecimal(w[0]);
         if (!time || *time < 0.0)
             return fail("\"" + w[0] + "\" is not a time in seconds (a number, 0 or more)");
         if (w.size() < 2) return fail("an action is missing after the time");
@@ -77,8 +108,8 @@ ParsedScript ParseScript(std::string_view text, const std::string& fileLabel) {
             return std::nullopt;
         };
         const auto xy = [&]() -> std::optional<std::string> {
-            const auto x = Number(w[2]);
-            const auto y = Number(w[3]);
+            const auto x = ParseDecimal(w[2]);
+            const auto y = ParseDecimal(w[3]);
             if (!x || !y) return std::string(verb + ": \"" + w[2] + " " + w[3] + "\" are not two numbers");
             a.xy = Vec2(static_cast<float>(*x), static_cast<float>(*y));
             return std::nullopt;

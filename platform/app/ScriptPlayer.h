@@ -2,15 +2,18 @@
 // ScriptPlayer: plays a parsed action script into a world's input, the way a
 // person would use the pointer, the joystick and the keys.
 //
-// Before each frame the runner calls BeforeFrame with the game clock the
-// frame is about to have; every action due by then becomes input events for
-// that frame:
+// Before each frame the runner calls BeforeFrame with the run clock the frame
+// is about to have (the game clock, with paused stretches counted in frame
+// time, see Runner.h); every action due by then becomes input events for that
+// frame:
 //   - press NAME: pointer down at the centre of the named visible button this
 //     frame and up at the same place the next frame, so the click goes
-//     through the UI's hit-testing. A missing or hidden control, one covered
-//     at its centre by another element (the tap is not made), or a press
-//     while the script holds the pointer is an error line: logged, kept in
-//     Errors(), and the run goes on.
+//     through the UI's hit-testing. NAME is an object name, a button's
+//     controlName, a report path or a path end (UISystem::FindButton); of
+//     several visible, interactable matches the top-most is pressed. A missing
+//     or hidden control, one covered at its centre by another element (the
+//     tap is not made), or a press while the script holds the pointer is an
+//     error line: logged, kept in Errors(), and the run goes on.
 //   - pointer-down / pointer-move / pointer-up: the raw pointer, in pixels.
 //   - joystick X Y: presses the first visible joystick at its zone's centre
 //     (if the script is not already holding it) and moves the pointer so the
@@ -36,7 +39,8 @@ public:
     ScriptPlayer() = default;
     ScriptPlayer(std::vector<ScriptAction> actions, std::string fileLabel);
 
-    /// Queues the input of every action due by `upcomingClock` into the world's InputSystem.
+    /// Queues the input of every action due by `upcomingClock` (run-clock seconds) into the world's
+    /// InputSystem.
     void BeforeFrame(World& world, double upcomingClock);
     /// A `quit` action came due.
     bool QuitReached() const { return quit_; }

@@ -30,6 +30,10 @@ class Button : public Component {
     GIANTS_COMPONENT(Button)
 public:
     bool interactable = true;
+    /// Another name a scripted `press` finds this button by (a control name the
+    /// game registers, such as "Fire" for a button object named "ShootButton");
+    /// empty: none. The object's name and path keep working.
+    std::string controlName;
 
     /// Adds a click target: `operation` of `target`.
     void AddTarget(Component& target, std::string operation);

@@ -52,6 +52,10 @@ void Joystick::OnEnabled() {
     PointerUp();
 }
 
+void Joystick::OnFirstFrame() {
+    if (!pressed_) PointerUp();
+}
+
 void Joystick::OnDisabled() {
     pressed_ = false;
     if (RectTransform* h = handle.Get()) h->anchoredPosition = Vec2(0.0f);

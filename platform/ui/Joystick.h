@@ -10,7 +10,10 @@
 // `radius` canvas units. The handle's anchoredPosition is the deflection
 // (canvas units); Direction() is it divided by the radius (each component in
 // -1..1). Releasing the pointer puts the handle back to (0,0) and hides the
-// background. Deactivating the joystick releases it too.
+// background. Deactivating the joystick releases it too. Every activation and
+// the joystick's first frame put it at rest (unless a press already holds
+// it), so parts assigned after the component was enabled (code that builds a
+// joystick outside a scene load) start hidden too.
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -43,6 +46,7 @@ public:
 protected:
     void OnEnabled() override;
     void OnDisabled() override;
+    void OnFirstFrame() override;
 
 private:
     Vec2 centre_{0.0f}; // the background's centre in canvas units while pressed

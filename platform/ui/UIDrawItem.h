@@ -15,7 +15,7 @@ struct UIDrawItem {
     enum class Kind { Image, Text };
     Kind kind = Kind::Image;
     ObjectId object;
-    std::string path; ///< the element's hierarchy path ("Canvas/HUD/HealthBar")
+    std::string path; ///< the element's ObjectPath ("Canvas/HUD/HealthBar", "Canvas/List/Entry(Clone)#2")
     UIRect rect;      ///< pixels, origin bottom-left
     Vec4 color{1.0f};
     /// Opacity from clips: the product of the "alpha" curves of the clip players on the

@@ -10,14 +10,49 @@
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace platform {
 
+namespace {
+
+// The object's name with its place among the earlier siblings of that name ("Entry(Clone)#2").
+std::string Segment(const SceneObject& object, const std::vector<SceneObject*>& siblings) {
+    int place = 1;
+    for (const SceneObject* s : siblings) {
+        if (s == &object) break;
+        if (s->Name() == object.Name()) ++place;
+    }
+    return place == 1 ? object.Name() : object.Name() + "#" + std::to_string(place);
+}
+
+std::string OwnSegment(const SceneObject& object) {
+    if (const SceneObject* parent = object.Parent()) return Segment(object, parent->Children());
+    if (object.IsTemplate()) return object.Name(); // templates stand alone, outside the scenes' roots
+    return Segment(object, object.GetWorld().RootObjects());
+}
+
+} // namespace
+
 std::string ObjectPath(const SceneObject& object) {
-    std::string path = object.Name();
+    std::string path = OwnSegment(object);
     for (const SceneObject* p = object.Parent(); p; p = p->Parent())
-        path = p->Name() + "/" + path;
+        path = OwnSegment(*p) + "/" + path;
     return path;
+}
+
+std::unordered_map<const SceneObject*, std::string> ObjectPaths(const World& world) {
+    std::unordered_map<const SceneObject*, std::string> paths;
+    std::function<void(const std::vector<SceneObject*>&, const std::string&)> add =
+        [&](const std::vector<SceneObject*>& siblings, const std::string& prefix) {
+            for (const SceneObject* o : siblings) {
+                const std::string path = prefix + Segment(*o, siblings);
+                add(o->Children(), path + "/");
+                paths.emplace(o, path);
+            }
+        };
+    add(world.RootObjects(), "");
+    return paths;
 }
 
 UISystem& UISystem::Install(World& world) {
@@ -48,15 +83,18 @@ std::vector<Canvas*> UISystem::Canvases() const {
     return out;
 }
 
-void UISystem::Walk(const std::function<void(SceneObject&, Canvas&)>& visit) const {
+void UISystem::Walk(const std::function<void(SceneObject&, Canvas&, const std::string&)>& visit) const {
     for (Canvas* canvas : Canvases()) {
-        std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+        // Paths are built on the way down, so a frame's walk never searches the scene's roots again.
+        std::function<void(SceneObject&, const std::string&)> walk = [&](SceneObject& o,
+                                                                         const std::string& path) {
             if (!o.ActiveInHierarchy()) return;
-            visit(o, *canvas);
-            for (SceneObject* child : o.Children())
-                walk(*child);
+            visit(o, *canvas, path);
+            const std::vector<SceneObject*> children = o.Children();
+            for (SceneObject* child : children)
+                walk(*child, path + "/" + Segment(*child, children));
         };
-        walk(canvas->Object());
+        walk(canvas->Object(), ObjectPath(canvas->Object()));
     }
 }
 
@@ -75,7 +113,7 @@ float ClipAlpha(const SceneObject& o) {
 } // namespace
 
 void UISystem::Visit(const std::function<void(const UIDrawItem&)>& visit) const {
-    Walk([&](SceneObject& o, Canvas& canvas) {
+    Walk([&](SceneObject& o, Canvas& canvas, const std::string& path) {
         const RectTransform* rt = o.GetComponent<RectTransform>();
         const float scale = canvas.ScaleFactor();
         const UIRect rect = rt ? rt->CanvasRect().Scaled(scale) : canvas.Rect().Scaled(scale);
@@ -84,7 +122,7 @@ void UISystem::Visit(const std::function<void(const UIDrawItem&)>& visit) const 
             UIDrawItem item;
             item.kind = kind;
             item.object = o.Id();
-            item.path = ObjectPath(o);
+            item.path = path;
             item.rect = rect;
             item.color = color;
             item.alpha = ClipAlpha(o);
@@ -117,7 +155,7 @@ std::vector<UIDrawItem> UISystem::DrawList() const {
 
 SceneObject* UISystem::RaycastTop(Vec2 pixels) const {
     SceneObject* top = nullptr;
-    Walk([&](SceneObject& o, Canvas&) {
+    Walk([&](SceneObject& o, Canvas&, const std::string&) {
         const RectTransform* rt = o.GetComponent<RectTransform>();
         if (!rt) return;
         const Image* image = o.GetComponent<Image>();
@@ -145,27 +183,31 @@ Component* UISystem::HitTest(Vec2 pixels) const {
 
 UISystem::ButtonLookup UISystem::FindButton(World& world, std::string_view name) const {
     ButtonLookup result;
-    const auto matches = [&](const SceneObject& o) {
-        if (o.Name() == name) return true;
-        const std::string path = ObjectPath(o);
-        if (path == name) return true;
+    const auto matches = [&](const SceneObject& o, const Button& b, const std::string& path) {
+        if (o.Name() == name || path == name) return true;
+        if (!b.controlName.empty() && b.controlName == name) return true;
         return path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0 &&
                path[path.size() - name.size() - 1] == '/';
     };
-    // Visible ones in drawing order first, so the button a person sees is the one pressed.
-    Walk([&](SceneObject& o, Canvas&) {
-        if (result.button) return;
-        if (Button* b = o.GetComponent<Button>(); b && b->IsPressable() && matches(o)) result.button = b;
+    // The last match in drawing order lies on top: the one a person sees and taps.
+    Walk([&](SceneObject& o, Canvas&, const std::string& path) {
+        if (Button* b = o.GetComponent<Button>(); b && b->IsPressable() && matches(o, *b, path))
+            result.button = b;
     });
     if (result.button) return result;
-    for (SceneObject* o : world.Objects())
-        if (o->GetComponent<Button>() && matches(*o)) result.hidden = true;
+    const auto paths = ObjectPaths(world);
+    for (SceneObject* o : world.Objects()) {
+        const Button* b = o->GetComponent<Button>();
+        if (!b) continue;
+        const auto it = paths.find(o);
+        if (matches(*o, *b, it != paths.end() ? it->second : ObjectPath(*o))) result.hidden = true;
+    }
     return result;
 }
 
 Joystick* UISystem::FindJoystick() const {
     Joystick* found = nullptr;
-    Walk([&](SceneObject& o, Canvas&) {
+    Walk([&](SceneObject& o, Canvas&, const std::string&) {
         if (found) return;
         if (Joystick* j = o.GetComponent<Joystick>(); j && j->IsActiveAndEnabled()) found = j;
     });

@@ -25,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -34,8 +35,15 @@ class Canvas;
 class Joystick;
 class SceneObject;
 
-/// "Root/Child/Grandchild": an object's names from its root down.
+/// "Root/Child/Grandchild": an object's names from its root down, unique in its world.
+/// Siblings that share a name (entries copied from one template) are told apart
+/// by their place among the siblings of that name, in child order (creation
+/// order for roots), counting inactive ones: the first keeps the bare name, the
+/// second is "Entry(Clone)#2", the third "Entry(Clone)#3". A path names the
+/// object while its earlier namesakes stay; destroying the first renames the rest.
 std::string ObjectPath(const SceneObject& object);
+/// ObjectPath of every object in the world's scenes, computed in one walk.
+std::unordered_map<const SceneObject*, std::string> ObjectPaths(const World& world);
 
 class UISystem : public FrameSystem {
 public:
@@ -62,10 +70,12 @@ public:
 
     /// The result of looking a control up by name.
     struct ButtonLookup {
-        Button* button = nullptr; ///< the first visible button of that name
+        Button* button = nullptr; ///< the top-most visible, interactable button of that name
         bool hidden = false;      ///< no visible one, but a hidden (or not interactable) one exists
     };
-    /// A button whose object name, whole path, or path end ("HUD/Start") is `name`.
+    /// A button whose object name, control name (Button::controlName), whole path or path end
+    /// ("HUD/Start", "List/Entry(Clone)#2", see ObjectPath) is `name`. Of several visible,
+    /// interactable matches the top-most (last in drawing order) is the one.
     ButtonLookup FindButton(World& world, std::string_view name) const;
     /// The first visible joystick, or null.
     Joystick* FindJoystick() const;
@@ -74,7 +84,8 @@ private:
     void PointerDown(Vec2 pixels);
     void PointerMove(Vec2 pixels);
     void PointerUp(Vec2 pixels);
-    void Walk(const std::function<void(SceneObject&, Canvas&)>& visit) const;
+    /// Every visible object of every canvas in drawing order, with its ObjectPath.
+    void Walk(const std::function<void(SceneObject&, Canvas&, const std::string& path)>& visit) const;
 
     std::vector<Ref<Canvas>> canvases_;
     Ref<Component> pressed_; // the Button or Joystick the current press went to

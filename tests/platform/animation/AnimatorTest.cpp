@@ -342,4 +342,58 @@ TEST_F(AnimatorTest, DestroyedAnimatorsLeaveTheSystem) {
     EXPECT_EQ(system->AnimatorCount(), 1u);
 }
 
+TEST_F(AnimatorTest, AtTimeScaleZeroOnlyAnAnimatorOnUnscaledTimeAdvances) {
+    // Each case: set up a paused world, act, then look at the animator before and after the pause.
+    struct Case {
+        const char* what;
+        bool unscaled;
+        bool startPaused;        // paused before the animator's first update
+        const char* statePaused; // the state after two seconds at time scale 0
+        float timePaused;        // its state time then
+        size_t heardPaused;      // behaviour calls heard by then
+    };
+    const Case cases[] = {
+        {"scaled: a trigger-only transition waits", false, false, "Idle", 0.5f, 1},
+        {"scaled: not even the default state is entered", false, true, "", 0.0f, 0},
+        // Idle -> Attack on the trigger, back to Idle at Attack's end, 1 s into Idle again.
+        {"unscaled: the transition runs during the pause", true, false, "Idle", 1.0f, 5},
+        {"unscaled: starts during the pause", true, true, "Idle", 1.0f, 5},
+    };
+    for (const Case& c : cases) {
+        World w;
+        AnimationSystem::Install(w);
+        auto heard = std::make_shared<std::vector<std::string>>();
+        Animator& a = w.CreateObject("Hero").AddComponent<Animator>(MakeController(heard));
+        a.useUnscaledTime = c.unscaled;
+        if (c.startPaused) {
+            w.SetTimeScale(0.0f);
+            StepFrames(w, 1, 0.5f);
+        } else {
+            StepFrames(w, 2, 0.5f); // enters Idle, then 0.5 s in it
+            w.SetTimeScale(0.0f);
+        }
+        a.SetTrigger("Attack");
+        StepFrames(w, 4, 0.5f);
+        EXPECT_EQ(a.CurrentStateName(), c.statePaused) << c.what;
+        EXPECT_NEAR(a.StateTime(), c.timePaused, 1e-5f) << c.what;
+        EXPECT_EQ(heard->size(), c.heardPaused) << c.what << ": behaviours ran while paused";
+        EXPECT_EQ(a.IsTriggerSet("Attack"), !c.unscaled) << c.what << ": a waiting trigger stays set";
+
+        w.SetTimeScale(1.0f);
+        StepFrames(w, 2, 0.1f);
+        EXPECT_TRUE(a.IsInState("Attack") || a.IsInState("Idle")) << c.what;
+        EXPECT_FALSE(a.IsTriggerSet("Attack")) << c.what << ": taken once the game goes on";
+    }
+}
+
+TEST_F(AnimatorTest, ACopyKeepsTheUnscaledTimeSetting) {
+    SceneObject& tpl = world->CreateTemplate("Menu");
+    tpl.AddComponent<Animator>(MakeController()).useUnscaledTime = true;
+    Animator& copy = *world->Instantiate(tpl).GetComponent<Animator>();
+    EXPECT_TRUE(copy.useUnscaledTime);
+    world->SetTimeScale(0.0f);
+    Step(1, 0.5f);
+    EXPECT_EQ(copy.CurrentStateName(), "Idle");
+}
+
 } // namespace

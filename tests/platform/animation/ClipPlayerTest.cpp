@@ -151,4 +151,45 @@ TEST_F(ClipPlayerTest, AnInactivePlayerDoesNotAdvance) {
     EXPECT_FLOAT_EQ(p.Time(), 0.5f);
 }
 
+TEST_F(ClipPlayerTest, APausedGameHoldsScaledClipsWhileUnscaledOnesPlay) {
+    struct Case {
+        const char* what;
+        bool unscaled;
+        float alpha;       // the fade's alpha after 0.5 s at time scale 0
+        size_t events;     // its events fired by then ("Flash" at 0)
+        bool playingLater; // still playing 0.6 s after the game goes on
+    };
+    const Case cases[] = {
+        {"scaled: stands still, its event at 0 waits", false, 1.0f, 0, true},
+        {"unscaled: the pause panel's fade plays", true, 0.5f, 1, false},
+    };
+    for (const Case& c : cases) {
+        World w;
+        AnimationSystem::Install(w);
+        SceneObject& o = w.CreateObject("PausePanel");
+        auto& events = o.AddComponent<EventSink>();
+        auto& p = o.AddComponent<ClipPlayer>();
+        p.AddClip(Fade());
+        p.useUnscaledTime = c.unscaled;
+        w.SetTimeScale(0.0f);
+        p.Play("BlackOnEnable");
+        StepFrames(w, 2, 0.25f);
+        EXPECT_NEAR(p.Value("alpha"), c.alpha, 1e-5f) << c.what;
+        EXPECT_EQ(events.calls.size(), c.events) << c.what;
+        w.SetTimeScale(1.0f);
+        StepFrames(w, 3, 0.2f);
+        EXPECT_EQ(p.IsPlaying(), c.playingLater) << c.what;
+        EXPECT_FALSE(events.calls.empty()) << c.what;
+    }
+    // Slow motion still moves scaled clips, at the game's pace.
+    World w;
+    AnimationSystem::Install(w);
+    auto& p = w.CreateObject("Crosshair").AddComponent<ClipPlayer>();
+    p.AddClip(Pulse());
+    p.Play("CollimatorAttack");
+    w.SetTimeScale(0.5f);
+    StepFrames(w, 1, 0.1f);
+    EXPECT_NEAR(p.Time(), 0.05f, 1e-6f);
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/app/Runner.h"
+#include "platform/app/StopSignals.h"
 #include "platform/core/Log.h"
 #include "platform/input/InputSystem.h"
 #include "platform/ui/Button.h"
@@ -10,8 +11,11 @@
 #include "platform/ui/Text.h"
 #include "tests/support/TestWorld.h"
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 using namespace platform;
 using json = nlohmann::ordered_json;
@@ -232,6 +236,55 @@ TEST_F(RunnerTest, PressingAHiddenOrMissingControlIsAnErrorLineAndTheRunGoesOn) 
     EXPECT_EQ(r["buttons"]["Canvas/StartUI/Start"]["clicks"], 1);
 }
 
+TEST_F(RunnerTest, AListMadeFromATemplateIsReportedEntryByEntryAndPressesHitTheControlOnTop) {
+    // The gun screen's entries: copies of one template under one parent.
+    SceneObject& tpl = world->CreateTemplate("GunItem");
+    tpl.AddComponent<RectTransform>(Vec2(0.0f), Vec2(200.0f, 100.0f));
+    tpl.AddComponent<Image>("slot");
+    tpl.AddComponent<Button>();
+    SceneObject& label = world->CreateObject("Name", &tpl);
+    label.AddComponent<RectTransform>();
+    label.AddComponent<Text>();
+    SceneObject& guns = Element("Guns", game->hud.Get(), {0, 0}, {1080, 1920});
+    const char* names[] = {"AK", "M4", "AWP"};
+    for (int i = 0; i < 3; ++i) {
+        SceneObject& item = world->Instantiate(tpl, &guns);
+        item.GetComponent<RectTransform>()->anchoredPosition = Vec2(-300.0f + 300.0f * i, -600.0f);
+        item.Child(0)->GetComponent<Text>()->text = names[i];
+    }
+    // Two copies of one dialog, the later one drawn over the earlier.
+    Button& under = MakeButton("Retry", game->hud.Get(), {0, 300});
+    Button& over = MakeButton("Retry", game->hud.Get(), {0, 300});
+    Button& aliased = MakeButton("ShootButton", game->hud.Get(), {300, 300});
+    aliased.controlName = "Fire";
+
+    const std::string script = WriteScript("0.5 press Start\n"
+                                           "1 press Retry\n"
+                                           "1.5 press Guns/GunItem(Clone)#3\n"
+                                           "2 press Fire\n"
+                                           "3 quit\n");
+    RunOptions o = Options(script);
+    Runner runner(*world, o);
+    ASSERT_TRUE(runner.LoadScript());
+    EXPECT_EQ(runner.Run(), 0);
+    const json r = ReadReport(o);
+    EXPECT_EQ(r["errors"], json::array())
+        << "the top one of two visible controls is pressed, not reported covered";
+    EXPECT_EQ(over.ClickCount(), 1);
+    EXPECT_EQ(under.ClickCount(), 0);
+    EXPECT_EQ(aliased.ClickCount(), 1) << "found by the control name the game gave it";
+    const std::string list = "Canvas/HUD/Guns/";
+    EXPECT_EQ(r["buttons"][list + "GunItem(Clone)"]["clicks"], 0);
+    EXPECT_EQ(r["buttons"][list + "GunItem(Clone)#2"]["clicks"], 0);
+    EXPECT_EQ(r["buttons"][list + "GunItem(Clone)#3"]["clicks"], 1);
+    EXPECT_EQ(r["texts"][list + "GunItem(Clone)/Name"], "AK");
+    EXPECT_EQ(r["texts"][list + "GunItem(Clone)#2/Name"], "M4");
+    EXPECT_EQ(r["texts"][list + "GunItem(Clone)#3/Name"], "AWP");
+    EXPECT_EQ(r["buttons"]["Canvas/HUD/Retry"]["clicks"], 0);
+    EXPECT_EQ(r["buttons"]["Canvas/HUD/Retry#2"]["clicks"], 1);
+    EXPECT_EQ(r["images"].size(), 9u) << "every image is an entry of its own";
+}
+
 TEST_F(RunnerTest, AMalformedScriptStopsTheRunBeforeItStarts) {
     const std::string script = WriteScript("0.5 press Start\n2 joystick 30\n");
     RunOptions o = Options(script);
@@ -267,6 +320,135 @@ TEST_F(RunnerTest, AScriptedRunEndsAtQuitAfterOrTenSecondsAfterItsLastAction) {
         EXPECT_GE(w.Time().time, c.endsAt - 1e-6) << c.script;
         EXPECT_LT(w.Time().time, c.endsAt + 1.0 / 60.0) << c.script;
     }
+}
+
+/// Pauses the game (time scale 0) once the game clock reaches `pauseAt`; its
+/// operation "Resume" (the pause menu's button) lets time run again.
+class Pauser : public Component {
+    GIANTS_COMPONENT(Pauser)
+public:
+    double pauseAt = 1.0;
+    bool paused = false;
+    bool CallOperation(std::string_view name) override {
+        if (name != "Resume") return Component::CallOperation(name);
+        GetWorld().SetTimeScale(1.0f);
+        return true;
+    }
+    void OnFrame() override {
+        if (paused || GetWorld().Time().time + 1e-9 < pauseAt) return;
+        paused = true;
+        GetWorld().SetTimeScale(0.0f);
+    }
+};
+
+TEST_F(RunnerTest, APausedGameStillGetsItsActionsAndEndsTheScriptedRun) {
+    // The game pauses itself at 1 s of game time. Each case: the script, --quit-after,
+    // then where the run ends (run clock and game clock) and the coins its J keys earned.
+    struct Case {
+        const char* what;
+        const char* script;
+        std::optional<double> quitAfter;
+        double runEnd, gameEnd;
+        int coins;
+    };
+    // `quit` ends the run before the frame at its time; the game pauses after its frame at 1 s,
+    // and the frame of the Resume click (its release, a frame after the press) is still paused.
+    constexpr double kFrame = 1.0 / 60.0;
+    const Case cases[] = {
+        {"quit-after counts the pause", "2 key J\n", 3.0, 3.0, 1.0, 100},
+        {"the tail after the last action counts the pause", "2 key J\n", std::nullopt, 12.0, 1.0, 100},
+        {"quit comes during the pause", "1.5 key J\n2.5 quit\n", std::nullopt, 2.5 - kFrame, 1.0, 100},
+        {"the pause menu's button resumes the game", "2 press Resume\n3 key J\n4 quit\n", std::nullopt,
+         4.0 - kFrame, 4.0 - kFrame - (1.0 + kFrame), 100},
+        {"actions after the resume keep the run clock", "0.5 key J\n2 press Resume\n2.5 key J\n", 3.5, 3.5,
+         3.5 - (1.0 + kFrame), 200},
+    };
+    for (const Case& c : cases) {
+        World w;
+        SceneObject& canvas = w.CreateObject("Canvas");
+        canvas.AddComponent<Canvas>();
+        Pauser& pauser = w.CreateObject("Pauser").AddComponent<Pauser>();
+        SceneObject& resume = w.CreateObject("Resume", &canvas);
+        resume.AddComponent<RectTransform>(Vec2(0.0f), Vec2(200.0f, 100.0f));
+        resume.AddComponent<Image>("button");
+        resume.AddComponent<Button>().AddTarget(pauser, "Resume");
+        Text& coins = w.CreateObject("Coins", &canvas).AddComponent<Text>("0");
+        MiniGame& mini = w.CreateObject("Game").AddComponent<MiniGame>();
+        mini.coinsText = coins;
+
+        RunOptions o = Options(WriteScript(c.script));
+        o.quitAfter = c.quitAfter;
+        o.reportPath.clear();
+        Runner runner(w, o);
+        ASSERT_TRUE(runner.LoadScript());
+        EXPECT_EQ(runner.Run(), 0) << c.what;
+        EXPECT_TRUE(runner.ScriptErrors().empty()) << c.what;
+        EXPECT_NEAR(runner.RunClock(), c.runEnd, 1e-4) << c.what;
+        EXPECT_NEAR(w.Time().time, c.gameEnd, 1e-4) << c.what;
+        EXPECT_NEAR(static_cast<double>(w.Time().frameCount), c.runEnd * 60.0, 1.5) << c.what;
+        EXPECT_EQ(mini.coins, c.coins) << c.what;
+        EXPECT_FALSE(log->Contains("real time")) << c.what;
+    }
+}
+
+TEST_F(RunnerTest, ARunThatCannotReachItsEndStopsAtItsRealTimeLimitWithOneLine) {
+    world->SetTimeScale(1e-7f); // not paused, but the game clock all but stands still
+    RunOptions o = Options(WriteScript("1 key J\n"));
+    o.quitAfter = 2.0;
+    o.realTimeLimit = 0.2;
+    Runner runner(*world, o);
+    ASSERT_TRUE(runner.LoadScript());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runner.Run(), 1) << "a run ended by its limit is not a success";
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    const std::string line = "test: the run took more than its 0.2 s of real time (the game's time scale "
+                             "stayed near 0?); ending it";
+    EXPECT_EQ(log->Count(line), 1);
+    const json r = ReadReport(o);
+    EXPECT_GT(r["frames"].get<int>(), 0);
+    EXPECT_EQ(r["log"].back()["text"], line) << "the report is still written";
+}
+
+/// Stands in for a terminal's Ctrl+C when no stop handler is installed: the
+/// test process must survive the signal (the default would end it).
+extern "C" void IgnoreSignal(int) {}
+
+TEST_F(RunnerTest, ACtrlCBeforeTheFirstFrameStillEndsTheRunWithItsReport) {
+    struct Case {
+        const char* what;
+        bool programGuard; // the program's own StopSignals, installed before the world is built
+    };
+    const Case cases[] = {{"received by the Runner from its construction on", false},
+                          {"received while the program starts up, before the Runner", true}};
+    for (const Case& c : cases) {
+        auto* previous = std::signal(SIGINT, IgnoreSignal);
+        {
+            std::optional<StopSignals> early;
+            if (c.programGuard) {
+                early.emplace();
+                std::raise(SIGINT); // the service layer is still starting
+            }
+            World w;
+            RunOptions o = Options(WriteScript("1 key J\n"));
+            o.quitAfter = 30.0;
+            Runner runner(w, o);
+            ASSERT_TRUE(runner.LoadScript());
+            if (!c.programGuard) std::raise(SIGINT); // the first scene is still loading
+            EXPECT_EQ(runner.Run(), 0) << c.what;
+            EXPECT_EQ(w.Time().frameCount, 0u) << c.what;
+            const json r = ReadReport(o);
+            EXPECT_EQ(r["frames"], 0) << c.what;
+            EXPECT_EQ(r["log"].back()["text"], "test: stopped by a signal") << c.what;
+        }
+        std::signal(SIGINT, previous);
+    }
+    // A later run starts without the old request.
+    World w;
+    RunOptions o = Options("");
+    o.quitAfter = 0.1;
+    Runner runner(w, o);
+    EXPECT_EQ(runner.Run(), 0);
+    EXPECT_GE(w.Time().time, 0.1 - 1e-6);
 }
 
 TEST_F(RunnerTest, AReportThatCannotBeWrittenFailsTheRunWithOneMessage) {

@@ -69,6 +69,8 @@ TEST_F(ScriptModeTest, ArgumentAndScriptErrorsExitWithTwoAndNameTheProblem) {
          "none.txt: cannot read the script file"},
         {{"--headless", "--quit-after", "soon"}, "--quit-after needs a number of seconds, not \"soon\""},
         {{"--headless", "--quit-after", "inf"}, "--quit-after needs a number of seconds, not \"inf\""},
+        {{"--headless", "--quit-after", "0x10"}, "--quit-after needs a number of seconds, not \"0x10\""},
+        {{"--headless", "--quit-after", "-1"}, "--quit-after needs a number of seconds, not \"-1\""},
         {{"--headless", "--script"}, "option --script needs a value (FILE)"},
     };
     for (const Case& c : cases) {

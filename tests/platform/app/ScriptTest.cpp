@@ -6,6 +6,8 @@ using namespace platform;
 
 namespace {
 
+const std::string kBom = "\xEF\xBB\xBF"; // UTF-8's byte-order mark
+
 TEST(ScriptParse, ReadsEveryActionSkipsCommentsAndKeepsTimeOrder) {
     const auto s = ParseScript("# a run\n"
                                "\n"
@@ -58,12 +60,21 @@ TEST(ScriptParse, AMalformedLineIsNamedByFileAndLine) {
         {"1 key\n", "s.txt:1: key takes one key name"},
         {"1 key Hyper\n", "s.txt:1: key: unknown key \"Hyper\""},
         {"1 quit 0\n", "s.txt:1: quit takes no arguments"},
+        {"0x10 quit\n", "s.txt:1: \"0x10\" is not a time in seconds (a number, 0 or more)"},
+        {"inf quit\n", "s.txt:1: \"inf\" is not a time in seconds (a number, 0 or more)"},
+        {"1e quit\n", "s.txt:1: \"1e\" is not a time in seconds (a number, 0 or more)"},
+        {". quit\n", "s.txt:1: \".\" is not a time in seconds (a number, 0 or more)"},
+        {"1 joystick 0x1A 0\n", "s.txt:1: joystick: \"0x1A 0\" are not two numbers"},
+        {"1 pointer-down 5 infinity\n", "s.txt:1: pointer-down: \"5 infinity\" are not two numbers"},
     };
     for (const Case& c : cases) {
         const auto s = ParseScript(c.text, "s.txt");
         EXPECT_EQ(s.error, c.error) << c.text;
         EXPECT_TRUE(s.actions.empty()) << c.text;
     }
+    const auto twice = ParseScript(kBom + kBom + "1 quit\n", "s.txt");
+    EXPECT_EQ(twice.error, "s.txt:1: \"" + kBom + "1\" is not a time in seconds (a number, 0 or more)")
+        << "only one mark is taken off";
 }
 
 TEST(ScriptParse, LinesOfOtherBlankCharactersAreBlank) {
@@ -73,6 +84,35 @@ TEST(ScriptParse, LinesOfOtherBlankCharactersAreBlank) {
     ASSERT_EQ(s.actions.size(), 1u);
     EXPECT_EQ(s.actions[0].kind, ScriptAction::Kind::Quit);
     EXPECT_EQ(s.actions[0].line, 3);
+}
+
+TEST(ScriptParse, TimesAreDecimalNumbersAndAByteOrderMarkIsNotPartOfTheFirstLine) {
+    struct Case {
+        std::string text;
+        double time;
+    };
+    const Case cases[] = {
+        {kBom + "1.5 quit\n", 1.5}, // saved by an editor that marks UTF-8
+        {kBom + "# a run\n2 quit\n", 2.0},
+        {"10 quit\n", 10.0},
+        {".5 quit\n", 0.5},
+        {"3. quit\n", 3.0},
+        {"+2 quit\n", 2.0},
+        {"1e1 quit\n", 10.0},
+        {"2.5E-1 quit\n", 0.25},
+        {"010 quit\n", 10.0}, // decimal, never octal or hexadecimal
+    };
+    for (const Case& c : cases) {
+        const auto s = ParseScript(c.text, "s.txt");
+        ASSERT_TRUE(s.Ok()) << c.text << ": " << s.error;
+        ASSERT_EQ(s.actions.size(), 1u) << c.text;
+        EXPECT_DOUBLE_EQ(s.actions[0].time, c.time) << c.text;
+    }
+    const auto marked = ParseScript(kBom + "0.5 joystick -1.5e1 20\n", "s.txt");
+    ASSERT_TRUE(marked.Ok()) << marked.error;
+    EXPECT_EQ(marked.actions[0].line, 1);
+    EXPECT_EQ(marked.actions[0].text, "0.5 joystick -1.5e1 20");
+    EXPECT_EQ(marked.actions[0].xy, Vec2(-15.0f, 20.0f));
 }
 
 TEST(ScriptParse, AnUnreadableFileIsAnError) {

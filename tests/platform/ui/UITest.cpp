@@ -15,6 +15,7 @@
 #include <glm/geometric.hpp>
 
 #include <cmath>
+#include <set>
 
 using namespace platform;
 
@@ -352,6 +353,42 @@ TEST_F(UITest, PressesOutsideTheZoneOrOnAHiddenJoystickDoNotMoveIt) {
     EXPECT_FALSE(stick->IsPressed());
 }
 
+TEST_F(UITest, AJoystickWhosePartsAreSetAfterItWasEnabledStartsAtRest) {
+    // Made outside a scene load, the component is enabled as it is added; its
+    // parts come afterwards, the base visible and the knob off centre.
+    stick->Object().SetActive(false);
+    SceneObject& zone = Element("Stick2", canvas, {0, 0}, {540, 960});
+    RectTransform& zr = *zone.GetComponent<RectTransform>();
+    zr.anchorMin = zr.anchorMax = zr.pivot = Vec2(0.0f);
+    Joystick& late = zone.AddComponent<Joystick>();
+    SceneObject& bg = Element("Background", &zone, {0, 0}, {300, 300});
+    SceneObject& knob = Element("Handle", &bg, {20, 0}, {120, 120});
+    late.background = bg.GetComponent<RectTransform>();
+    late.handle = knob.GetComponent<RectTransform>();
+    Step();
+    EXPECT_FALSE(bg.ActiveSelf()) << "the base is hidden from the first frame";
+    EXPECT_EQ(late.Deflection(), Vec2(0.0f));
+
+    // A press in the frame the joystick first runs is kept.
+    SceneObject& zone3 = Element("Stick3", canvas, {0, 0}, {540, 960});
+    RectTransform& z3 = *zone3.GetComponent<RectTransform>();
+    z3.anchorMin = z3.anchorMax = z3.pivot = Vec2(0.0f);
+    late.Object().SetActive(false);
+    Joystick& fresh = zone3.AddComponent<Joystick>();
+    SceneObject& bg3 = Element("Background", &zone3, {0, 0}, {300, 300});
+    fresh.background = bg3.GetComponent<RectTransform>();
+    fresh.handle = Element("Handle", &bg3, {0, 0}, {120, 120}).GetComponent<RectTransform>();
+    input.Queue(InputEvent::Down({200, 300}));
+    input.Queue(InputEvent::Move({230, 340}));
+    Step();
+    EXPECT_TRUE(fresh.IsPressed());
+    EXPECT_TRUE(bg3.ActiveSelf());
+    EXPECT_EQ(fresh.Deflection(), Vec2(30.0f, 40.0f));
+    input.Queue(InputEvent::Up({230, 340}));
+    Step();
+    EXPECT_FALSE(bg3.ActiveSelf());
+}
+
 TEST_F(UITest, DrawListWalksVisibleElementsBackToFrontWithFillClamped) {
     struct Case {
         float set;
@@ -430,6 +467,100 @@ TEST_F(UITest, ButtonsAreFoundByNameOrPathAndHiddenOnesAreToldApart) {
         EXPECT_EQ(r.hidden, c.hidden) << c.name;
     }
     EXPECT_EQ(ui.FindJoystick(), stick);
+}
+
+TEST_F(UITest, SiblingsThatShareANameHaveDistinctPathsByTheirPlaceAmongThem) {
+    // A list made from one template: every copy is "Entry(Clone)".
+    SceneObject& tpl = world->CreateTemplate("Entry");
+    tpl.AddComponent<RectTransform>(Vec2(0.0f), Vec2(200.0f, 100.0f));
+    world->CreateObject("Label", &tpl).AddComponent<Text>("gun");
+    SceneObject& list = Element("List", hud, {0, 0}, {1080, 400});
+    std::vector<SceneObject*> entries;
+    for (int i = 0; i < 3; ++i)
+        entries.push_back(&world->Instantiate(tpl, &list));
+    entries[1]->SetActive(false);
+    world->CreateObject("Canvas"); // a second root of the same name
+    world->CreateObject("Other", &list);
+
+    struct Case {
+        const SceneObject* object;
+        const char* path;
+    };
+    const Case cases[] = {
+        {entries[0], "Canvas/HUD/List/Entry(Clone)"},
+        {entries[1], "Canvas/HUD/List/Entry(Clone)#2"}, // inactive ones keep their place
+        {entries[2], "Canvas/HUD/List/Entry(Clone)#3"},
+        {entries[2]->Child(0), "Canvas/HUD/List/Entry(Clone)#3/Label"},
+        {fire, "Canvas/HUD/Fire"},
+        {&tpl, "Entry"},
+    };
+    const auto all = ObjectPaths(*world);
+    for (const Case& c : cases) {
+        EXPECT_EQ(ObjectPath(*c.object), c.path);
+        if (c.object != &tpl) {
+            EXPECT_EQ(all.at(c.object), c.path);
+        }
+    }
+    EXPECT_EQ(all.size(), world->Objects().size());
+    std::set<std::string> distinct;
+    for (const auto& [object, path] : all)
+        EXPECT_TRUE(distinct.insert(path).second) << path << " is not unique";
+    EXPECT_TRUE(distinct.count("Canvas#2"));
+
+    std::vector<std::string> drawn;
+    for (const UIDrawItem& i : ui.DrawList())
+        if (i.kind == UIDrawItem::Kind::Text) drawn.push_back(i.path);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"Canvas/HUD/List/Entry(Clone)/Label",
+                                               "Canvas/HUD/List/Entry(Clone)#3/Label"}));
+
+    // Once the first is gone, the next one takes the bare name.
+    world->Destroy(*entries[0]);
+    Step();
+    EXPECT_EQ(ObjectPath(*entries[2]), "Canvas/HUD/List/Entry(Clone)#2");
+}
+
+TEST_F(UITest, FindButtonTakesTheTopMostVisibleInteractableMatch) {
+    // Two buttons of one name where one lies over the other, as copies of a template would.
+    SceneObject& back = MakeButton("Dup", hud, {-300, 0});
+    SceneObject& front = MakeButton("Dup", hud, {-300, 0});
+    // A canvas drawn below the first one holds another "Start".
+    SceneObject& under = world->CreateObject("Under");
+    under.AddComponent<Canvas>().sortingOrder = -1;
+    SceneObject& low = MakeButton("Start", &under, {0, -400});
+    fire->GetComponent<Button>()->controlName = "Shoot";
+    cover->GetComponent<Button>()->controlName = "Veiled";
+    Step();
+
+    struct Case {
+        const char* name;
+        const SceneObject* found; // null: none
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"Dup", &front, false},    // the object name: both match, the one on top wins
+        {"HUD/Dup", &back, false}, // a path names one object: the bare one is the first
+        {"Canvas/HUD/Dup#2", &front, false},
+        {"Dup#2", &front, false},
+        {"Canvas/HUD/Dup", &back, false}, // the bare path names the first of them
+        {"Start", go, false},             // its canvas lies over "Under"
+        {"Under/Start", &low, false},
+        {"Shoot", fire, false},    // the control name the game registered
+        {"Fire", fire, false},     // the object's own name still works
+        {"Veiled", nullptr, true}, // a hidden button's control name
+    };
+    for (const Case& c : cases) {
+        const auto r = ui.FindButton(*world, c.name);
+        EXPECT_EQ(r.button ? &r.button->Object() : nullptr, c.found) << c.name;
+        EXPECT_EQ(r.hidden, c.hidden) << c.name;
+    }
+
+    front.GetComponent<Button>()->interactable = false;
+    EXPECT_EQ(ui.FindButton(*world, "Dup").button, back.GetComponent<Button>())
+        << "a match that cannot be pressed is passed over";
+    back.SetActive(false);
+    const auto none = ui.FindButton(*world, "Dup");
+    EXPECT_EQ(none.button, nullptr);
+    EXPECT_TRUE(none.hidden);
 }
 
 } // namespace
