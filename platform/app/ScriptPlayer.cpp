@@ -1,5 +1,6 @@
 #include "platform/app/ScriptPlayer.h"
 
+#include "platform/app/ScriptControls.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
@@ -66,8 +67,12 @@ void ScriptPlayer::Play(World& world, const ScriptAction& a) {
         }
         const UISystem::ButtonLookup found = ui ? ui->FindButton(world, a.name) : UISystem::ButtonLookup{};
         if (!found.button) {
-            Error(a, found.hidden ? "the control \"" + a.name + "\" is hidden"
-                                  : "there is no control named \"" + a.name + "\"");
+            // Immediate-mode controls (the debug console) answer by name too.
+            const ScriptControls::PressResult other = ScriptControls::Press(a.name);
+            if (other == ScriptControls::PressResult::Queued) return;
+            const bool hidden = found.hidden || other == ScriptControls::PressResult::Hidden;
+            Error(a, hidden ? "the control \"" + a.name + "\" is hidden"
+                            : "there is no control named \"" + a.name + "\"");
             return;
         }
         const RectTransform* rt = found.button->Object().GetComponent<RectTransform>();

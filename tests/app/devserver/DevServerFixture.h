@@ -4,6 +4,8 @@
 
 #include "app/giants-devserver/DevServer.h"
 #include "platform/core/Log.h"
+#include "services/http/HttpParams.h"
+#include "services/http/HttpUtils.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -22,34 +24,18 @@ namespace devserver_test {
 
 using nlohmann::json;
 
-/// The client's form encoding: letters, digits and *-._ stay, space is "+", the rest %XX.
+/// One value form-encoded exactly as the game's client encodes it.
 inline std::string Encode(const std::string& text) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '*' ||
-            c == '-' || c == '.' || c == '_') {
-            out += c;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
-        }
-    }
-    return out;
+    return HttpUtils::FormEncode(text);
 }
 
-/// Pairs joined in order, as the client sends them.
+/// Pairs joined in order by the game's client's own encoder, so the server is
+/// tested against the wire text the client really sends.
 inline std::string Form(const std::vector<std::pair<std::string, std::string>>& pairs) {
-    std::string out;
-    for (const auto& [name, value] : pairs) {
-        if (!out.empty()) out += '&';
-        out += Encode(name) + "=" + Encode(value);
-    }
-    return out;
+    HttpParams params;
+    for (const auto& [name, value] : pairs)
+        params.Set(name, value);
+    return HttpUtils::GetDicStringFormat(params);
 }
 
 inline std::string ReadFile(const std::filesystem::path& p) {

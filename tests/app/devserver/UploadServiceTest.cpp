@@ -7,12 +7,10 @@ namespace {
 
 class UploadTest : public DevServerTest {
 protected:
-    /// The client's body: CR LF before the first boundary, headers without spaces.
+    /// The client's own multipart body, byte for byte.
     static std::string Body(const std::string& boundary, const std::string& fileName,
                             const std::string& bytes) {
-        return "\r\n--" + boundary + "\r\nContent-Disposition:form-data;name=\"file\";filename=\"" +
-               fileName + "\"\r\nContent-Type:application/octet-stream\r\n\r\n" + bytes + "\r\n--" +
-               boundary + "--\r\n";
+        return HttpUtils::MultipartBody(boundary, fileName, bytes);
     }
     Reply Upload(const std::string& fileName, const std::string& bytes) {
         const std::string boundary = "8DBE5F3A1C2B4D0";
