@@ -36,7 +36,11 @@ struct NavMeshSettings {
 
     // --- Crowd --------------------------------------------------------------
     int initialAgentCapacity = 64; ///< the crowd doubles its capacity whenever it is full
-    float maxAgentRadius = 2.0f;   ///< sizes the crowd's neighbour grid; larger agents still work
+    /// Sizes the search for the mesh under an agent that strayed off it
+    /// during a crowd update (4 m across and 3 m up and down at 2). The
+    /// neighbour grid does not use it: its cells follow the largest agent's
+    /// radius, and an agent joining with a larger one makes the crowd anew.
+    float maxAgentRadius = 2.0f;
     /// Obstacle avoidance sampling, 0 (cheapest) to 3 (best).
     int avoidanceQuality = 2;
     /// Rebuild the mesh at the next navigation update whenever a NavGeometry is
