@@ -888,13 +888,16 @@ std::uint32_t PhysicsSystem::MoveController(CharacterController& controller, con
         }
     };
 
-    // Lands on what lies within `down` (plus a little, to stay grounded);
-    // returns the height of what it landed on (minus infinity: nothing).
+    // Goes down by at most `down`, landing a skin above what lies there. The
+    // probe looks two skins further so that a character hovering within them
+    // counts as grounded, but it never pulls the capsule down by that extra:
+    // a level move keeps its height.
+    // Returns the height of what it landed on (minus infinity: nothing).
     auto settle = [&](float down) {
         const float probe = down + 2.0f * skin;
         const SweepResult floor = sweep(-kUp * probe);
         if (floor.hit) {
-            pos.y -= std::max(0.0f, floor.distance - skin);
+            pos.y -= std::min(down, std::max(0.0f, floor.distance - skin));
             flags |= floor.normal.y > 0.5f ? kCollidedBelow : kCollidedSides;
             return floor.point.y;
         }
