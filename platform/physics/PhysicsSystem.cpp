@@ -175,6 +175,7 @@ struct PhysicsSystem::Impl {
     };
 
     World* world = nullptr;
+    PhysicsSystem* owner = nullptr;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
@@ -184,6 +185,10 @@ struct PhysicsSystem::Impl {
     btVector3 gravity{0.0f, -9.81f, 0.0f};
 
     std::vector<std::unique_ptr<ColliderBody>> colliders;
+    // What each collider's placement was read from (its own object), by
+    // collider index: kept apart so that the check before every query walks
+    // one flat array.
+    std::vector<detail::TransformWatch> watched;
     std::vector<std::unique_ptr<BodyState>> bodies;
     std::unordered_set<std::uint64_t> overlaps; // pairs overlapping at the last step
     std::vector<Contact> pending;               // overlaps that began, waiting for dispatch
@@ -235,7 +240,8 @@ struct PhysicsSystem::Impl {
         b.inWorld = false;
     }
 
-    /// (Re)builds the collision object of `b` for the solid `s`.
+    /// (Re)builds the collision object of `b` for the solid `s`. A rebuilt
+    /// solid (new size, trigger flag) is never swept from its old placement.
     void Build(ColliderBody& b, const ColliderShape& s) {
         RemoveFromWorld(b);
         b.shape = MakeShape(s);
@@ -251,10 +257,42 @@ struct PhysicsSystem::Impl {
         co.setUserIndex(detail::kProxyCollider);
         co.setUserPointer(&b);
         b.transform = Placement(s);
+        b.sweepFrom = b.transform;
         co.setWorldTransform(b.transform);
         co.forceActivationState(ACTIVE_TAG);
         b.moved = true;
         AddToWorld(b);
+    }
+
+    static detail::TransformWatch WatchOf(const SceneObject& o) {
+        return {&o, o.Parent(), o.LocalPosition(), o.LocalRotation(), o.LocalScale()};
+    }
+    static bool Differs(const detail::TransformWatch& w) {
+        const SceneObject& o = *w.object;
+        return o.LocalPosition() != w.position || o.LocalRotation() != w.rotation || o.LocalScale() != w.scale ||
+               o.Parent() != w.parent;
+    }
+
+    /// Remembers the transforms the placement of `b` was computed from.
+    void Watch(ColliderBody& b) {
+        detail::TransformWatch& own = watched[b.index];
+        own = WatchOf(b.owner->Object());
+        b.ancestors.clear();
+        for (const SceneObject* o = own.parent; o; o = b.ancestors.back().parent)
+            b.ancestors.push_back(WatchOf(*o));
+    }
+
+    /// True when the object of collider `i` or one of its ancestors changed
+    /// its local transform or parent since the last Watch. Walking up stops
+    /// at the first change, so an ancestor is only read while it is still the
+    /// live parent of the object below it.
+    bool TransformChanged(std::size_t i) const {
+        const detail::TransformWatch& own = watched[i];
+        if (!own.object || Differs(own)) return true;
+        if (!own.parent) return false;
+        for (const detail::TransformWatch& w : colliders[i]->ancestors)
+            if (Differs(w)) return true;
+        return false;
     }
 
     /// False (after one error line) when the object's transform holds a NaN
@@ -269,19 +307,37 @@ struct PhysicsSystem::Impl {
         return finite;
     }
 
-    void Sync(ColliderBody& b) {
+    /// How a solid came to its new placement.
+    enum class Motion {
+        Teleport, // set by code: nothing on the way is touched
+        Swept,    // moved by the simulation, a controller move or MovePosition
+    };
+
+    /// Brings the solid of `b` to its object's transform and settings.
+    void Sync(ColliderBody& b, Motion motion = Motion::Teleport) {
         const ColliderShape s = b.owner->WorldShape();
         if (!Usable(b, s)) return;
+        Watch(b);
         if (b.owner->isTrigger != b.trigger || !SameSolid(s, b.built)) {
+            const btTransform from = b.sweepFrom;
             Build(b, s);
+            if (motion == Motion::Swept) b.sweepFrom = from;
             return;
         }
         const btTransform t = Placement(s);
         if (SameTransform(t, b.transform)) return;
         b.transform = t;
+        if (motion == Motion::Teleport) b.sweepFrom = t;
         b.object->setWorldTransform(t);
         dynamics->updateSingleAabb(b.object.get());
         b.moved = true;
+    }
+
+    /// Syncs every collider on `root` and below it: they were moved along
+    /// with it by `motion`.
+    void SyncBelow(SceneObject& root, Motion motion) {
+        for (Collider* c : root.GetComponentsInChildren<Collider>())
+            if (c->body_ && c->body_->system == owner) Sync(*c->body_, motion);
     }
 
     void SyncAll() {
@@ -302,12 +358,18 @@ struct PhysicsSystem::Impl {
         }
     }
 
-    /// Once per frame and per physics step, before the first query.
+    /// Before every query. The first one of each frame and physics step
+    /// reads every collider (settings included); later ones re-read only the
+    /// colliders whose object or an ancestor was moved, turned, scaled or
+    /// re-parented since, and the newly registered ones.
     void EnsureSynced() {
         if (synced && world && syncedFrame == world->Time().frameCount &&
             syncedStep == world->Time().physicsStepCount) {
             for (Collider* c : newcomers)
                 Sync(*c->body_);
+            newcomers.clear();
+            for (std::size_t i = 0; i < colliders.size(); ++i)
+                if (TransformChanged(i)) Sync(*colliders[i]);
             return;
         }
         SyncAll();
@@ -453,6 +515,7 @@ struct PhysicsSystem::Impl {
         rb.Object().SetPositionAndRotation(ToGlm(t.getOrigin()), glm::normalize(ToGlm(t.getRotation())));
         // Read back what the object now says, so rounding is not taken for a move by code.
         SceneObject& o = rb.Object();
+        SyncBelow(o, Motion::Swept); // seen by the next query, swept at the next step
         b.written = btTransform(ToBt(o.Rotation()), ToBt(o.Position()));
         b.readVelocity = b.body->getLinearVelocity();
         b.readAngular = b.body->getAngularVelocity();
@@ -462,7 +525,9 @@ struct PhysicsSystem::Impl {
     }
 };
 
-PhysicsSystem::PhysicsSystem() : impl_(std::make_unique<Impl>()) {}
+PhysicsSystem::PhysicsSystem() : impl_(std::make_unique<Impl>()) {
+    impl_->owner = this;
+}
 PhysicsSystem::~PhysicsSystem() = default;
 
 PhysicsSystem& PhysicsSystem::Of(World& world) {
@@ -504,10 +569,10 @@ void PhysicsSystem::RegisterCollider(Collider& collider) {
     b->serial = m.nextSerial++;
     if (m.nextSerial == 0) m.nextSerial = 1;
     b->index = m.colliders.size();
+    m.watched.emplace_back();
     collider.body_ = b.get();
     const ColliderShape shape = collider.WorldShape();
     m.Build(*b, Impl::Usable(*b, shape) ? shape : Sanitised(shape));
-    b->stepTransform = b->transform;
     b->fresh = true;
     m.colliders.push_back(std::move(b));
     m.newcomers.push_back(&collider);
@@ -525,8 +590,10 @@ void PhysicsSystem::UnregisterCollider(Collider& collider) {
     if (i + 1 != m.colliders.size()) {
         m.colliders[i] = std::move(m.colliders.back());
         m.colliders[i]->index = i;
+        m.watched[i] = m.watched.back();
     }
     m.colliders.pop_back(); // frees b
+    m.watched.pop_back();
 }
 
 // ---------------------------------------------------------------------------
@@ -555,6 +622,20 @@ void PhysicsSystem::UnregisterBody(Rigidbody& body) {
         m.bodies[i]->index = i;
     }
     m.bodies.pop_back();
+}
+
+void PhysicsSystem::MoveBody(Rigidbody& body, const Vec3& position, const Quat& rotation) {
+    Impl& m = *impl_;
+    SceneObject& o = body.Object();
+    if (!IsFinite(position) || !IsFinite(Vec3(rotation.x, rotation.y, rotation.z)) || !std::isfinite(rotation.w)) {
+        Log::Error("physics: the rigid body of \"" + o.Name() +
+                   "\" was asked to move to a non-finite position or rotation; it stays where it was");
+        return;
+    }
+    // Whatever code set before this move is a teleport; only this move is swept.
+    m.EnsureSynced();
+    o.SetPositionAndRotation(position, rotation);
+    m.SyncBelow(o, Impl::Motion::Swept);
 }
 
 // ---------------------------------------------------------------------------
@@ -586,31 +667,35 @@ void PhysicsSystem::PhysicsStep(World& world, float fixedDelta) {
     m.world = &world;
     m.SyncAll();
 
-    // Fast movers: sweep from the last step's placement to the new one.
+    // Fast movers: sweep the motion since the last step (teleports left out).
     std::unordered_set<std::uint64_t> swept;
     for (auto& c : m.colliders) {
         ColliderBody& b = *c;
         if (b.fresh || !b.moved) continue;
-        const float travelled = (b.transform.getOrigin() - b.stepTransform.getOrigin()).length();
+        const float travelled = (b.transform.getOrigin() - b.sweepFrom.getOrigin()).length();
         if (travelled <= b.sweepThreshold) continue;
         auto* convex = static_cast<btConvexShape*>(b.shape.get());
         SweepAllCallback cb;
         cb.mover = &b;
-        m.dynamics->convexSweepTest(convex, b.stepTransform, b.transform, cb);
+        m.dynamics->convexSweepTest(convex, b.sweepFrom, b.transform, cb);
         for (ColliderBody* other : cb.hits)
             swept.insert(PairKey(b.serial, other->serial));
     }
 
-    for (auto& c : m.colliders)
+    for (auto& c : m.colliders) {
         c->object->forceActivationState((c->fresh || c->moved) ? ACTIVE_TAG : ISLAND_SLEEPING);
+        // The motion is accounted for; bodies moved by this step start the next sweep here.
+        c->sweepFrom = c->transform;
+        c->fresh = false;
+        c->moved = false;
+    }
     for (auto& b : m.bodies)
         m.PrepareBody(*b, fixedDelta);
 
     m.dynamics->stepSimulation(fixedDelta, 0, fixedDelta);
 
-    bool bodiesMoved = false;
     for (auto& b : m.bodies)
-        bodiesMoved |= m.FinishBody(*b);
+        m.FinishBody(*b);
 
     // Overlaps now: touching manifolds of collider pairs (with a trigger), plus the sweeps.
     std::vector<std::pair<ColliderBody*, ColliderBody*>> touching;
@@ -645,13 +730,6 @@ void PhysicsSystem::PhysicsStep(World& world, float fixedDelta) {
         }
     }
     m.overlaps = std::move(now);
-
-    for (auto& c : m.colliders) {
-        c->stepTransform = c->transform;
-        c->fresh = false;
-        c->moved = false;
-    }
-    if (bodiesMoved) m.synced = false;
 }
 
 void PhysicsSystem::AfterPhysicsStep(World&) {
@@ -940,7 +1018,7 @@ std::uint32_t PhysicsSystem::MoveController(CharacterController& controller, con
 
     SceneObject& o = controller.Object();
     o.SetPosition(o.Position() + (pos - start));
-    m.Sync(*self);
+    m.SyncBelow(o, Impl::Motion::Swept);
     return flags;
 }
 

@@ -71,6 +71,23 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
     }
 }
 
+void Rigidbody::MovePosition(const Vec3& position) {
+    MovePositionAndRotation(position, Object().Rotation());
+}
+
+void Rigidbody::MoveRotation(const Quat& rotation) {
+    MovePositionAndRotation(Object().Position(), rotation);
+}
+
+void Rigidbody::MovePositionAndRotation(const Vec3& position, const Quat& rotation) {
+    if (state_) {
+        state_->system->MoveBody(*this, position, rotation);
+        return;
+    }
+    // Not in the physics world (disabled or inactive): nothing to sweep.
+    Object().SetPositionAndRotation(position, rotation);
+}
+
 Vec3 Rigidbody::WorldCenter() const {
     const std::vector<Collider*> parts = BodyColliders(Object());
     if (parts.empty()) return Object().Position();

@@ -11,6 +11,22 @@
 // switching back leaves the object where the body left it. Moving the object
 // by code while dynamic places the body there at the next step.
 //
+// Moves by code: setting the object's transform (SetPosition, Translate,
+// SetParent, ...) is a teleport. The solids are seen at their new place by the
+// very next query, but nothing between the old and the new place is touched:
+// no trigger contact is reported on the way. MovePosition / MoveRotation are
+// motion: the object moves at once as well, and at the next physics step the
+// move (from where the body was at the last step, or where a teleport put it)
+// is swept, so every trigger on the way reports a contact. A fast bullet is a
+// kinematic body moved with MovePosition every frame (or every physics step):
+//
+//     bullet: SphereCollider{radius 0.1, isTrigger} + Rigidbody{isKinematic}
+//     launch: object.SetPosition(muzzle)          // teleport: touches nothing on the way
+//     frame:  body.MovePosition(object.Position() + direction * 100 * dt)
+//
+// and it hears OnTriggerEnter for every collider it passed through between
+// frames. The motion of a dynamic body by the simulation is swept the same way.
+//
 // Forces: ForceMode::Force (the default) is a continuous force, applied at
 // the next physics step as velocity += force / mass × step; Impulse changes
 // velocity at once by impulse / mass; Acceleration and VelocityChange ignore
@@ -53,6 +69,16 @@ public:
     /// body's centre. Ignored while kinematic.
     void AddExplosionForce(float strength, const Vec3& center, float radius, float upwardsModifier = 0.0f,
                            ForceMode mode = ForceMode::Force);
+
+    /// Moves the object to `position` (world) now, as motion: the move is swept
+    /// for trigger contacts at the next physics step (see above). A dynamic
+    /// body continues from there with its velocity. A non-finite position is
+    /// refused with one error line.
+    void MovePosition(const Vec3& position);
+    /// Turns the object to `rotation` (world) now, as motion (see MovePosition).
+    void MoveRotation(const Quat& rotation);
+    /// MovePosition and MoveRotation at once.
+    void MovePositionAndRotation(const Vec3& position, const Quat& rotation);
 
     /// The body's centre: the centre of its object's enabled colliders, or the object's position.
     Vec3 WorldCenter() const;

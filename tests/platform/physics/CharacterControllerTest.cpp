@@ -62,6 +62,27 @@ TEST_F(CharacterControllerTest, HorizontalMoveKeepsItsHeightAtAnyGapAboveTheFloo
     EXPECT_TRUE(cc.IsGrounded());
 }
 
+TEST_F(CharacterControllerTest, ADoorMovedByCodeBlocksTheNextMoveOfTheSameFrame) {
+    // The door swings shut after the frame's first query (a ray cast); the
+    // character's move in the same frame must stop at it, and once it opens
+    // again the next move goes through.
+    SceneObject& door = Box(*world, "Door", {2, 1, 10}, {2, 2, 0.2f});
+    CharacterController& cc = Character({2, 0.02f, 9});
+    Step(2);
+    InOneFrame(*world, [&] {
+        (void)Physics::Raycast(AlongZ({0, 5, 0}), 100, kAllLayers, nullptr);
+        door.SetPosition({2, 1, 9.8f});
+        cc.Move({0, 0, 1.0f});
+    });
+    EXPECT_LE(cc.Object().Position().z, 9.8f - 0.1f - 0.5f + 1e-3f) << "stopped by the closed door";
+    InOneFrame(*world, [&] {
+        (void)Physics::Raycast(AlongZ({0, 5, 0}), 100, kAllLayers, nullptr);
+        door.SetPosition({20, 1, 9.8f});
+        cc.Move({0, 0, 1.0f});
+    });
+    EXPECT_GT(cc.Object().Position().z, 9.7f) << "walks on once it opened";
+}
+
 TEST_F(CharacterControllerTest, SlidesAlongAWallItRunsInto) {
     // A wall across X at x = 3 (its face at 2.5); the character runs diagonally into it.
     Box(*world, "Wall", {3, 1, 0}, {1, 4, 40});
