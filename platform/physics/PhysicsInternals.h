@@ -72,6 +72,11 @@ struct BodyState {
     float builtMass = -1.0f;
 };
 
+/// The enabled colliders a rigid body is made of: those on its object and on
+/// its descendants, except below a descendant that has an enabled rigid body
+/// of its own. Triggers included; the caller picks.
+std::vector<Collider*> BodyParts(const Rigidbody& body);
+
 inline btVector3 ToBt(const glm::vec3& v) {
     return btVector3(v.x, v.y, v.z);
 }

@@ -388,15 +388,16 @@ struct PhysicsSystem::Impl {
         b.inWorld = false;
     }
 
-    /// The solid parts of the body: enabled non-trigger colliders of its object,
-    /// relative to the object's position and rotation.
+    /// The solid parts of the body: enabled non-trigger colliders of its object
+    /// and its children (detail::BodyParts), relative to the object's position
+    /// and rotation, as one compound shape.
     void RebuildCompoundIfNeeded(BodyState& b) {
         SceneObject& o = b.owner->Object();
         const Vec3 origin = o.Position();
         const Quat inv = glm::inverse(o.Rotation());
         std::vector<float> sig;
         std::vector<std::pair<ColliderShape, Collider*>> parts;
-        for (Collider* c : o.GetComponents<Collider>()) {
+        for (Collider* c : detail::BodyParts(*b.owner)) {
             if (!c->IsRegistered() || c->isTrigger) continue;
             ColliderShape s = c->WorldShape();
             s.center = inv * (s.center - origin);

@@ -4,7 +4,12 @@
 // A dynamic body (isKinematic false) is simulated: gravity (when useGravity),
 // forces and collisions with non-trigger colliders move it, and after every
 // physics step its position and rotation are written to the object. Its solid
-// is made of the enabled non-trigger colliders of its own object. A kinematic
+// is one compound shape made of the enabled non-trigger colliders of its own
+// object and of its children (at any depth), each where it sits relative to
+// the object, except the colliders on and below a child that has an enabled
+// rigid body of its own. The centre of mass is the object's origin. A
+// body with no solid collider still falls and takes forces, touching nothing.
+// WorldCenter, ClosestPoint and explosions use the same colliders. A kinematic
 // body is not simulated: code (or a character controller) moves the object
 // and forces are ignored. Switching isKinematic at run time hands the object
 // over: the next step takes the body from where the object stands, and
@@ -80,9 +85,9 @@ public:
     /// MovePosition and MoveRotation at once.
     void MovePositionAndRotation(const Vec3& position, const Quat& rotation);
 
-    /// The body's centre: the centre of its object's enabled colliders, or the object's position.
+    /// The body's centre: the centre of its enabled colliders (own and children's), or the object's position.
     Vec3 WorldCenter() const;
-    /// The point of the body nearest to `point` (over its object's enabled colliders).
+    /// The point of the body nearest to `point` (over its enabled colliders, own and children's).
     Vec3 ClosestPoint(const Vec3& point) const;
     /// True while the body is simulated (dynamic and in the physics world).
     bool IsSimulated() const;

@@ -1,5 +1,7 @@
 #include "PhysicsTestKit.h"
 
+#include <functional>
+
 using namespace platform;
 using namespace physics_kit;
 
@@ -88,6 +90,80 @@ TEST_F(RigidbodyTest, GravityFlagAndGroundContact) {
     EXPECT_NEAR(falling.Object().Position().y, 0.5f, 0.05f) << "lands and rests on the ground";
     EXPECT_NEAR(floating.Object().Position().y, 5.0f, 1e-4f);
     EXPECT_TRUE(falling.IsSimulated());
+}
+
+TEST_F(RigidbodyTest, ABodyIsMadeOfTheCollidersOnItsObjectAndItsChildren) {
+    // Each case: where the solid colliders of a falling body sit. The body
+    // must land on the ground with its lowest solid on it.
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject& body)> build;
+        float restingY; // of the body's object
+    };
+    auto child = [this](SceneObject& parent, const char* name, const Vec3& local, const Vec3& size) {
+        SceneObject& c = world->CreateObject(name, &parent);
+        c.SetLocalPosition(local);
+        c.AddComponent<BoxCollider>().size = size;
+        return &c;
+    };
+    const Case cases[] = {
+        {"on its own object", [](SceneObject& b) { b.AddComponent<BoxCollider>(); }, 0.5f},
+        {"on a child", [&](SceneObject& b) { child(b, "Shell", {0, 0, 0}, {1, 1, 1}); }, 0.5f},
+        {"on a child below the object", [&](SceneObject& b) { child(b, "Feet", {0, -1, 0}, {1, 1, 1}); }, 1.5f},
+        {"on a grandchild",
+         [&](SceneObject& b) {
+             SceneObject& mid = world->CreateObject("Mid", &b);
+             child(mid, "Shell", {0, 0, 0}, {2, 2, 2});
+         },
+         1.0f},
+        {"on the object and a child",
+         [&](SceneObject& b) {
+             b.AddComponent<BoxCollider>();
+             child(b, "Leg", {0, -1.5f, 0}, {1, 2, 1});
+         },
+         2.5f},
+        {"a trigger child does not hold it up",
+         [&](SceneObject& b) {
+             b.AddComponent<BoxCollider>();
+             SceneObject* zone = child(b, "Zone", {0, -3, 0}, {4, 1, 4});
+             zone->GetComponent<BoxCollider>()->isTrigger = true;
+         },
+         0.5f},
+        {"a child with a body of its own is not part of it",
+         [&](SceneObject& b) {
+             b.AddComponent<BoxCollider>();
+             SceneObject* other = child(b, "Other", {3, -1, 0}, {1, 1, 1});
+             other->AddComponent<Rigidbody>().isKinematic = true;
+         },
+         0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world = std::make_unique<World>();
+        Box(*world, "Ground", {0, -0.5f, 0}, {40, 1, 40});
+        SceneObject& body = world->CreateObject("Body");
+        body.SetPosition({0, 6, 0});
+        c.build(body);
+        auto& rb = body.AddComponent<Rigidbody>();
+        RunFor(*world, 3.0);
+        EXPECT_NEAR(body.Position().y, c.restingY, 0.06f);
+        EXPECT_TRUE(rb.IsSimulated());
+    }
+}
+
+TEST_F(RigidbodyTest, ExplosionsReachTheCollidersOfTheBodysChildren) {
+    // The nearest point and the centre of the body include its child's box.
+    SceneObject& body = world->CreateObject("Body");
+    body.SetPosition({0, 0, 0});
+    SceneObject& shell = world->CreateObject("Shell", &body);
+    shell.SetLocalPosition({4, 0, 0});
+    shell.AddComponent<BoxCollider>().size = {2, 2, 2};
+    auto& rb = body.AddComponent<Rigidbody>();
+    rb.useGravity = false;
+    EXPECT_NEAR(rb.WorldCenter().x, 4.0f, 1e-4f);
+    EXPECT_NEAR(rb.ClosestPoint({10, 0, 0}).x, 5.0f, 1e-4f);
+    rb.AddExplosionForce(100.0f, {10, 0, 0}, 10.0f, 0.0f, ForceMode::Impulse);
+    EXPECT_NEAR(rb.velocity.x, -50.0f, 1e-3f) << "5 of 10 from the nearest point, pushed away";
 }
 
 TEST_F(RigidbodyTest, KinematicBodiesIgnoreForcesAndStayWithTheirObject) {
