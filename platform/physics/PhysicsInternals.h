@@ -65,6 +65,8 @@ struct BodyState {
     std::unique_ptr<btCollisionShape> placeholder; // when the object has no solid collider
     std::unique_ptr<btRigidBody> body;
     std::vector<float> signature; // the parts the compound was built from
+    std::vector<float> partRadius; // per part: the radius of the largest sphere inside it
+    btTransform before = btTransform::getIdentity(); // placement before this step's simulation
     bool inWorld = false;
     btTransform written = btTransform::getIdentity(); // what the last step wrote to the object
     btVector3 readVelocity{0, 0, 0};

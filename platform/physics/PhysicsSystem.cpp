@@ -162,6 +162,26 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
+/// The nearest solid collider of another object a fast body's swept sphere
+/// runs into, ignoring surfaces it moves away from or along.
+struct FastBodySweep : btCollisionWorld::ClosestConvexResultCallback {
+    const SceneObject* self;
+    btVector3 motion;
+    FastBodySweep(const btVector3& from, const btVector3& to, const SceneObject* bodyObject)
+        : ClosestConvexResultCallback(from, to), self(bodyObject), motion(to - from) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ColliderBody* c = ColliderOf(ObjectOf(proxy));
+        return c && !c->trigger && !SameOrBelow(c->owner->Object(), *self);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        const btVector3 n = normalInWorldSpace
+                                ? r.m_hitNormalLocal
+                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.dot(motion) >= 0.0f) return m_closestHitFraction;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -417,8 +437,10 @@ struct PhysicsSystem::Impl {
         RemoveBody(b);
         b.signature = std::move(sig);
         b.parts.clear();
+        b.partRadius.clear();
         b.compound = std::make_unique<btCompoundShape>();
         for (auto& [s, c] : parts) {
+            b.partRadius.push_back(SweepThreshold(s));
             std::unique_ptr<btConvexShape> shape = MakeShape(s);
             b.compound->addChildShape(Placement(s), shape.get());
             b.parts.push_back(std::move(shape));
@@ -499,12 +521,46 @@ struct PhysicsSystem::Impl {
         body.setLinearVelocity(ToBt(v));
         body.setAngularVelocity(ToBt(rb.angularVelocity));
         if (wake || rb.useGravity) body.activate(true);
+        b.before = body.getWorldTransform();
+    }
+
+    /// Continuous collision for small fast bodies. The library's own swept
+    /// sphere test skips compound shapes, and every body is one, so the same
+    /// test runs here after the step: each part whose centre moved farther
+    /// than its inner radius in the step sweeps a sphere of 0.8 × that radius
+    /// from its old to its new centre against the solid colliders of other
+    /// objects, and the body is put back to the earliest hit (keeping its
+    /// velocity, so the next step's contact stops it there). Bodies that move
+    /// less than that per step are left to the discrete contacts.
+    void ClampFastMotion(BodyState& b) {
+        btRigidBody& body = *b.body;
+        const btTransform after = body.getWorldTransform();
+        const btVector3 motion = after.getOrigin() - b.before.getOrigin();
+        if (b.partRadius.empty() || motion.length2() < 1e-12f) return;
+        float earliest = 1.0f;
+        for (int i = 0; i < b.compound->getNumChildShapes() && i < static_cast<int>(b.partRadius.size()); ++i) {
+            const btTransform& local = b.compound->getChildTransform(i);
+            const btVector3 from = (b.before * local).getOrigin();
+            const btVector3 to = (after * local).getOrigin();
+            const float radius = b.partRadius[static_cast<size_t>(i)];
+            if ((to - from).length() <= radius) continue;
+            btSphereShape probe(std::max(0.8f * radius, kMinExtent));
+            FastBodySweep cb(from, to, &b.owner->Object());
+            dynamics->convexSweepTest(&probe, btTransform(btQuaternion::getIdentity(), from),
+                                      btTransform(btQuaternion::getIdentity(), to), cb);
+            if (cb.hasHit()) earliest = std::min(earliest, static_cast<float>(cb.m_closestHitFraction));
+        }
+        if (earliest >= 1.0f) return;
+        btTransform clamped = after;
+        clamped.setOrigin(b.before.getOrigin() + motion * earliest);
+        body.proceedToTransform(clamped);
     }
 
     /// After the step: the simulated body moves its object.
     bool FinishBody(BodyState& b) {
         if (!b.inWorld) return false;
         Rigidbody& rb = *b.owner;
+        if (IsFinite(ToGlm(b.body->getWorldTransform().getOrigin()))) ClampFastMotion(b);
         const btTransform& t = b.body->getWorldTransform();
         if (!IsFinite(ToGlm(t.getOrigin())) || !IsFinite(ToGlm(b.body->getLinearVelocity()))) {
             // The simulation blew up (absurd forces): stop the body where its object was.

@@ -32,6 +32,14 @@
 // and it hears OnTriggerEnter for every collider it passed through between
 // frames. The motion of a dynamic body by the simulation is swept the same way.
 //
+// Continuous collision: a dynamic body that moves farther in one step than
+// the inner radius of one of its colliders (half the smallest edge of a box,
+// the radius of a sphere or capsule) is swept along the step with a sphere of
+// 0.8 of that radius and stopped at the first solid collider it would have
+// crossed, so small fast bodies (debris, thrown crates, a 0.1 m ball at 300
+// m/s) never pass through walls or the ground. Slower bodies use the
+// ordinary contacts only.
+//
 // Forces: ForceMode::Force (the default) is a continuous force, applied at
 // the next physics step as velocity += force / mass × step; Impulse changes
 // velocity at once by impulse / mass; Acceleration and VelocityChange ignore

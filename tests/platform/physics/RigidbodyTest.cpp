@@ -166,6 +166,39 @@ TEST_F(RigidbodyTest, ExplosionsReachTheCollidersOfTheBodysChildren) {
     EXPECT_NEAR(rb.velocity.x, -50.0f, 1e-3f) << "5 of 10 from the nearest point, pushed away";
 }
 
+TEST_F(RigidbodyTest, SmallFastBodiesNeverPassThroughSolidColliders) {
+    // A 0.1 m ball thrown at a 1 m box (faces at z 9.5 and 10.5) from 24
+    // start offsets, so the box falls anywhere between two steps' places.
+    struct Case {
+        float speed;
+        bool sphere; // else a 0.2 m cube
+    };
+    for (Case c : {Case{50, true}, Case{100, true}, Case{100, false}, Case{300, true}}) {
+        int crossed = 0;
+        for (int k = 0; k < 24; ++k) {
+            World w;
+            Box(w, "Wall", {0, 0, 10}, {1, 1, 1});
+            SceneObject& ball = c.sphere ? Sphere(w, "Ball", {0, 0, 0.04f * static_cast<float>(k)}, 0.1f)
+                                         : Box(w, "Ball", {0, 0, 0.04f * static_cast<float>(k)}, Vec3(0.2f));
+            auto& rb = ball.AddComponent<Rigidbody>();
+            rb.useGravity = false;
+            rb.mass = 0.05f;
+            rb.velocity = {0, 0, c.speed};
+            RunFor(w, 1.0);
+            crossed += ball.Position().z > 9.5f ? 1 : 0;
+        }
+        EXPECT_EQ(crossed, 0) << "speed " << c.speed << (c.sphere ? " sphere" : " cube");
+    }
+    // A big slow body is not slowed or stopped by the continuous test.
+    Box(*world, "Ground", {0, -0.5f, 0}, {40, 1, 40});
+    SceneObject& crate = Box(*world, "Crate", {0, 0.6f, 0}, {1, 1, 1});
+    auto& rb = crate.AddComponent<Rigidbody>();
+    rb.useGravity = false;
+    rb.velocity = {2, 0, 0};
+    RunFor(*world, 1.0);
+    EXPECT_NEAR(crate.Position().x, 2.0f, 0.05f);
+}
+
 TEST_F(RigidbodyTest, KinematicBodiesIgnoreForcesAndStayWithTheirObject) {
     Rigidbody& rb = Crate({0, 0, 0});
     rb.isKinematic = true;
