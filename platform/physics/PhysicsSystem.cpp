@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -289,8 +290,11 @@ struct PhysicsSystem::Impl {
     }
     static bool Differs(const detail::TransformWatch& w) {
         const SceneObject& o = *w.object;
-        return o.LocalPosition() != w.position || o.LocalRotation() != w.rotation || o.LocalScale() != w.scale ||
-               o.Parent() != w.parent;
+        // Bitwise, so that a NaN left in a transform is not taken for a new move every time.
+        const Vec3 p = o.LocalPosition(), sc = o.LocalScale();
+        const Quat q = o.LocalRotation();
+        return std::memcmp(&p, &w.position, sizeof p) != 0 || std::memcmp(&q, &w.rotation, sizeof q) != 0 ||
+               std::memcmp(&sc, &w.scale, sizeof sc) != 0 || o.Parent() != w.parent;
     }
 
     /// Remembers the transforms the placement of `b` was computed from.
@@ -388,6 +392,8 @@ struct PhysicsSystem::Impl {
             for (Collider* c : newcomers)
                 Sync(*c->body_);
             newcomers.clear();
+            // The engine core keeps no record of which transforms changed, so
+            // this looks at every collider's object: a few nanoseconds each.
             for (std::size_t i = 0; i < colliders.size(); ++i)
                 if (TransformChanged(i)) Sync(*colliders[i]);
             return;
