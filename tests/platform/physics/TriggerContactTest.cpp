@@ -299,6 +299,37 @@ TEST_F(TriggerContactTest, ContactsOfAColliderTakenAwayByAnEarlierHandlerAreDrop
     EXPECT_FALSE(bullet.ActiveSelf());
 }
 
+/// Destroys its own object at its first contact; counts into the test's
+/// variables, which outlive the component.
+class DestroyOnContact : public Component {
+    GIANTS_COMPONENT(DestroyOnContact)
+public:
+    int* contacts = nullptr;
+    int* contactsWhileDestroyed = nullptr;
+    void OnTriggerEnter(Collider&) override {
+        ++*contacts;
+        if (Object().IsDestroyed()) ++*contactsWhileDestroyed;
+        GetWorld().Destroy(Object());
+    }
+};
+
+TEST_F(TriggerContactTest, ADestroyedColliderKeepsItsContactsUntilTheFrameEnds) {
+    // Destruction is deferred: the second contact of the step still comes,
+    // and the handler can tell by IsDestroyed(). After the frame it is gone.
+    Box(*world, "Giant", {0, 0, 0}, {1, 1, 1}, 9, false, "Giants");
+    Box(*world, "Wall", {0.6f, 0, 0}, {1, 1, 1}, 11, false, "Wall");
+    SceneObject& bullet = Sphere(*world, "Bullet", {0.3f, 0, 0}, 0.2f, true);
+    int contacts = 0, whileDestroyed = 0;
+    auto& handler = bullet.AddComponent<DestroyOnContact>();
+    handler.contacts = &contacts;
+    handler.contactsWhileDestroyed = &whileDestroyed;
+    for (int i = 0; i < 5 && contacts == 0; ++i)
+        Step();
+    EXPECT_EQ(contacts, 2);
+    EXPECT_EQ(whileDestroyed, 1);
+    EXPECT_EQ(PhysicsSystem::Of(*world).ColliderCount(), 2) << "the bullet left at the end of that frame";
+}
+
 TEST_F(TriggerContactTest, CharacterControllerAndRigidBodyCollidersReportContacts) {
     SceneObject& bag = Box(*world, "Bag", {3, 1, 0}, {1, 2, 1}, 0, true, "GunBag");
     auto& bagRec = bag.AddComponent<ContactRecorder>();
