@@ -364,6 +364,13 @@ struct PhysicsSystem::Impl {
             if (c->body_ && c->body_->system == owner) Sync(*c->body_, motion);
     }
 
+    /// Syncs the colliders on `root` and below it whose transform was set by
+    /// code since they were last read (teleports).
+    void SyncChangedBelow(SceneObject& root) {
+        for (Collider* c : root.GetComponentsInChildren<Collider>())
+            if (c->body_ && c->body_->system == owner && TransformChanged(c->body_->index)) Sync(*c->body_);
+    }
+
     void SyncAll() {
         for (auto& c : colliders)
             Sync(*c);
@@ -391,7 +398,6 @@ struct PhysicsSystem::Impl {
             syncedStep == world->Time().physicsStepCount) {
             for (Collider* c : newcomers)
                 Sync(*c->body_);
-            newcomers.clear();
             // The engine core keeps no record of which transforms changed, so
             // this looks at every collider's object: a few nanoseconds each.
             for (std::size_t i = 0; i < colliders.size(); ++i)
@@ -696,7 +702,7 @@ void PhysicsSystem::MoveBody(Rigidbody& body, const Vec3& position, const Quat& 
         return;
     }
     // Whatever code set before this move is a teleport; only this move is swept.
-    m.EnsureSynced();
+    m.SyncChangedBelow(o);
     o.SetPositionAndRotation(position, rotation);
     m.SyncBelow(o, Impl::Motion::Swept);
 }
