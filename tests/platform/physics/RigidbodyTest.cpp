@@ -199,6 +199,35 @@ TEST_F(RigidbodyTest, SmallFastBodiesNeverPassThroughSolidColliders) {
     EXPECT_NEAR(crate.Position().x, 2.0f, 0.05f);
 }
 
+TEST_F(RigidbodyTest, DebrisThrownByAnExplosionStaysInsideThinWalls) {
+    // A building's debris: 27 cubes of 0.3 m in a room with a 0.2 m floor,
+    // walls and roof, blown up from just below their middle (strength 1500,
+    // radius 10, upward modifier 10, a continuous force).
+    Box(*world, "Floor", {0, -0.1f, 0}, {12, 0.2f, 12});
+    Box(*world, "Roof", {0, 6.1f, 0}, {12, 0.2f, 12});
+    Box(*world, "WallE", {6.1f, 3, 0}, {0.2f, 6, 12});
+    Box(*world, "WallW", {-6.1f, 3, 0}, {0.2f, 6, 12});
+    Box(*world, "WallN", {0, 3, 6.1f}, {12, 6, 0.2f});
+    Box(*world, "WallS", {0, 3, -6.1f}, {12, 6, 0.2f});
+    std::vector<Rigidbody*> debris;
+    for (int i = 0; i < 27; ++i) {
+        SceneObject& cube = Box(*world, "Cube", {-0.4f + 0.4f * (i % 3), 0.15f + 0.4f * ((i / 3) % 3),
+                                                 -0.4f + 0.4f * (i / 9)},
+                                Vec3(0.3f));
+        debris.push_back(&cube.AddComponent<Rigidbody>());
+    }
+    Step(2);
+    for (Rigidbody* rb : debris)
+        rb->AddExplosionForce(1500.0f, {0.1f, 0.3f, 0.05f}, 10.0f, 10.0f);
+    RunFor(*world, 4.0);
+    int escaped = 0;
+    for (Rigidbody* rb : debris) {
+        const Vec3 p = rb->Object().Position();
+        escaped += (p.y < 0.0f || p.y > 6.0f || std::abs(p.x) > 6.0f || std::abs(p.z) > 6.0f) ? 1 : 0;
+    }
+    EXPECT_EQ(escaped, 0);
+}
+
 TEST_F(RigidbodyTest, KinematicBodiesIgnoreForcesAndStayWithTheirObject) {
     Rigidbody& rb = Crate({0, 0, 0});
     rb.isKinematic = true;
