@@ -338,6 +338,12 @@ TEST_F(NonFiniteInputTest, NaNAndInfinityNeverReachTheSimulation) {
     Step(3);
     EXPECT_EQ(rb.velocity, Vec3(0.0f));
     EXPECT_TRUE(IsFiniteVec(crate.Position()));
+
+    const Vec3 before = crate.Position();
+    rb.MovePosition({0, std::nanf(""), 0});
+    rb.MoveRotation(Quat(std::nanf(""), 0, 0, 1));
+    EXPECT_EQ(crate.Position(), before);
+    EXPECT_EQ(log->Count("physics: the rigid body of \"Crate\" was asked to move to a non-finite"), 2);
 }
 
 } // namespace

@@ -165,21 +165,26 @@ TEST_F(TriggerContactTest, FastBulletNeverPassesThroughAThinCollider) {
     // units/s towards a 1-unit-thick wall, at 30 frames per second, moved per
     // step or per frame, from several offsets so the wall falls between
     // sampled positions.
+    // The game's bullet is a 0.1 m trigger sphere: that case too.
     struct Case {
         bool inPhysicsStep;
         bool bulletIsTrigger;
         float startZ;
+        bool sphere = false;
     };
     std::vector<Case> cases;
     for (bool step : {true, false})
         for (bool bulletTrigger : {true, false})
-            for (float z : {0.0f, 0.37f, 0.81f, 1.5f})
+            for (float z : {0.0f, 0.37f, 0.81f, 1.5f}) {
                 cases.push_back({step, bulletTrigger, z});
+                if (bulletTrigger) cases.push_back({step, bulletTrigger, z, true});
+            }
     for (const Case& c : cases) {
         World w;
         SceneObject& wall = Box(w, "Wall", {0, 0, 20}, {4, 4, 1}, 11, !c.bulletIsTrigger, "Wall");
         auto& wallRec = wall.AddComponent<ContactRecorder>();
-        SceneObject& bullet = Box(w, "Bullet", {0, 0, c.startZ}, Vec3(0.2f), 0, c.bulletIsTrigger);
+        SceneObject& bullet = c.sphere ? Sphere(w, "Bullet", {0, 0, c.startZ}, 0.1f, true)
+                                       : Box(w, "Bullet", {0, 0, c.startZ}, Vec3(0.2f), 0, c.bulletIsTrigger);
         bullet.AddComponent<Rigidbody>().isKinematic = true;
         auto& rec = bullet.AddComponent<ContactRecorder>();
         auto& mover = bullet.AddComponent<Mover>();
@@ -188,7 +193,8 @@ TEST_F(TriggerContactTest, FastBulletNeverPassesThroughAThinCollider) {
         StepFrames(w, 30, 1.0f / 30.0f); // one second: far past the wall
         ASSERT_GT(bullet.Position().z, 40.0f);
         EXPECT_EQ(rec.others, (std::vector<std::string>{"Wall"}))
-            << "step " << c.inPhysicsStep << " trigger bullet " << c.bulletIsTrigger << " z " << c.startZ;
+            << "step " << c.inPhysicsStep << " trigger bullet " << c.bulletIsTrigger << " z " << c.startZ
+            << (c.sphere ? " sphere" : " box");
         EXPECT_EQ(wallRec.others.size(), 1u);
     }
 }
