@@ -490,4 +490,38 @@ TEST_F(CrowdTest, CloseAgentsSentToOnePointDoNotStackOntoEachOther) {
     }
 }
 
+TEST_F(CrowdTest, ALargerAgentJoiningLaterIsKeptApartFromTheCrowd) {
+    // Twenty small agents gather at a point; then a giant three times their
+    // radius joins and walks through the gathering to the far side.
+    world = std::make_unique<World>();
+    AddGround(*world, {60, 60});
+    std::vector<NavMeshAgent*> small;
+    for (int i = 0; i < 20; ++i) {
+        small.push_back(&AddAgent(*world, "A" + std::to_string(i),
+                                  {-6.0f + 2.0f * static_cast<float>(i % 5), 0, -4.0f + 2.0f * static_cast<float>(i / 5)}));
+        small.back()->acceleration = 8.0f;
+    }
+    ASSERT_TRUE(Nav().Build(*world));
+    for (NavMeshAgent* a : small)
+        ASSERT_TRUE(a->SetDestination({0, 0, 0}));
+    Step(static_cast<int>(8.0f / kDt), kDt);
+    NavMeshAgent& giant = AddAgent(*world, "Giant", {-15, 0, 0});
+    giant.radius = 1.5f;
+    giant.acceleration = 8.0f;
+    Step(1, kDt);
+    ASSERT_TRUE(giant.SetDestination({15, 0, 0}));
+    float closest = 1e9f;
+    for (int frame = 0; frame < static_cast<int>(15.0f / kDt); ++frame) {
+        Step(1, kDt);
+        for (NavMeshAgent* a : small) {
+            const Vec3 d = a->Object().Position() - giant.Object().Position();
+            closest = std::min(closest, glm::length(Vec2(d.x, d.z)));
+        }
+    }
+    EXPECT_GE(closest, 0.75f * (1.5f + 0.5f)) << "nearest approach of the giant's centre to a small agent's";
+    EXPECT_LT(WorstOverlap(small, 0.5f), 0.5f);
+    EXPECT_GT(giant.Object().Position().x, 12.0f) << "the giant got through";
+    EXPECT_EQ(Nav().PlacedAgentCount(), 21);
+}
+
 } // namespace
