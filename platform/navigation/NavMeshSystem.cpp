@@ -87,7 +87,7 @@ struct NavMeshSystem::Impl {
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     dtQueryFilter filter;
     int capacity = 0;
-    float gridRadius = 0.5f; // the agent radius the crowd's neighbour grid was made for
+    float gridRadius = 0.5f;            // the agent radius the crowd's neighbour grid was made for
     std::vector<NavMeshAgent*> agents;  // registered (enabled), in registration order
     std::vector<NavMeshAgent*> byIndex; // crowd slot -> agent
     bool geometryDirty = false;

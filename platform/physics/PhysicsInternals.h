@@ -49,10 +49,10 @@ struct ColliderBody {
     // the last step, or where a teleport (a transform set by code) put it.
     btTransform sweepFrom = btTransform::getIdentity();
     std::vector<TransformWatch> ancestors; // what `transform` was computed from, above the object
-    bool fresh = true;            // not yet through a physics step
-    bool moved = false;           // moved or changed since the last physics step
-    float sweepThreshold = 0.0f;  // moves longer than this are swept
-    bool warnedNonFinite = false; // logged once until the transform is sound again
+    bool fresh = true;                     // not yet through a physics step
+    bool moved = false;                    // moved or changed since the last physics step
+    float sweepThreshold = 0.0f;           // moves longer than this are swept
+    bool warnedNonFinite = false;          // logged once until the transform is sound again
 };
 
 /// One registered rigid body.
@@ -64,8 +64,8 @@ struct BodyState {
     std::vector<std::unique_ptr<btCollisionShape>> parts;
     std::unique_ptr<btCollisionShape> placeholder; // when the object has no solid collider
     std::unique_ptr<btRigidBody> body;
-    std::vector<float> signature; // the parts the compound was built from
-    std::vector<float> partRadius; // per part: the radius of the largest sphere inside it
+    std::vector<float> signature;                    // the parts the compound was built from
+    std::vector<float> partRadius;                   // per part: the radius of the largest sphere inside it
     btTransform before = btTransform::getIdentity(); // placement before this step's simulation
     bool inWorld = false;
     btTransform written = btTransform::getIdentity(); // what the last step wrote to the object

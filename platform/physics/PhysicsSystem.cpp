@@ -550,7 +550,8 @@ struct PhysicsSystem::Impl {
         const btVector3 motion = after.getOrigin() - b.before.getOrigin();
         if (b.partRadius.empty() || motion.length2() < 1e-12f) return;
         float earliest = 1.0f;
-        for (int i = 0; i < b.compound->getNumChildShapes() && i < static_cast<int>(b.partRadius.size()); ++i) {
+        for (int i = 0; i < b.compound->getNumChildShapes() && i < static_cast<int>(b.partRadius.size());
+             ++i) {
             const btTransform& local = b.compound->getChildTransform(i);
             const btVector3 from = (b.before * local).getOrigin();
             const btVector3 to = (after * local).getOrigin();
@@ -696,7 +697,8 @@ void PhysicsSystem::UnregisterBody(Rigidbody& body) {
 void PhysicsSystem::MoveBody(Rigidbody& body, const Vec3& position, const Quat& rotation) {
     Impl& m = *impl_;
     SceneObject& o = body.Object();
-    if (!IsFinite(position) || !IsFinite(Vec3(rotation.x, rotation.y, rotation.z)) || !std::isfinite(rotation.w)) {
+    if (!IsFinite(position) || !IsFinite(Vec3(rotation.x, rotation.y, rotation.z)) ||
+        !std::isfinite(rotation.w)) {
         Log::Error("physics: the rigid body of \"" + o.Name() +
                    "\" was asked to move to a non-finite position or rotation; it stays where it was");
         return;

@@ -485,7 +485,10 @@ TEST_F(CrowdTest, CloseAgentsSentToOnePointDoNotStackOntoEachOther) {
         EXPECT_LT(worstWhileWalking, 0.6f) << "deepest overlap on the way, in radii";
         int reached = 0;
         for (NavMeshAgent* a : agents)
-            reached += Distance(a->Object().Position(), {12, 0, 0}) < 0.5f * std::sqrt(static_cast<float>(count)) + 2.0f ? 1 : 0;
+            reached += Distance(a->Object().Position(), {12, 0, 0}) <
+                               0.5f * std::sqrt(static_cast<float>(count)) + 2.0f
+                           ? 1
+                           : 0;
         EXPECT_EQ(reached, count) << "every agent gathers round the goal";
     }
 }
@@ -497,8 +500,9 @@ TEST_F(CrowdTest, ALargerAgentJoiningLaterIsKeptApartFromTheCrowd) {
     AddGround(*world, {60, 60});
     std::vector<NavMeshAgent*> small;
     for (int i = 0; i < 20; ++i) {
-        small.push_back(&AddAgent(*world, "A" + std::to_string(i),
-                                  {-6.0f + 2.0f * static_cast<float>(i % 5), 0, -4.0f + 2.0f * static_cast<float>(i / 5)}));
+        small.push_back(&AddAgent(
+            *world, "A" + std::to_string(i),
+            {-6.0f + 2.0f * static_cast<float>(i % 5), 0, -4.0f + 2.0f * static_cast<float>(i / 5)}));
         small.back()->acceleration = 8.0f;
     }
     ASSERT_TRUE(Nav().Build(*world));

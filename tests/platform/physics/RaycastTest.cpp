@@ -116,21 +116,51 @@ TEST_F(RaycastTest, MovesByCodeAreSeenByTheNextCastOfTheSameFrame) {
     };
     auto find = [](World& w, const char* name) -> SceneObject& { return *w.Find(name); };
     const Case cases[] = {
-        {"moved out of the ray", [](World& w) { Box(w, "Giant", {0, 0, 10}, {1, 1, 1}, 9); },
-         [&](World& w) { find(w, "Giant").SetPosition({30, 0, 10}); }, "Giant", ""},
-        {"moved into the ray", [](World& w) { Box(w, "Giant", {30, 0, 10}, {1, 1, 1}, 9); },
-         [&](World& w) { find(w, "Giant").SetPosition({0, 0, 10}); }, "", "Giant"},
+        {"moved out of the ray",
+         [](World& w) {
+             Box(w, "Giant", {0, 0, 10}, {1, 1, 1}, 9);
+         },
+         [&](World& w) {
+             find(w, "Giant").SetPosition({30, 0, 10});
+         },
+         "Giant", ""},
+        {"moved into the ray",
+         [](World& w) {
+             Box(w, "Giant", {30, 0, 10}, {1, 1, 1}, 9);
+         },
+         [&](World& w) {
+             find(w, "Giant").SetPosition({0, 0, 10});
+         },
+         "", "Giant"},
         {"moved in front of another",
          [](World& w) {
              Box(w, "Building", {0, 0, 20}, {4, 4, 1}, 11);
              Box(w, "Giant", {30, 0, 10}, {1, 1, 1}, 9);
          },
-         [&](World& w) { find(w, "Giant").SetLocalPosition({0, 0, 10}); }, "Building", "Giant"},
-        {"turned out of the ray", [](World& w) { Box(w, "Wall", {3, 0, 10}, {8, 1, 0.2f}, 11); },
-         [&](World& w) { find(w, "Wall").SetEulerAngles({0, 0, 90}); }, "Wall", ""},
-        {"turned into the ray", [](World& w) { Box(w, "Wall", {0, 1, 10}, {3, 0.2f, 0.2f}, 11); },
-         [&](World& w) { find(w, "Wall").SetEulerAngles({0, 0, 90}); }, "", "Wall"},
-        {"scaled up to the ray", [](World& w) { Box(w, "Giant", {2, 0, 10}, {1, 1, 1}, 9); },
+         [&](World& w) {
+             find(w, "Giant").SetLocalPosition({0, 0, 10});
+         },
+         "Building", "Giant"},
+        {"turned out of the ray",
+         [](World& w) {
+             Box(w, "Wall", {3, 0, 10}, {8, 1, 0.2f}, 11);
+         },
+         [&](World& w) {
+             find(w, "Wall").SetEulerAngles({0, 0, 90});
+         },
+         "Wall", ""},
+        {"turned into the ray",
+         [](World& w) {
+             Box(w, "Wall", {0, 1, 10}, {3, 0.2f, 0.2f}, 11);
+         },
+         [&](World& w) {
+             find(w, "Wall").SetEulerAngles({0, 0, 90});
+         },
+         "", "Wall"},
+        {"scaled up to the ray",
+         [](World& w) {
+             Box(w, "Giant", {2, 0, 10}, {1, 1, 1}, 9);
+         },
          [&](World& w) { find(w, "Giant").SetLocalScale(Vec3(6.0f)); }, "", "Giant"},
         {"parent moved",
          [](World& w) {
@@ -138,7 +168,10 @@ TEST_F(RaycastTest, MovesByCodeAreSeenByTheNextCastOfTheSameFrame) {
              SceneObject& giant = Box(w, "Giant", {0, 0, 10}, {1, 1, 1}, 9);
              giant.SetParent(&root);
          },
-         [&](World& w) { find(w, "Level").SetPosition({0, 5, 0}); }, "Giant", ""},
+         [&](World& w) {
+             find(w, "Level").SetPosition({0, 5, 0});
+         },
+         "Giant", ""},
         {"grandparent turned",
          [](World& w) {
              SceneObject& root = w.CreateObject("Level");
@@ -146,14 +179,20 @@ TEST_F(RaycastTest, MovesByCodeAreSeenByTheNextCastOfTheSameFrame) {
              SceneObject& point = Box(w, "Point", {0, 0, 10}, {1, 1, 1}, 9);
              point.SetParent(&mid);
          },
-         [&](World& w) { find(w, "Level").SetEulerAngles({0, 90, 0}); }, "Point", ""},
+         [&](World& w) {
+             find(w, "Level").SetEulerAngles({0, 90, 0});
+         },
+         "Point", ""},
         {"re-parented under a moved parent",
          [](World& w) {
              w.CreateObject("Holder").SetPosition({0, 0, 8});
              Box(w, "Giant", {0, 0, -5}, {1, 1, 1}, 9);
          },
          [&](World& w) { find(w, "Giant").SetParent(&find(w, "Holder"), false); }, "", "Giant"},
-        {"layer changed", [](World& w) { Box(w, "Building", {0, 0, 10}, {1, 1, 1}, 0); },
+        {"layer changed",
+         [](World& w) {
+             Box(w, "Building", {0, 0, 10}, {1, 1, 1}, 0);
+         },
          [&](World& w) { find(w, "Building").SetLayer(11); }, "", "Building"},
     };
     for (const Case& c : cases) {

@@ -108,8 +108,16 @@ TEST_F(RigidbodyTest, ABodyIsMadeOfTheCollidersOnItsObjectAndItsChildren) {
     };
     const Case cases[] = {
         {"on its own object", [](SceneObject& b) { b.AddComponent<BoxCollider>(); }, 0.5f},
-        {"on a child", [&](SceneObject& b) { child(b, "Shell", {0, 0, 0}, {1, 1, 1}); }, 0.5f},
-        {"on a child below the object", [&](SceneObject& b) { child(b, "Feet", {0, -1, 0}, {1, 1, 1}); }, 1.5f},
+        {"on a child",
+         [&](SceneObject& b) {
+             child(b, "Shell", {0, 0, 0}, {1, 1, 1});
+         },
+         0.5f},
+        {"on a child below the object",
+         [&](SceneObject& b) {
+             child(b, "Feet", {0, -1, 0}, {1, 1, 1});
+         },
+         1.5f},
         {"on a grandchild",
          [&](SceneObject& b) {
              SceneObject& mid = world->CreateObject("Mid", &b);
@@ -211,9 +219,9 @@ TEST_F(RigidbodyTest, DebrisThrownByAnExplosionStaysInsideThinWalls) {
     Box(*world, "WallS", {0, 3, -6.1f}, {12, 6, 0.2f});
     std::vector<Rigidbody*> debris;
     for (int i = 0; i < 27; ++i) {
-        SceneObject& cube = Box(*world, "Cube", {-0.4f + 0.4f * (i % 3), 0.15f + 0.4f * ((i / 3) % 3),
-                                                 -0.4f + 0.4f * (i / 9)},
-                                Vec3(0.3f));
+        SceneObject& cube =
+            Box(*world, "Cube",
+                {-0.4f + 0.4f * (i % 3), 0.15f + 0.4f * ((i / 3) % 3), -0.4f + 0.4f * (i / 9)}, Vec3(0.3f));
         debris.push_back(&cube.AddComponent<Rigidbody>());
     }
     Step(2);

@@ -214,7 +214,10 @@ TEST_F(TriggerContactTest, TeleportsTouchNothingOnTheWayAndMotionTouchesEverythi
         {"SetPosition", nullptr, [&](SceneObject& b, SceneObject&) { b.SetPosition(far); }, false},
         {"SetLocalPosition", nullptr, [&](SceneObject& b, SceneObject&) { b.SetLocalPosition(far); }, false},
         {"SetPositionAndRotation", nullptr,
-         [&](SceneObject& b, SceneObject&) { b.SetPositionAndRotation(far, EulerToQuat({0, 90, 0})); }, false},
+         [&](SceneObject& b, SceneObject&) {
+             b.SetPositionAndRotation(far, EulerToQuat({0, 90, 0}));
+         },
+         false},
         {"parent set by code", [](SceneObject& b, SceneObject& h) { b.SetParent(&h); },
          [&](SceneObject&, SceneObject& h) { h.SetPosition(far); }, false},
         {"re-parented far away", nullptr,
@@ -230,7 +233,10 @@ TEST_F(TriggerContactTest, TeleportsTouchNothingOnTheWayAndMotionTouchesEverythi
          [](SceneObject& b, SceneObject&) { b.AddComponent<Rigidbody>().useGravity = false; },
          [&](SceneObject& b, SceneObject&) { b.SetPosition(far); }, false},
         {"SetPosition onto the trigger", nullptr,
-         [](SceneObject& b, SceneObject&) { b.SetPosition({50, 0, 0}); }, true},
+         [](SceneObject& b, SceneObject&) {
+             b.SetPosition({50, 0, 0});
+         },
+         true},
         {"taken again at a muzzle past it, then moved on",
          [](SceneObject& b, SceneObject&) { b.AddComponent<Rigidbody>().isKinematic = true; },
          [&](SceneObject& b, SceneObject&) {
