@@ -229,6 +229,30 @@ TEST_F(RaycastTest, ManyCastsAndMovesInOneFrameEachSeeTheLatestPlace) {
         EXPECT_NEAR(distances[static_cast<size_t>(i)], 9.5f + 10.0f * static_cast<float>(i), 0.02f) << i;
 }
 
+TEST_F(RaycastTest, CollidersOutliveTheAncestorsTheyWereTakenFrom) {
+    // A weak point under a body under a giant; the body is handed to another
+    // root and the giant destroyed, then the point itself is taken out. Each
+    // cast must follow without reading the objects that are gone.
+    SceneObject& giant = world->CreateObject("Giant");
+    SceneObject& body = world->CreateObject("Body", &giant);
+    SceneObject& point = Box(*world, "Point", {0, 0, 10}, {1, 1, 1}, 9);
+    point.SetParent(&body);
+    SceneObject& other = world->CreateObject("Other");
+    Step();
+    EXPECT_EQ(FirstHit(AlongZ({0, 0, 0}), 100, 2560), "Point");
+    body.SetParent(&other);
+    world->Destroy(giant);
+    Step();
+    EXPECT_EQ(FirstHit(AlongZ({0, 0, 0}), 100, 2560), "Point");
+    other.SetPosition({0, 0, 5});
+    EXPECT_NEAR(Physics::RaycastAll(AlongZ({0, 0, 0}), 100, 2560).at(0).distance, 14.5f, 1e-3f);
+    point.SetParent(nullptr);
+    world->Destroy(other);
+    Step();
+    point.SetPosition({0, 0, 20});
+    EXPECT_NEAR(Physics::RaycastAll(AlongZ({0, 0, 0}), 100, 2560).at(0).distance, 19.5f, 1e-3f);
+}
+
 TEST_F(RaycastTest, ADestroyedColliderIsStillHitUntilTheFrameEnds) {
     // Destruction is deferred: the collider keeps working for the rest of the
     // frame, and game code that must skip it tests IsDestroyed().
