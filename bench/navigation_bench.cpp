@@ -8,6 +8,12 @@
 // Figures to read: the frame time and "per_agent" (seconds per agent per
 // frame). Goals: 100 agents within 1 ms a frame, and the cost per agent at
 // 1,000 within 1.25 times that at 100.
+//
+// BM_NavigationGathering is the dense case: 10, 20 or 50 agents standing 2 m
+// apart all walk to one point and press together there (each gathering lasts
+// 20 s of game time, then they are warped back and sent again). Besides the
+// frame time it reports "worst_overlap", the deepest overlap of two agents
+// seen at the end of a gathering, in radii (0: none touch).
 
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
@@ -18,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -108,6 +115,83 @@ void BM_NavigationFrame(benchmark::State& state) {
     state.counters["placed"] = placed;
 }
 BENCHMARK(BM_NavigationFrame)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+struct Gathering {
+    static constexpr float kRadius = 0.5f;
+    static constexpr int kFramesPerGathering = static_cast<int>(20.0f / kDt);
+    std::unique_ptr<World> world;
+    std::vector<NavMeshAgent*> agents;
+    std::vector<Vec3> starts;
+    const Vec3 goal{12.0f, 0.0f, 0.0f};
+    int frame = 0;
+
+    explicit Gathering(int count) {
+        Log::ClearSinks();
+        world = std::make_unique<World>();
+        NavMeshSystem& nav = world->GetOrAddSystem<NavMeshSystem>();
+        SceneObject& ground = world->CreateObject("Ground");
+        ground.SetPosition({0.0f, -0.5f, 0.0f});
+        ground.AddComponent<NavGeometry>(NavGeometryKind::Walkable, Vec3(60.0f, 1.0f, 60.0f));
+        nav.Build(*world);
+        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+        for (int i = 0; i < count; ++i) {
+            starts.emplace_back(-10.0f + 2.0f * static_cast<float>(i % side), 0.0f,
+                                -5.0f + 2.0f * static_cast<float>(i / side));
+            SceneObject& o = world->CreateObject("Agent");
+            o.SetPosition(starts.back());
+            auto& agent = o.AddComponent<NavMeshAgent>();
+            agent.SetSpeed(3.5f);
+            agent.acceleration = 8.0f;
+            agent.radius = kRadius;
+            agents.push_back(&agent);
+        }
+        world->Frame(kDt); // places them
+        Send();
+    }
+
+    void Send() {
+        for (NavMeshAgent* a : agents)
+            a->SetDestination(goal);
+        frame = 0;
+    }
+
+    void Restart() {
+        for (size_t i = 0; i < agents.size(); ++i)
+            agents[i]->Warp(starts[i]);
+        Send();
+    }
+
+    float WorstOverlap() const {
+        float worst = 0.0f;
+        for (size_t i = 0; i < agents.size(); ++i)
+            for (size_t j = i + 1; j < agents.size(); ++j) {
+                const Vec3 a = agents[i]->Object().Position(), b = agents[j]->Object().Position();
+                const float d = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+                worst = std::max(worst, (2.0f * kRadius - d) / kRadius);
+            }
+        return worst;
+    }
+};
+
+void BM_NavigationGathering(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Gathering g(count);
+    float worst = 0.0f;
+    for (auto _ : state) {
+        g.world->Frame(kDt);
+        if (++g.frame == Gathering::kFramesPerGathering) {
+            state.PauseTiming();
+            worst = std::max(worst, g.WorstOverlap());
+            g.Restart();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["agents"] = count;
+    state.counters["per_agent"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate |
+                                                                benchmark::Counter::kInvert);
+    state.counters["worst_overlap"] = std::max(worst, g.WorstOverlap());
+}
+BENCHMARK(BM_NavigationGathering)->Arg(10)->Arg(20)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 } // namespace
 

@@ -4,12 +4,15 @@
 // cycles of colliders against a freshly built one.
 //
 // Goals: Engine/N within 1.1 × Native/N; EngineAfterChurn/N within 1.2 ×
-// Engine/N.
+// Engine/N. Every engine cast first checks each collider's transform for a
+// move by code since the last query (so casts see objects moved in the same
+// frame); that check, a few nanoseconds per collider, is part of Engine/N.
 
 #include "platform/core/World.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 
 #include <benchmark/benchmark.h>
@@ -199,27 +202,34 @@ void BM_SideBySide_ChurnedVsFresh(benchmark::State& state) {
         [&](const Ray& r) { return pf.Raycast(r, kRayLength, kAimMask, &hit); });
 }
 
-/// One physics step of a world of N resting colliders with 50 bullets flying through it.
+/// One physics step of a world of N resting colliders with 50 bullets flying
+/// through it, set up as the game's are: kinematic bodies moved with
+/// MovePosition (swept), taken back to the far side with SetPosition (a teleport).
 void BM_PhysicsStep(benchmark::State& state) {
     World w;
     std::mt19937 rng(5);
     for (int i = 0; i < state.range(0); ++i)
         AddCollider(w, rng, i);
-    std::vector<SceneObject*> bullets;
+    std::vector<Rigidbody*> bullets;
     for (int i = 0; i < 50; ++i) {
         SceneObject& b = w.CreateObject("Bullet");
         b.SetPosition(RandomPoint(rng));
         auto& c = b.AddComponent<SphereCollider>();
         c.radius = 0.1f;
         c.isTrigger = true;
-        bullets.push_back(&b);
+        auto& body = b.AddComponent<Rigidbody>();
+        body.isKinematic = true;
+        bullets.push_back(&body);
     }
     w.Frame(0.02f);
     for (auto _ : state) {
-        for (SceneObject* b : bullets) {
-            Vec3 p = b->Position() + Vec3(2.0f, 0.0f, 0.0f); // 100 units/s
-            if (p.x > kHalfWidth) p.x = -kHalfWidth;
-            b->SetPosition(p);
+        for (Rigidbody* b : bullets) {
+            SceneObject& o = b->Object();
+            const Vec3 p = o.Position() + Vec3(2.0f, 0.0f, 0.0f); // 100 units/s
+            if (p.x > kHalfWidth)
+                o.SetPosition({-kHalfWidth, p.y, p.z});
+            else
+                b->MovePosition(p);
         }
         w.Frame(0.02f);
     }

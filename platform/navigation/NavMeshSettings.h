@@ -36,7 +36,12 @@ struct NavMeshSettings {
 
     // --- Crowd --------------------------------------------------------------
     int initialAgentCapacity = 64; ///< the crowd doubles its capacity whenever it is full
-    float maxAgentRadius = 2.0f;   ///< sizes the crowd's neighbour grid; larger agents still work
+    /// Sizes the search for the mesh under an agent that strayed off it
+    /// during a crowd update: half extents of 2, 1.5 and 2 times this (4, 3
+    /// and 4 m at the default). The
+    /// neighbour grid does not use it: its cells follow the largest agent's
+    /// radius, and an agent joining with a larger one makes the crowd anew.
+    float maxAgentRadius = 2.0f;
     /// Obstacle avoidance sampling, 0 (cheapest) to 3 (best).
     int avoidanceQuality = 2;
     /// Rebuild the mesh at the next navigation update whenever a NavGeometry is

@@ -33,6 +33,18 @@ constexpr float kPartialTolerance = 0.1f;
 constexpr float kNudgeDistance = 1.0f;
 // Object moves smaller than this are rounding in the transform, not code moving it.
 constexpr float kMovedTolerance = 1e-3f;
+// Neighbours are looked for within this many radii. Detour keeps the first
+// 32 agents its proximity grid returns for the square of that range, in grid
+// order, and only then picks the nearest six: the square must hold fewer than
+// 32 agents even when they press together, or an agent's nearest neighbours
+// can be left out and agents walk into each other (12 radii with a 6 m grid
+// stacked crowds of 40). Four radii still see every agent that can be reached
+// within the avoidance horizon at walking speed.
+constexpr float kNeighbourRangeInRadii = 4.0f;
+// The proximity grid's cell is this many times the largest agent radius: an
+// agent then lies in at most four cells, the room Detour's grid has per agent
+// (more are silently dropped), and a range query covers few cells.
+constexpr float kGridCellInRadii = 2.0f;
 
 struct QueryDeleter {
     void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
@@ -75,6 +87,7 @@ struct NavMeshSystem::Impl {
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     dtQueryFilter filter;
     int capacity = 0;
+    float gridRadius = 0.5f;            // the agent radius the crowd's neighbour grid was made for
     std::vector<NavMeshAgent*> agents;  // registered (enabled), in registration order
     std::vector<NavMeshAgent*> byIndex; // crowd slot -> agent
     bool geometryDirty = false;
@@ -112,7 +125,7 @@ struct NavMeshSystem::Impl {
         p.height = std::max(0.01f, a.height);
         p.maxAcceleration = std::max(0.0f, a.acceleration);
         p.maxSpeed = maxSpeed;
-        p.collisionQueryRange = p.radius * 12.0f;
+        p.collisionQueryRange = p.radius * kNeighbourRangeInRadii;
         p.pathOptimizationRange = p.radius * 30.0f;
         p.separationWeight = 2.0f;
         p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
@@ -124,11 +137,20 @@ struct NavMeshSystem::Impl {
 
     // (Re)creates the crowd on the current mesh; every agent in it is dropped.
     void InitCrowd(int newCapacity) {
+        gridRadius = LargestRadius();
         for (NavMeshAgent* a : agents)
             a->crowdIndex_ = -1;
         capacity = newCapacity;
         if (!crowd) crowd.reset(dtAllocCrowd());
-        crowd->init(capacity, settings.maxAgentRadius, mesh.get());
+        // Detour makes its grid cell three times the radius it is given and
+        // its off-mesh recovery search (2, 1.5, 2) times it; the cell comes
+        // from the agents, the search keeps the size the settings ask for.
+        crowd->init(capacity, gridRadius * kGridCellInRadii / 3.0f, mesh.get());
+        auto* recovery = const_cast<float*>(crowd->getQueryHalfExtents());
+        const float r = std::max(0.01f, settings.maxAgentRadius);
+        recovery[0] = r * 2.0f;
+        recovery[1] = r * 1.5f;
+        recovery[2] = r * 2.0f;
         static constexpr unsigned char kDivs[4] = {5, 5, 7, 7};
         static constexpr unsigned char kRings[4] = {2, 2, 2, 3};
         static constexpr unsigned char kDepth[4] = {1, 2, 3, 3};
@@ -163,9 +185,23 @@ struct NavMeshSystem::Impl {
         return idx;
     }
 
-    // A full crowd is made again with twice the room; agents keep their
-    // positions, velocities and destinations.
-    void Grow() {
+    /// The radius the neighbour grid is sized for: the largest agent's.
+    float LargestRadius() const {
+        float r = std::max(0.01f, settings.agentRadius);
+        if (!agents.empty()) {
+            r = 0.01f;
+            for (const NavMeshAgent* a : agents)
+                r = std::max(r, a->radius);
+        }
+        return r;
+    }
+
+    void Grow() { Remake(capacity * 2); }
+
+    // The crowd is made again with room for `newCapacity` agents (a full
+    // crowd doubles; a larger agent regrids); agents keep their positions,
+    // velocities and destinations.
+    void Remake(int newCapacity) {
         struct Saved {
             NavMeshAgent* agent;
             Vec3 pos, vel;
@@ -176,7 +212,7 @@ struct NavMeshSystem::Impl {
                 const dtCrowdAgent* ag = crowd->getAgent(a->crowdIndex_);
                 saved.push_back({a, ToVec(ag->npos), ToVec(ag->vel)});
             }
-        InitCrowd(capacity * 2);
+        InitCrowd(newCapacity);
         for (const Saved& s : saved) {
             const int idx = AddToCrowd(*s.agent, s.pos);
             s.agent->crowdIndex_ = idx;
@@ -506,6 +542,7 @@ void NavMeshSystem::AfterFrameStep(World& world, float delta) {
     Impl& m = *impl_;
     if (m.geometryDirty && m.settings.rebuildWhenGeometryChanges) m.BuildNow(world, true);
     if (!m.crowd) return;
+    if (m.LargestRadius() > m.gridRadius * 1.001f) m.Remake(m.capacity);
 
     for (size_t i = 0; i < m.agents.size(); ++i) {
         NavMeshAgent& a = *m.agents[i];

@@ -12,6 +12,10 @@
 //                  that wait for it, steps the crowd by the frame's scaled
 //                  delta and writes positions and rotations back to the
 //                  agents' objects. A delta of 0 (time scale 0) moves nothing.
+// Crowding: each agent steers round the nearest agents within four of its
+// radii, however many press together (the neighbour grid's cells are sized
+// from the largest agent's radius); a crowd of 50 sent to one point keeps
+// every pair apart to within about a third of a radius.
 // Agents register themselves when enabled and leave when disabled; the
 // system keeps plain pointers to them only between those two calls.
 // Main thread only.

@@ -4,7 +4,10 @@
 // Move(motion) sweeps the capsule through the world: it slides along what it
 // touches, climbs steps up to `stepOffset` high and keeps `skinWidth` of air
 // between itself and other solids. It applies no gravity of its own: a purely
-// horizontal motion stays at its height. Trigger colliders and the colliders
+// horizontal motion stays at its height, whatever the gap below it, and only a
+// downward part of the motion lowers it (to a skin above the floor at most).
+// It is grounded when a floor lies within two skin widths below it after the
+// move. Trigger colliders and the colliders
 // of its own object (and the objects below it) never block it.
 //
 // The capsule is `height` tall in total (caps included) with caps of

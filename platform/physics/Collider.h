@@ -4,10 +4,13 @@
 // Lifecycle: a collider joins the physics world of its object's World when it
 // is enabled on an active object (OnEnabled) and leaves it when it is disabled
 // or destroyed (OnDisabled, OnDestroyed), so ray casts, trigger contacts and
-// character moves never see a disabled or destroyed collider. Its solid follows
-// the object's world position, rotation and scale: the physics system reads
-// them before every physics step and before the first query of each frame or
-// step (ray casts, character moves), so objects moved by code are seen.
+// character moves never see a disabled collider. Destruction is deferred: a
+// destroyed collider leaves at the end of the frame and is seen until then.
+// Its solid follows the object's world position, rotation and scale: the
+// physics system reads them before every physics step and before every query
+// (ray casts, character moves), so an object moved by code is seen by the
+// very next query. Setting a transform by code is a teleport: no trigger on the
+// way hears a contact (Rigidbody::MovePosition moves with contacts on the way).
 //
 // A copy (templates, Instantiate) copies the settings only and joins the
 // world as a collider of its own when the copy is enabled.

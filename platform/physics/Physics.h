@@ -4,8 +4,13 @@
 // Ray casts return the nearest hit within the length among colliders whose
 // object's layer is in the mask, trigger colliders included. The layer is
 // read when the ray is cast, so a layer change is seen by the very next cast.
-// A ray starting inside a collider does not hit that collider. Disabled and
-// destroyed colliders are never hit. Main thread only.
+// A ray starting inside a collider does not hit that collider. Every collider
+// is where its object is when the ray is cast, also right after code moved it
+// in the same frame. Disabled colliders, and those of inactive objects, are
+// never hit. Destruction is deferred: a collider destroyed earlier in the
+// frame (World::Destroy of it or its object) is still hit until the frame
+// ends, like every destroyed object keeps working until then; code that must
+// skip it tests hit.object->IsDestroyed(). Main thread only.
 
 #include "platform/core/Math.h"
 #include "platform/physics/RaycastHit.h"

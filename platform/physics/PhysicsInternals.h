@@ -14,6 +14,7 @@
 namespace platform {
 
 class PhysicsSystem;
+class SceneObject;
 class Collider;
 class Rigidbody;
 
@@ -21,6 +22,16 @@ namespace detail {
 
 /// What a simulation object stands for (kept in its user index).
 enum ProxyKind : int { kProxyNone = 0, kProxyCollider = 1, kProxyBody = 2 };
+
+/// What a collider's placement was last read from: one object of the chain
+/// from the collider's own object up to its root (local values and parent).
+struct TransformWatch {
+    const SceneObject* object = nullptr;
+    const SceneObject* parent = nullptr;
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 scale{1.0f};
+};
 
 /// One registered collider.
 struct ColliderBody {
@@ -33,12 +44,15 @@ struct ColliderBody {
     ColliderShape built; // what `shape` was built from
     bool trigger = false;
     bool inWorld = false;
-    btTransform transform = btTransform::getIdentity();     // solid placement now
-    btTransform stepTransform = btTransform::getIdentity(); // placement at the last physics step
-    bool fresh = true;            // not yet through a physics step: nothing to sweep from
-    bool moved = false;           // moved or changed since the last physics step
-    float sweepThreshold = 0.0f;  // moves longer than this are swept
-    bool warnedNonFinite = false; // logged once until the transform is sound again
+    btTransform transform = btTransform::getIdentity(); // solid placement now
+    // Where the motion to be swept at the next step began: the placement at
+    // the last step, or where a teleport (a transform set by code) put it.
+    btTransform sweepFrom = btTransform::getIdentity();
+    std::vector<TransformWatch> ancestors; // what `transform` was computed from, above the object
+    bool fresh = true;                     // not yet through a physics step
+    bool moved = false;                    // moved or changed since the last physics step
+    float sweepThreshold = 0.0f;           // moves longer than this are swept
+    bool warnedNonFinite = false;          // logged once until the transform is sound again
 };
 
 /// One registered rigid body.
@@ -50,13 +64,20 @@ struct BodyState {
     std::vector<std::unique_ptr<btCollisionShape>> parts;
     std::unique_ptr<btCollisionShape> placeholder; // when the object has no solid collider
     std::unique_ptr<btRigidBody> body;
-    std::vector<float> signature; // the parts the compound was built from
+    std::vector<float> signature;                    // the parts the compound was built from
+    std::vector<float> partRadius;                   // per part: the radius of the largest sphere inside it
+    btTransform before = btTransform::getIdentity(); // placement before this step's simulation
     bool inWorld = false;
     btTransform written = btTransform::getIdentity(); // what the last step wrote to the object
     btVector3 readVelocity{0, 0, 0};
     btVector3 readAngular{0, 0, 0};
     float builtMass = -1.0f;
 };
+
+/// The enabled colliders a rigid body is made of: those on its object and on
+/// its descendants, except below a descendant that has an enabled rigid body
+/// of its own. Triggers included; the caller picks.
+std::vector<Collider*> BodyParts(const Rigidbody& body);
 
 inline btVector3 ToBt(const glm::vec3& v) {
     return btVector3(v.x, v.y, v.z);

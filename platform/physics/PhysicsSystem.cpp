@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -162,6 +163,26 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
+/// The nearest solid collider of another object a fast body's swept sphere
+/// runs into, ignoring surfaces it moves away from or along.
+struct FastBodySweep : btCollisionWorld::ClosestConvexResultCallback {
+    const SceneObject* self;
+    btVector3 motion;
+    FastBodySweep(const btVector3& from, const btVector3& to, const SceneObject* bodyObject)
+        : ClosestConvexResultCallback(from, to), self(bodyObject), motion(to - from) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ColliderBody* c = ColliderOf(ObjectOf(proxy));
+        return c && !c->trigger && !SameOrBelow(c->owner->Object(), *self);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        const btVector3 n = normalInWorldSpace
+                                ? r.m_hitNormalLocal
+                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.dot(motion) >= 0.0f) return m_closestHitFraction;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -175,6 +196,7 @@ struct PhysicsSystem::Impl {
     };
 
     World* world = nullptr;
+    PhysicsSystem* owner = nullptr;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
@@ -184,6 +206,10 @@ struct PhysicsSystem::Impl {
     btVector3 gravity{0.0f, -9.81f, 0.0f};
 
     std::vector<std::unique_ptr<ColliderBody>> colliders;
+    // What each collider's placement was read from (its own object), by
+    // collider index: kept apart so that the check before every query walks
+    // one flat array.
+    std::vector<detail::TransformWatch> watched;
     std::vector<std::unique_ptr<BodyState>> bodies;
     std::unordered_set<std::uint64_t> overlaps; // pairs overlapping at the last step
     std::vector<Contact> pending;               // overlaps that began, waiting for dispatch
@@ -235,7 +261,8 @@ struct PhysicsSystem::Impl {
         b.inWorld = false;
     }
 
-    /// (Re)builds the collision object of `b` for the solid `s`.
+    /// (Re)builds the collision object of `b` for the solid `s`. A rebuilt
+    /// solid (new size, trigger flag) is never swept from its old placement.
     void Build(ColliderBody& b, const ColliderShape& s) {
         RemoveFromWorld(b);
         b.shape = MakeShape(s);
@@ -251,10 +278,45 @@ struct PhysicsSystem::Impl {
         co.setUserIndex(detail::kProxyCollider);
         co.setUserPointer(&b);
         b.transform = Placement(s);
+        b.sweepFrom = b.transform;
         co.setWorldTransform(b.transform);
         co.forceActivationState(ACTIVE_TAG);
         b.moved = true;
         AddToWorld(b);
+    }
+
+    static detail::TransformWatch WatchOf(const SceneObject& o) {
+        return {&o, o.Parent(), o.LocalPosition(), o.LocalRotation(), o.LocalScale()};
+    }
+    static bool Differs(const detail::TransformWatch& w) {
+        const SceneObject& o = *w.object;
+        // Bitwise, so that a NaN left in a transform is not taken for a new move every time.
+        const Vec3 p = o.LocalPosition(), sc = o.LocalScale();
+        const Quat q = o.LocalRotation();
+        return std::memcmp(&p, &w.position, sizeof p) != 0 || std::memcmp(&q, &w.rotation, sizeof q) != 0 ||
+               std::memcmp(&sc, &w.scale, sizeof sc) != 0 || o.Parent() != w.parent;
+    }
+
+    /// Remembers the transforms the placement of `b` was computed from.
+    void Watch(ColliderBody& b) {
+        detail::TransformWatch& own = watched[b.index];
+        own = WatchOf(b.owner->Object());
+        b.ancestors.clear();
+        for (const SceneObject* o = own.parent; o; o = b.ancestors.back().parent)
+            b.ancestors.push_back(WatchOf(*o));
+    }
+
+    /// True when the object of collider `i` or one of its ancestors changed
+    /// its local transform or parent since the last Watch. Walking up stops
+    /// at the first change, so an ancestor is only read while it is still the
+    /// live parent of the object below it.
+    bool TransformChanged(std::size_t i) const {
+        const detail::TransformWatch& own = watched[i];
+        if (!own.object || Differs(own)) return true;
+        if (!own.parent) return false;
+        for (const detail::TransformWatch& w : colliders[i]->ancestors)
+            if (Differs(w)) return true;
+        return false;
     }
 
     /// False (after one error line) when the object's transform holds a NaN
@@ -269,19 +331,44 @@ struct PhysicsSystem::Impl {
         return finite;
     }
 
-    void Sync(ColliderBody& b) {
+    /// How a solid came to its new placement.
+    enum class Motion {
+        Teleport, // set by code: nothing on the way is touched
+        Swept,    // moved by the simulation, a controller move or MovePosition
+    };
+
+    /// Brings the solid of `b` to its object's transform and settings.
+    void Sync(ColliderBody& b, Motion motion = Motion::Teleport) {
         const ColliderShape s = b.owner->WorldShape();
         if (!Usable(b, s)) return;
+        Watch(b);
         if (b.owner->isTrigger != b.trigger || !SameSolid(s, b.built)) {
+            const btTransform from = b.sweepFrom;
             Build(b, s);
+            if (motion == Motion::Swept) b.sweepFrom = from;
             return;
         }
         const btTransform t = Placement(s);
         if (SameTransform(t, b.transform)) return;
         b.transform = t;
+        if (motion == Motion::Teleport) b.sweepFrom = t;
         b.object->setWorldTransform(t);
         dynamics->updateSingleAabb(b.object.get());
         b.moved = true;
+    }
+
+    /// Syncs every collider on `root` and below it: they were moved along
+    /// with it by `motion`.
+    void SyncBelow(SceneObject& root, Motion motion) {
+        for (Collider* c : root.GetComponentsInChildren<Collider>())
+            if (c->body_ && c->body_->system == owner) Sync(*c->body_, motion);
+    }
+
+    /// Syncs the colliders on `root` and below it whose transform was set by
+    /// code since they were last read (teleports).
+    void SyncChangedBelow(SceneObject& root) {
+        for (Collider* c : root.GetComponentsInChildren<Collider>())
+            if (c->body_ && c->body_->system == owner && TransformChanged(c->body_->index)) Sync(*c->body_);
     }
 
     void SyncAll() {
@@ -302,12 +389,19 @@ struct PhysicsSystem::Impl {
         }
     }
 
-    /// Once per frame and per physics step, before the first query.
+    /// Before every query. The first one of each frame and physics step
+    /// reads every collider (settings included); later ones re-read only the
+    /// colliders whose object or an ancestor was moved, turned, scaled or
+    /// re-parented since, and the newly registered ones.
     void EnsureSynced() {
         if (synced && world && syncedFrame == world->Time().frameCount &&
             syncedStep == world->Time().physicsStepCount) {
             for (Collider* c : newcomers)
                 Sync(*c->body_);
+            // The engine core keeps no record of which transforms changed, so
+            // this looks at every collider's object: a few nanoseconds each.
+            for (std::size_t i = 0; i < colliders.size(); ++i)
+                if (TransformChanged(i)) Sync(*colliders[i]);
             return;
         }
         SyncAll();
@@ -326,15 +420,16 @@ struct PhysicsSystem::Impl {
         b.inWorld = false;
     }
 
-    /// The solid parts of the body: enabled non-trigger colliders of its object,
-    /// relative to the object's position and rotation.
+    /// The solid parts of the body: enabled non-trigger colliders of its object
+    /// and its children (detail::BodyParts), relative to the object's position
+    /// and rotation, as one compound shape.
     void RebuildCompoundIfNeeded(BodyState& b) {
         SceneObject& o = b.owner->Object();
         const Vec3 origin = o.Position();
         const Quat inv = glm::inverse(o.Rotation());
         std::vector<float> sig;
         std::vector<std::pair<ColliderShape, Collider*>> parts;
-        for (Collider* c : o.GetComponents<Collider>()) {
+        for (Collider* c : detail::BodyParts(*b.owner)) {
             if (!c->IsRegistered() || c->isTrigger) continue;
             ColliderShape s = c->WorldShape();
             s.center = inv * (s.center - origin);
@@ -354,8 +449,10 @@ struct PhysicsSystem::Impl {
         RemoveBody(b);
         b.signature = std::move(sig);
         b.parts.clear();
+        b.partRadius.clear();
         b.compound = std::make_unique<btCompoundShape>();
         for (auto& [s, c] : parts) {
+            b.partRadius.push_back(SweepThreshold(s));
             std::unique_ptr<btConvexShape> shape = MakeShape(s);
             b.compound->addChildShape(Placement(s), shape.get());
             b.parts.push_back(std::move(shape));
@@ -436,12 +533,47 @@ struct PhysicsSystem::Impl {
         body.setLinearVelocity(ToBt(v));
         body.setAngularVelocity(ToBt(rb.angularVelocity));
         if (wake || rb.useGravity) body.activate(true);
+        b.before = body.getWorldTransform();
+    }
+
+    /// Continuous collision for small fast bodies. The library's own swept
+    /// sphere test skips compound shapes, and every body is one, so the same
+    /// test runs here after the step: each part whose centre moved farther
+    /// than its inner radius in the step sweeps a sphere of 0.8 × that radius
+    /// from its old to its new centre against the solid colliders of other
+    /// objects, and the body is put back to the earliest hit (keeping its
+    /// velocity, so the next step's contact stops it there). Bodies that move
+    /// less than that per step are left to the discrete contacts.
+    void ClampFastMotion(BodyState& b) {
+        btRigidBody& body = *b.body;
+        const btTransform after = body.getWorldTransform();
+        const btVector3 motion = after.getOrigin() - b.before.getOrigin();
+        if (b.partRadius.empty() || motion.length2() < 1e-12f) return;
+        float earliest = 1.0f;
+        for (int i = 0; i < b.compound->getNumChildShapes() && i < static_cast<int>(b.partRadius.size());
+             ++i) {
+            const btTransform& local = b.compound->getChildTransform(i);
+            const btVector3 from = (b.before * local).getOrigin();
+            const btVector3 to = (after * local).getOrigin();
+            const float radius = b.partRadius[static_cast<size_t>(i)];
+            if ((to - from).length() <= radius) continue;
+            btSphereShape probe(std::max(0.8f * radius, kMinExtent));
+            FastBodySweep cb(from, to, &b.owner->Object());
+            dynamics->convexSweepTest(&probe, btTransform(btQuaternion::getIdentity(), from),
+                                      btTransform(btQuaternion::getIdentity(), to), cb);
+            if (cb.hasHit()) earliest = std::min(earliest, static_cast<float>(cb.m_closestHitFraction));
+        }
+        if (earliest >= 1.0f) return;
+        btTransform clamped = after;
+        clamped.setOrigin(b.before.getOrigin() + motion * earliest);
+        body.proceedToTransform(clamped);
     }
 
     /// After the step: the simulated body moves its object.
     bool FinishBody(BodyState& b) {
         if (!b.inWorld) return false;
         Rigidbody& rb = *b.owner;
+        if (IsFinite(ToGlm(b.body->getWorldTransform().getOrigin()))) ClampFastMotion(b);
         const btTransform& t = b.body->getWorldTransform();
         if (!IsFinite(ToGlm(t.getOrigin())) || !IsFinite(ToGlm(b.body->getLinearVelocity()))) {
             // The simulation blew up (absurd forces): stop the body where its object was.
@@ -453,6 +585,7 @@ struct PhysicsSystem::Impl {
         rb.Object().SetPositionAndRotation(ToGlm(t.getOrigin()), glm::normalize(ToGlm(t.getRotation())));
         // Read back what the object now says, so rounding is not taken for a move by code.
         SceneObject& o = rb.Object();
+        SyncBelow(o, Motion::Swept); // seen by the next query, swept at the next step
         b.written = btTransform(ToBt(o.Rotation()), ToBt(o.Position()));
         b.readVelocity = b.body->getLinearVelocity();
         b.readAngular = b.body->getAngularVelocity();
@@ -462,7 +595,9 @@ struct PhysicsSystem::Impl {
     }
 };
 
-PhysicsSystem::PhysicsSystem() : impl_(std::make_unique<Impl>()) {}
+PhysicsSystem::PhysicsSystem() : impl_(std::make_unique<Impl>()) {
+    impl_->owner = this;
+}
 PhysicsSystem::~PhysicsSystem() = default;
 
 PhysicsSystem& PhysicsSystem::Of(World& world) {
@@ -504,10 +639,10 @@ void PhysicsSystem::RegisterCollider(Collider& collider) {
     b->serial = m.nextSerial++;
     if (m.nextSerial == 0) m.nextSerial = 1;
     b->index = m.colliders.size();
+    m.watched.emplace_back();
     collider.body_ = b.get();
     const ColliderShape shape = collider.WorldShape();
     m.Build(*b, Impl::Usable(*b, shape) ? shape : Sanitised(shape));
-    b->stepTransform = b->transform;
     b->fresh = true;
     m.colliders.push_back(std::move(b));
     m.newcomers.push_back(&collider);
@@ -525,8 +660,10 @@ void PhysicsSystem::UnregisterCollider(Collider& collider) {
     if (i + 1 != m.colliders.size()) {
         m.colliders[i] = std::move(m.colliders.back());
         m.colliders[i]->index = i;
+        m.watched[i] = m.watched.back();
     }
     m.colliders.pop_back(); // frees b
+    m.watched.pop_back();
 }
 
 // ---------------------------------------------------------------------------
@@ -555,6 +692,21 @@ void PhysicsSystem::UnregisterBody(Rigidbody& body) {
         m.bodies[i]->index = i;
     }
     m.bodies.pop_back();
+}
+
+void PhysicsSystem::MoveBody(Rigidbody& body, const Vec3& position, const Quat& rotation) {
+    Impl& m = *impl_;
+    SceneObject& o = body.Object();
+    if (!IsFinite(position) || !IsFinite(Vec3(rotation.x, rotation.y, rotation.z)) ||
+        !std::isfinite(rotation.w)) {
+        Log::Error("physics: the rigid body of \"" + o.Name() +
+                   "\" was asked to move to a non-finite position or rotation; it stays where it was");
+        return;
+    }
+    // Whatever code set before this move is a teleport; only this move is swept.
+    m.SyncChangedBelow(o);
+    o.SetPositionAndRotation(position, rotation);
+    m.SyncBelow(o, Impl::Motion::Swept);
 }
 
 // ---------------------------------------------------------------------------
@@ -586,31 +738,35 @@ void PhysicsSystem::PhysicsStep(World& world, float fixedDelta) {
     m.world = &world;
     m.SyncAll();
 
-    // Fast movers: sweep from the last step's placement to the new one.
+    // Fast movers: sweep the motion since the last step (teleports left out).
     std::unordered_set<std::uint64_t> swept;
     for (auto& c : m.colliders) {
         ColliderBody& b = *c;
         if (b.fresh || !b.moved) continue;
-        const float travelled = (b.transform.getOrigin() - b.stepTransform.getOrigin()).length();
+        const float travelled = (b.transform.getOrigin() - b.sweepFrom.getOrigin()).length();
         if (travelled <= b.sweepThreshold) continue;
         auto* convex = static_cast<btConvexShape*>(b.shape.get());
         SweepAllCallback cb;
         cb.mover = &b;
-        m.dynamics->convexSweepTest(convex, b.stepTransform, b.transform, cb);
+        m.dynamics->convexSweepTest(convex, b.sweepFrom, b.transform, cb);
         for (ColliderBody* other : cb.hits)
             swept.insert(PairKey(b.serial, other->serial));
     }
 
-    for (auto& c : m.colliders)
+    for (auto& c : m.colliders) {
         c->object->forceActivationState((c->fresh || c->moved) ? ACTIVE_TAG : ISLAND_SLEEPING);
+        // The motion is accounted for; bodies moved by this step start the next sweep here.
+        c->sweepFrom = c->transform;
+        c->fresh = false;
+        c->moved = false;
+    }
     for (auto& b : m.bodies)
         m.PrepareBody(*b, fixedDelta);
 
     m.dynamics->stepSimulation(fixedDelta, 0, fixedDelta);
 
-    bool bodiesMoved = false;
     for (auto& b : m.bodies)
-        bodiesMoved |= m.FinishBody(*b);
+        m.FinishBody(*b);
 
     // Overlaps now: touching manifolds of collider pairs (with a trigger), plus the sweeps.
     std::vector<std::pair<ColliderBody*, ColliderBody*>> touching;
@@ -645,13 +801,6 @@ void PhysicsSystem::PhysicsStep(World& world, float fixedDelta) {
         }
     }
     m.overlaps = std::move(now);
-
-    for (auto& c : m.colliders) {
-        c->stepTransform = c->transform;
-        c->fresh = false;
-        c->moved = false;
-    }
-    if (bodiesMoved) m.synced = false;
 }
 
 void PhysicsSystem::AfterPhysicsStep(World&) {
@@ -888,13 +1037,16 @@ std::uint32_t PhysicsSystem::MoveController(CharacterController& controller, con
         }
     };
 
-    // Lands on what lies within `down` (plus a little, to stay grounded);
-    // returns the height of what it landed on (minus infinity: nothing).
+    // Goes down by at most `down`, landing a skin above what lies there. The
+    // probe looks two skins further so that a character hovering within them
+    // counts as grounded, but it never pulls the capsule down by that extra:
+    // a level move keeps its height.
+    // Returns the height of what it landed on (minus infinity: nothing).
     auto settle = [&](float down) {
         const float probe = down + 2.0f * skin;
         const SweepResult floor = sweep(-kUp * probe);
         if (floor.hit) {
-            pos.y -= std::max(0.0f, floor.distance - skin);
+            pos.y -= std::min(down, std::max(0.0f, floor.distance - skin));
             flags |= floor.normal.y > 0.5f ? kCollidedBelow : kCollidedSides;
             return floor.point.y;
         }
@@ -937,7 +1089,7 @@ std::uint32_t PhysicsSystem::MoveController(CharacterController& controller, con
 
     SceneObject& o = controller.Object();
     o.SetPosition(o.Position() + (pos - start));
-    m.Sync(*self);
+    m.SyncBelow(o, Impl::Motion::Swept);
     return flags;
 }
 

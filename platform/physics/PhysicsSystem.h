@@ -8,18 +8,28 @@
 //
 // Each physics step (PhysicsStep, after every component's OnPhysicsStep):
 //   1. every collider's solid is moved to its object's current transform;
-//   2. colliders that moved farther than about half their own size since the
-//      last step are swept from their old to their new place, so a fast
-//      mover cannot pass through a thin collider without a trigger contact;
+//   2. colliders whose motion since the last step (a dynamic body's
+//      simulation, a character controller's Move, Rigidbody::MovePosition)
+//      is longer than about half their own size are swept along it, so a
+//      fast mover cannot pass through a thin collider without a trigger
+//      contact. A transform set by code is a teleport: the sweep starts
+//      again from where it put the collider;
 //   3. dynamic rigid bodies get their pending forces and are simulated one
-//      fixed step, then move their objects;
+//      fixed step (small fast ones continuously, see Rigidbody.h), then move
+//      their objects;
 //   4. overlaps that began in this step are gathered.
 // AfterPhysicsStep then calls OnTriggerEnter on both objects of every overlap
 // that began (never from inside the simulation). A contact whose collider was
-// disabled or destroyed by an earlier handler of the same step is dropped.
+// disabled (or its object deactivated) by an earlier handler of the same step
+// is dropped. Destruction is deferred: a collider destroyed earlier in the
+// frame still takes part in contacts until the frame ends.
 //
-// Queries (ray casts, character moves) first bring every solid up to date
-// once per frame and per physics step, so objects moved by code are seen.
+// Queries (ray casts, character moves) see every transform as it is when they
+// run: each one first re-reads the colliders whose object or an ancestor was
+// moved, turned, scaled or re-parented since the last query, so a cast right
+// after a SetPosition in the same frame sees the new place. Collider settings
+// (size, centre, radius, isTrigger) are read at the first query of each frame
+// and of each physics step, and at once for colliders added since.
 //
 // Main thread only. The system outlives every scene object of its World.
 
@@ -60,7 +70,8 @@ public:
     /// Raycast against. Returns the hit distance, or a negative value.
     float RaycastNative(const Ray& ray, float maxDistance);
 
-    /// Brings every solid to its object's current transform now.
+    /// Brings every solid to its object's current transform and settings now
+    /// (queries do this by themselves; see above).
     void SyncTransforms();
     Vec3 Gravity() const;
     void SetGravity(const Vec3& gravity);
@@ -83,6 +94,7 @@ private:
     void RegisterBody(Rigidbody& body);
     static void UnregisterBody(Rigidbody& body);
     std::uint32_t MoveController(CharacterController& controller, const Vec3& motion);
+    void MoveBody(Rigidbody& body, const Vec3& position, const Quat& rotation);
 
     std::unique_ptr<Impl> impl_;
 };

@@ -13,18 +13,32 @@ namespace platform {
 
 namespace {
 
-/// The colliders that make up the body: enabled solid ones, else enabled triggers.
-std::vector<Collider*> BodyColliders(const SceneObject& o) {
-    std::vector<Collider*> solid, any;
-    for (Collider* c : o.GetComponents<Collider>()) {
-        if (!c->IsActiveAndEnabled()) continue;
-        any.push_back(c);
-        if (!c->isTrigger) solid.push_back(c);
+void CollectParts(const SceneObject& o, std::vector<Collider*>& out) {
+    for (Collider* c : o.GetComponents<Collider>())
+        if (c->IsActiveAndEnabled()) out.push_back(c);
+    for (const SceneObject* child : o.Children()) {
+        if (!child->ActiveInHierarchy()) continue;
+        const Rigidbody* own = child->GetComponent<Rigidbody>();
+        if (own && own->IsActiveAndEnabled()) continue; // a body of its own
+        CollectParts(*child, out);
     }
+}
+
+/// The colliders that make up the body: enabled solid ones, else enabled triggers.
+std::vector<Collider*> BodyColliders(const Rigidbody& body) {
+    std::vector<Collider*> solid, any = detail::BodyParts(body);
+    for (Collider* c : any)
+        if (!c->isTrigger) solid.push_back(c);
     return solid.empty() ? any : solid;
 }
 
 } // namespace
+
+std::vector<Collider*> detail::BodyParts(const Rigidbody& body) {
+    std::vector<Collider*> out;
+    CollectParts(body.Object(), out);
+    return out;
+}
 
 Rigidbody::Rigidbody(const Rigidbody& other)
     : Component(other), mass(other.mass), useGravity(other.useGravity), isKinematic(other.isKinematic),
@@ -71,8 +85,25 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
     }
 }
 
+void Rigidbody::MovePosition(const Vec3& position) {
+    MovePositionAndRotation(position, Object().Rotation());
+}
+
+void Rigidbody::MoveRotation(const Quat& rotation) {
+    MovePositionAndRotation(Object().Position(), rotation);
+}
+
+void Rigidbody::MovePositionAndRotation(const Vec3& position, const Quat& rotation) {
+    if (state_) {
+        state_->system->MoveBody(*this, position, rotation);
+        return;
+    }
+    // Not in the physics world (disabled or inactive): nothing to sweep.
+    Object().SetPositionAndRotation(position, rotation);
+}
+
 Vec3 Rigidbody::WorldCenter() const {
-    const std::vector<Collider*> parts = BodyColliders(Object());
+    const std::vector<Collider*> parts = BodyColliders(*this);
     if (parts.empty()) return Object().Position();
     Vec3 sum(0.0f);
     for (Collider* c : parts)
@@ -81,7 +112,7 @@ Vec3 Rigidbody::WorldCenter() const {
 }
 
 Vec3 Rigidbody::ClosestPoint(const Vec3& point) const {
-    const std::vector<Collider*> parts = BodyColliders(Object());
+    const std::vector<Collider*> parts = BodyColliders(*this);
     if (parts.empty()) return Object().Position();
     Vec3 best = Object().Position();
     float bestDistance = std::numeric_limits<float>::infinity();

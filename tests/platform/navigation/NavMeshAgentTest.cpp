@@ -438,3 +438,94 @@ TEST_F(NavMeshAgentTest, SameInputsGiveTheSameWalk) {
 }
 
 } // namespace
+
+namespace {
+
+class CrowdTest : public NavTest {};
+
+/// Deepest overlap among every pair of agents, as a fraction of the radius
+/// (0: no two agents closer than twice their radius).
+float WorstOverlap(const std::vector<NavMeshAgent*>& agents, float radius) {
+    float worst = 0.0f;
+    for (size_t i = 0; i < agents.size(); ++i)
+        for (size_t j = i + 1; j < agents.size(); ++j) {
+            const Vec3 a = agents[i]->Object().Position(), b = agents[j]->Object().Position();
+            const float d = glm::length(Vec2(a.x - b.x, a.z - b.z));
+            worst = std::max(worst, (2.0f * radius - d) / radius);
+        }
+    return worst;
+}
+
+TEST_F(CrowdTest, CloseAgentsSentToOnePointDoNotStackOntoEachOther) {
+    // Agents start on a square grid 2 m apart round the origin and all head
+    // for one point beside it; the crowd must keep every pair apart however
+    // many of them press together there.
+    for (int count : {10, 20, 50}) {
+        SCOPED_TRACE(std::to_string(count) + " agents");
+        world = std::make_unique<World>();
+        AddGround(*world, {60, 60});
+        std::vector<NavMeshAgent*> agents;
+        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+        for (int i = 0; i < count; ++i) {
+            const Vec3 at(-10.0f + 2.0f * static_cast<float>(i % side), 0.0f,
+                          -5.0f + 2.0f * static_cast<float>(i / side));
+            agents.push_back(&AddAgent(*world, "A" + std::to_string(i), at));
+            agents.back()->acceleration = 8.0f;
+        }
+        ASSERT_TRUE(Nav().Build(*world));
+        for (NavMeshAgent* a : agents)
+            ASSERT_TRUE(a->SetDestination({12, 0, 0}));
+        float worstWhileWalking = 0.0f;
+        for (int frame = 0; frame < static_cast<int>(20.0f / kDt); ++frame) {
+            Step(1, kDt);
+            if (frame % 10 == 0) worstWhileWalking = std::max(worstWhileWalking, WorstOverlap(agents, 0.5f));
+        }
+        const float worstAtRest = WorstOverlap(agents, 0.5f);
+        EXPECT_LT(worstAtRest, 0.5f) << "deepest overlap at the goal, in radii";
+        EXPECT_LT(worstWhileWalking, 0.6f) << "deepest overlap on the way, in radii";
+        int reached = 0;
+        for (NavMeshAgent* a : agents)
+            reached += Distance(a->Object().Position(), {12, 0, 0}) <
+                               0.5f * std::sqrt(static_cast<float>(count)) + 2.0f
+                           ? 1
+                           : 0;
+        EXPECT_EQ(reached, count) << "every agent gathers round the goal";
+    }
+}
+
+TEST_F(CrowdTest, ALargerAgentJoiningLaterIsKeptApartFromTheCrowd) {
+    // Twenty small agents gather at a point; then a giant three times their
+    // radius joins and walks through the gathering to the far side.
+    world = std::make_unique<World>();
+    AddGround(*world, {60, 60});
+    std::vector<NavMeshAgent*> small;
+    for (int i = 0; i < 20; ++i) {
+        small.push_back(&AddAgent(
+            *world, "A" + std::to_string(i),
+            {-6.0f + 2.0f * static_cast<float>(i % 5), 0, -4.0f + 2.0f * static_cast<float>(i / 5)}));
+        small.back()->acceleration = 8.0f;
+    }
+    ASSERT_TRUE(Nav().Build(*world));
+    for (NavMeshAgent* a : small)
+        ASSERT_TRUE(a->SetDestination({0, 0, 0}));
+    Step(static_cast<int>(8.0f / kDt), kDt);
+    NavMeshAgent& giant = AddAgent(*world, "Giant", {-15, 0, 0});
+    giant.radius = 1.5f;
+    giant.acceleration = 8.0f;
+    Step(1, kDt);
+    ASSERT_TRUE(giant.SetDestination({15, 0, 0}));
+    float closest = 1e9f;
+    for (int frame = 0; frame < static_cast<int>(15.0f / kDt); ++frame) {
+        Step(1, kDt);
+        for (NavMeshAgent* a : small) {
+            const Vec3 d = a->Object().Position() - giant.Object().Position();
+            closest = std::min(closest, glm::length(Vec2(d.x, d.z)));
+        }
+    }
+    EXPECT_GE(closest, 0.75f * (1.5f + 0.5f)) << "nearest approach of the giant's centre to a small agent's";
+    EXPECT_LT(WorstOverlap(small, 0.5f), 0.5f);
+    EXPECT_GT(giant.Object().Position().x, 12.0f) << "the giant got through";
+    EXPECT_EQ(Nav().PlacedAgentCount(), 21);
+}
+
+} // namespace

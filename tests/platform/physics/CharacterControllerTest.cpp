@@ -43,6 +43,46 @@ TEST_F(CharacterControllerTest, OpenGroundMovesTheFullMotionWithoutFalling) {
     EXPECT_FALSE(flyer.IsGrounded());
 }
 
+TEST_F(CharacterControllerTest, HorizontalMoveKeepsItsHeightAtAnyGapAboveTheFloor) {
+    // Gaps below the capsule, in skin widths (0.08): resting on the floor,
+    // within the grounding probe (1 to 2 skins) and beyond it.
+    for (float skins : {1.0f, 1.25f, 1.5f, 1.9f, 2.5f, 4.0f}) {
+        SCOPED_TRACE("gap of " + std::to_string(skins) + " skins");
+        const float start = skins * 0.08f;
+        CharacterController& cc = Character({skins * 10.0f - 30.0f, start, 0});
+        Walk(cc, {0.05f, 0, 0.02f}, 10);
+        EXPECT_NEAR(cc.Object().Position().y, start, 1e-4f);
+        cc.Move({0.1f, 0, 0}); // the stepped attempt rises and settles back
+        EXPECT_NEAR(cc.Object().Position().y, start, 1e-4f);
+    }
+    // A downward part of the motion still lands it on the floor.
+    CharacterController& cc = Character({40, 0.12f, 0});
+    cc.Move({0.05f, -0.5f, 0});
+    EXPECT_NEAR(cc.Object().Position().y, 0.08f, 1e-3f);
+    EXPECT_TRUE(cc.IsGrounded());
+}
+
+TEST_F(CharacterControllerTest, ADoorMovedByCodeBlocksTheNextMoveOfTheSameFrame) {
+    // The door swings shut after the frame's first query (a ray cast); the
+    // character's move in the same frame must stop at it, and once it opens
+    // again the next move goes through.
+    SceneObject& door = Box(*world, "Door", {2, 1, 10}, {2, 2, 0.2f});
+    CharacterController& cc = Character({2, 0.02f, 9});
+    Step(2);
+    InOneFrame(*world, [&] {
+        (void)Physics::Raycast(AlongZ({0, 5, 0}), 100, kAllLayers, nullptr);
+        door.SetPosition({2, 1, 9.8f});
+        cc.Move({0, 0, 1.0f});
+    });
+    EXPECT_LE(cc.Object().Position().z, 9.8f - 0.1f - 0.5f + 1e-3f) << "stopped by the closed door";
+    InOneFrame(*world, [&] {
+        (void)Physics::Raycast(AlongZ({0, 5, 0}), 100, kAllLayers, nullptr);
+        door.SetPosition({20, 1, 9.8f});
+        cc.Move({0, 0, 1.0f});
+    });
+    EXPECT_GT(cc.Object().Position().z, 9.7f) << "walks on once it opened";
+}
+
 TEST_F(CharacterControllerTest, SlidesAlongAWallItRunsInto) {
     // A wall across X at x = 3 (its face at 2.5); the character runs diagonally into it.
     Box(*world, "Wall", {3, 1, 0}, {1, 4, 40});

@@ -11,6 +11,7 @@
 #include "tests/support/TestWorld.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -32,6 +33,26 @@ public:
         steps.push_back(GetWorld().Time().physicsStepCount);
     }
 };
+
+/// Runs `script` once, in its object's next per-frame step (game code's place).
+class FrameScript : public Component {
+    GIANTS_COMPONENT(FrameScript)
+public:
+    std::function<void()> script;
+    bool ran = false;
+    void OnFrame() override {
+        if (ran || !script) return;
+        ran = true;
+        script();
+    }
+};
+
+/// Runs `script` inside the next frame's per-frame step, then finishes that frame.
+inline void InOneFrame(World& w, std::function<void()> script) {
+    auto& runner = w.CreateObject("Script").AddComponent<FrameScript>();
+    runner.script = std::move(script);
+    platform::StepFrames(w, 1, 1.0f / 60.0f);
+}
 
 inline SceneObject& Box(World& w, const std::string& name, const Vec3& pos, const Vec3& size, int layer = 0,
                         bool trigger = false, const std::string& tag = "Untagged") {

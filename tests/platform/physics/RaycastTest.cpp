@@ -1,5 +1,7 @@
 #include "PhysicsTestKit.h"
 
+#include <functional>
+
 using namespace platform;
 using namespace physics_kit;
 
@@ -100,6 +102,175 @@ TEST_F(RaycastTest, MovedByCodeInTheSameFrameIsSeenAfterTheNextStep) {
     target.SetPosition({0, 0, 10});
     PhysicsSystem::Of(*world).SyncTransforms();
     EXPECT_EQ(FirstHit(AlongZ({0, 0, 0}), 100, kAllLayers), "Target") << "explicit sync";
+}
+
+TEST_F(RaycastTest, MovesByCodeAreSeenByTheNextCastOfTheSameFrame) {
+    // Each case: a scene, a first cast along +Z from the origin (aiming mask),
+    // a change by code, then a second cast in the same frame.
+    struct Case {
+        const char* name;
+        std::function<void(World&)> build;
+        std::function<void(World&)> change;
+        const char* before;
+        const char* after;
+    };
+    auto find = [](World& w, const char* name) -> SceneObject& { return *w.Find(name); };
+    const Case cases[] = {
+        {"moved out of the ray",
+         [](World& w) {
+             Box(w, "Giant", {0, 0, 10}, {1, 1, 1}, 9);
+         },
+         [&](World& w) {
+             find(w, "Giant").SetPosition({30, 0, 10});
+         },
+         "Giant", ""},
+        {"moved into the ray",
+         [](World& w) {
+             Box(w, "Giant", {30, 0, 10}, {1, 1, 1}, 9);
+         },
+         [&](World& w) {
+             find(w, "Giant").SetPosition({0, 0, 10});
+         },
+         "", "Giant"},
+        {"moved in front of another",
+         [](World& w) {
+             Box(w, "Building", {0, 0, 20}, {4, 4, 1}, 11);
+             Box(w, "Giant", {30, 0, 10}, {1, 1, 1}, 9);
+         },
+         [&](World& w) {
+             find(w, "Giant").SetLocalPosition({0, 0, 10});
+         },
+         "Building", "Giant"},
+        {"turned out of the ray",
+         [](World& w) {
+             Box(w, "Wall", {3, 0, 10}, {8, 1, 0.2f}, 11);
+         },
+         [&](World& w) {
+             find(w, "Wall").SetEulerAngles({0, 0, 90});
+         },
+         "Wall", ""},
+        {"turned into the ray",
+         [](World& w) {
+             Box(w, "Wall", {0, 1, 10}, {3, 0.2f, 0.2f}, 11);
+         },
+         [&](World& w) {
+             find(w, "Wall").SetEulerAngles({0, 0, 90});
+         },
+         "", "Wall"},
+        {"scaled up to the ray",
+         [](World& w) {
+             Box(w, "Giant", {2, 0, 10}, {1, 1, 1}, 9);
+         },
+         [&](World& w) { find(w, "Giant").SetLocalScale(Vec3(6.0f)); }, "", "Giant"},
+        {"parent moved",
+         [](World& w) {
+             SceneObject& root = w.CreateObject("Level");
+             SceneObject& giant = Box(w, "Giant", {0, 0, 10}, {1, 1, 1}, 9);
+             giant.SetParent(&root);
+         },
+         [&](World& w) {
+             find(w, "Level").SetPosition({0, 5, 0});
+         },
+         "Giant", ""},
+        {"grandparent turned",
+         [](World& w) {
+             SceneObject& root = w.CreateObject("Level");
+             SceneObject& mid = w.CreateObject("Body", &root);
+             SceneObject& point = Box(w, "Point", {0, 0, 10}, {1, 1, 1}, 9);
+             point.SetParent(&mid);
+         },
+         [&](World& w) {
+             find(w, "Level").SetEulerAngles({0, 90, 0});
+         },
+         "Point", ""},
+        {"re-parented under a moved parent",
+         [](World& w) {
+             w.CreateObject("Holder").SetPosition({0, 0, 8});
+             Box(w, "Giant", {0, 0, -5}, {1, 1, 1}, 9);
+         },
+         [&](World& w) { find(w, "Giant").SetParent(&find(w, "Holder"), false); }, "", "Giant"},
+        {"layer changed",
+         [](World& w) {
+             Box(w, "Building", {0, 0, 10}, {1, 1, 1}, 0);
+         },
+         [&](World& w) { find(w, "Building").SetLayer(11); }, "", "Building"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world = std::make_unique<World>();
+        c.build(*world);
+        Step(2);
+        std::string before = "?", after = "?";
+        InOneFrame(*world, [&] {
+            before = FirstHit(AlongZ({0, 0, 0}), 100, 2560);
+            c.change(*world);
+            after = FirstHit(AlongZ({0, 0, 0}), 100, 2560);
+        });
+        EXPECT_EQ(before, c.before);
+        EXPECT_EQ(after, c.after);
+    }
+}
+
+TEST_F(RaycastTest, ManyCastsAndMovesInOneFrameEachSeeTheLatestPlace) {
+    // A giant walked along the ray's path in small moves, a cast after each.
+    SceneObject& giant = Box(*world, "Giant", {0, 0, 10}, {1, 1, 1}, 9);
+    Box(*world, "Building", {0, 0, 60}, {4, 4, 1}, 11);
+    Step(2);
+    std::vector<float> distances;
+    InOneFrame(*world, [&] {
+        for (int i = 0; i < 5; ++i) {
+            RaycastHit hit;
+            distances.push_back(Physics::Raycast(AlongZ({0, 0, 0}), 100, 2560, &hit) ? hit.distance : -1.0f);
+            giant.Translate({0, 0, 10});
+        }
+    });
+    ASSERT_EQ(distances.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(distances[static_cast<size_t>(i)], 9.5f + 10.0f * static_cast<float>(i), 0.02f) << i;
+}
+
+TEST_F(RaycastTest, CollidersOutliveTheAncestorsTheyWereTakenFrom) {
+    // A weak point under a body under a giant; the body is handed to another
+    // root and the giant destroyed, then the point itself is taken out. Each
+    // cast must follow without reading the objects that are gone.
+    SceneObject& giant = world->CreateObject("Giant");
+    SceneObject& body = world->CreateObject("Body", &giant);
+    SceneObject& point = Box(*world, "Point", {0, 0, 10}, {1, 1, 1}, 9);
+    point.SetParent(&body);
+    SceneObject& other = world->CreateObject("Other");
+    Step();
+    EXPECT_EQ(FirstHit(AlongZ({0, 0, 0}), 100, 2560), "Point");
+    body.SetParent(&other);
+    world->Destroy(giant);
+    Step();
+    EXPECT_EQ(FirstHit(AlongZ({0, 0, 0}), 100, 2560), "Point");
+    other.SetPosition({0, 0, 5});
+    EXPECT_NEAR(Physics::RaycastAll(AlongZ({0, 0, 0}), 100, 2560).at(0).distance, 14.5f, 1e-3f);
+    point.SetParent(nullptr);
+    world->Destroy(other);
+    Step();
+    point.SetPosition({0, 0, 20});
+    EXPECT_NEAR(Physics::RaycastAll(AlongZ({0, 0, 0}), 100, 2560).at(0).distance, 19.5f, 1e-3f);
+}
+
+TEST_F(RaycastTest, ADestroyedColliderIsStillHitUntilTheFrameEnds) {
+    // Destruction is deferred: the collider keeps working for the rest of the
+    // frame, and game code that must skip it tests IsDestroyed().
+    SceneObject& giant = Box(*world, "Giant", {0, 0, 10}, {1, 1, 1}, 9);
+    Box(*world, "Building", {0, 0, 20}, {1, 1, 1}, 11);
+    Step();
+    std::string hitAfterDestroy;
+    bool seenDestroyed = false;
+    InOneFrame(*world, [&] {
+        world->Destroy(giant);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(AlongZ({0, 0, 0}), 100, 2560, &hit));
+        hitAfterDestroy = hit.object->Name();
+        seenDestroyed = hit.object->IsDestroyed();
+    });
+    EXPECT_EQ(hitAfterDestroy, "Giant");
+    EXPECT_TRUE(seenDestroyed);
+    EXPECT_EQ(FirstHit(AlongZ({0, 0, 0}), 100, 2560), "Building") << "gone once the frame ended";
 }
 
 TEST_F(RaycastTest, DisabledAndInactiveCollidersAreNotHit) {
@@ -230,6 +401,12 @@ TEST_F(NonFiniteInputTest, NaNAndInfinityNeverReachTheSimulation) {
     Step(3);
     EXPECT_EQ(rb.velocity, Vec3(0.0f));
     EXPECT_TRUE(IsFiniteVec(crate.Position()));
+
+    const Vec3 before = crate.Position();
+    rb.MovePosition({0, std::nanf(""), 0});
+    rb.MoveRotation(Quat(std::nanf(""), 0, 0, 1));
+    EXPECT_EQ(crate.Position(), before);
+    EXPECT_EQ(log->Count("physics: the rigid body of \"Crate\" was asked to move to a non-finite"), 2);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "PhysicsTestKit.h"
 
+#include <functional>
+
 using namespace platform;
 using namespace physics_kit;
 
@@ -88,6 +90,150 @@ TEST_F(RigidbodyTest, GravityFlagAndGroundContact) {
     EXPECT_NEAR(falling.Object().Position().y, 0.5f, 0.05f) << "lands and rests on the ground";
     EXPECT_NEAR(floating.Object().Position().y, 5.0f, 1e-4f);
     EXPECT_TRUE(falling.IsSimulated());
+}
+
+TEST_F(RigidbodyTest, ABodyIsMadeOfTheCollidersOnItsObjectAndItsChildren) {
+    // Each case: where the solid colliders of a falling body sit. The body
+    // must land on the ground with its lowest solid on it.
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject& body)> build;
+        float restingY; // of the body's object
+    };
+    auto child = [this](SceneObject& parent, const char* name, const Vec3& local, const Vec3& size) {
+        SceneObject& c = world->CreateObject(name, &parent);
+        c.SetLocalPosition(local);
+        c.AddComponent<BoxCollider>().size = size;
+        return &c;
+    };
+    const Case cases[] = {
+        {"on its own object", [](SceneObject& b) { b.AddComponent<BoxCollider>(); }, 0.5f},
+        {"on a child",
+         [&](SceneObject& b) {
+             child(b, "Shell", {0, 0, 0}, {1, 1, 1});
+         },
+         0.5f},
+        {"on a child below the object",
+         [&](SceneObject& b) {
+             child(b, "Feet", {0, -1, 0}, {1, 1, 1});
+         },
+         1.5f},
+        {"on a grandchild",
+         [&](SceneObject& b) {
+             SceneObject& mid = world->CreateObject("Mid", &b);
+             child(mid, "Shell", {0, 0, 0}, {2, 2, 2});
+         },
+         1.0f},
+        {"on the object and a child",
+         [&](SceneObject& b) {
+             b.AddComponent<BoxCollider>();
+             child(b, "Leg", {0, -1.5f, 0}, {1, 2, 1});
+         },
+         2.5f},
+        {"a trigger child does not hold it up",
+         [&](SceneObject& b) {
+             b.AddComponent<BoxCollider>();
+             SceneObject* zone = child(b, "Zone", {0, -3, 0}, {4, 1, 4});
+             zone->GetComponent<BoxCollider>()->isTrigger = true;
+         },
+         0.5f},
+        {"a child with a body of its own is not part of it",
+         [&](SceneObject& b) {
+             b.AddComponent<BoxCollider>();
+             SceneObject* other = child(b, "Other", {3, -1, 0}, {1, 1, 1});
+             other->AddComponent<Rigidbody>().isKinematic = true;
+         },
+         0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world = std::make_unique<World>();
+        Box(*world, "Ground", {0, -0.5f, 0}, {40, 1, 40});
+        SceneObject& body = world->CreateObject("Body");
+        body.SetPosition({0, 6, 0});
+        c.build(body);
+        auto& rb = body.AddComponent<Rigidbody>();
+        RunFor(*world, 3.0);
+        EXPECT_NEAR(body.Position().y, c.restingY, 0.06f);
+        EXPECT_TRUE(rb.IsSimulated());
+    }
+}
+
+TEST_F(RigidbodyTest, ExplosionsReachTheCollidersOfTheBodysChildren) {
+    // The nearest point and the centre of the body include its child's box.
+    SceneObject& body = world->CreateObject("Body");
+    body.SetPosition({0, 0, 0});
+    SceneObject& shell = world->CreateObject("Shell", &body);
+    shell.SetLocalPosition({4, 0, 0});
+    shell.AddComponent<BoxCollider>().size = {2, 2, 2};
+    auto& rb = body.AddComponent<Rigidbody>();
+    rb.useGravity = false;
+    EXPECT_NEAR(rb.WorldCenter().x, 4.0f, 1e-4f);
+    EXPECT_NEAR(rb.ClosestPoint({10, 0, 0}).x, 5.0f, 1e-4f);
+    rb.AddExplosionForce(100.0f, {10, 0, 0}, 10.0f, 0.0f, ForceMode::Impulse);
+    EXPECT_NEAR(rb.velocity.x, -50.0f, 1e-3f) << "5 of 10 from the nearest point, pushed away";
+}
+
+TEST_F(RigidbodyTest, SmallFastBodiesNeverPassThroughSolidColliders) {
+    // A 0.1 m ball thrown at a 1 m box (faces at z 9.5 and 10.5) from 24
+    // start offsets, so the box falls anywhere between two steps' places.
+    struct Case {
+        float speed;
+        bool sphere; // else a 0.2 m cube
+    };
+    for (Case c : {Case{50, true}, Case{100, true}, Case{100, false}, Case{300, true}}) {
+        int crossed = 0;
+        for (int k = 0; k < 24; ++k) {
+            World w;
+            Box(w, "Wall", {0, 0, 10}, {1, 1, 1});
+            SceneObject& ball = c.sphere ? Sphere(w, "Ball", {0, 0, 0.04f * static_cast<float>(k)}, 0.1f)
+                                         : Box(w, "Ball", {0, 0, 0.04f * static_cast<float>(k)}, Vec3(0.2f));
+            auto& rb = ball.AddComponent<Rigidbody>();
+            rb.useGravity = false;
+            rb.mass = 0.05f;
+            rb.velocity = {0, 0, c.speed};
+            RunFor(w, 1.0);
+            crossed += ball.Position().z > 9.5f ? 1 : 0;
+        }
+        EXPECT_EQ(crossed, 0) << "speed " << c.speed << (c.sphere ? " sphere" : " cube");
+    }
+    // A big slow body is not slowed or stopped by the continuous test.
+    Box(*world, "Ground", {0, -0.5f, 0}, {40, 1, 40});
+    SceneObject& crate = Box(*world, "Crate", {0, 0.6f, 0}, {1, 1, 1});
+    auto& rb = crate.AddComponent<Rigidbody>();
+    rb.useGravity = false;
+    rb.velocity = {2, 0, 0};
+    RunFor(*world, 1.0);
+    EXPECT_NEAR(crate.Position().x, 2.0f, 0.05f);
+}
+
+TEST_F(RigidbodyTest, DebrisThrownByAnExplosionStaysInsideThinWalls) {
+    // A building's debris: 27 cubes of 0.3 m in a room with a 0.2 m floor,
+    // walls and roof, blown up from just below their middle (strength 1500,
+    // radius 10, upward modifier 10, a continuous force).
+    Box(*world, "Floor", {0, -0.1f, 0}, {12, 0.2f, 12});
+    Box(*world, "Roof", {0, 6.1f, 0}, {12, 0.2f, 12});
+    Box(*world, "WallE", {6.1f, 3, 0}, {0.2f, 6, 12});
+    Box(*world, "WallW", {-6.1f, 3, 0}, {0.2f, 6, 12});
+    Box(*world, "WallN", {0, 3, 6.1f}, {12, 6, 0.2f});
+    Box(*world, "WallS", {0, 3, -6.1f}, {12, 6, 0.2f});
+    std::vector<Rigidbody*> debris;
+    for (int i = 0; i < 27; ++i) {
+        SceneObject& cube =
+            Box(*world, "Cube",
+                {-0.4f + 0.4f * (i % 3), 0.15f + 0.4f * ((i / 3) % 3), -0.4f + 0.4f * (i / 9)}, Vec3(0.3f));
+        debris.push_back(&cube.AddComponent<Rigidbody>());
+    }
+    Step(2);
+    for (Rigidbody* rb : debris)
+        rb->AddExplosionForce(1500.0f, {0.1f, 0.3f, 0.05f}, 10.0f, 10.0f);
+    RunFor(*world, 4.0);
+    int escaped = 0;
+    for (Rigidbody* rb : debris) {
+        const Vec3 p = rb->Object().Position();
+        escaped += (p.y < 0.0f || p.y > 6.0f || std::abs(p.x) > 6.0f || std::abs(p.z) > 6.0f) ? 1 : 0;
+    }
+    EXPECT_EQ(escaped, 0);
 }
 
 TEST_F(RigidbodyTest, KinematicBodiesIgnoreForcesAndStayWithTheirObject) {

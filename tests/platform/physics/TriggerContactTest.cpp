@@ -1,5 +1,7 @@
 #include "PhysicsTestKit.h"
 
+#include <functional>
+
 using namespace platform;
 using namespace physics_kit;
 
@@ -7,17 +9,27 @@ namespace {
 
 class TriggerContactTest : public testing_support::WorldTest {};
 
-/// Moves its object by a fixed velocity, per frame or per physics step.
+/// Moves its object by a fixed velocity, per frame or per physics step: with
+/// its rigid body's MovePosition (swept) when it has one, else by Translate.
 class Mover : public Component {
     GIANTS_COMPONENT(Mover)
 public:
     Vec3 velocity{0.0f};
     bool inPhysicsStep = true;
     void OnPhysicsStep() override {
-        if (inPhysicsStep) Object().Translate(velocity * GetWorld().Time().DeltaTime());
+        if (inPhysicsStep) Move();
     }
     void OnFrame() override {
-        if (!inPhysicsStep) Object().Translate(velocity * GetWorld().Time().DeltaTime());
+        if (!inPhysicsStep) Move();
+    }
+
+private:
+    void Move() {
+        const Vec3 delta = velocity * GetWorld().Time().DeltaTime();
+        if (auto* body = GetComponent<Rigidbody>())
+            body->MovePosition(Object().Position() + delta);
+        else
+            Object().Translate(delta);
     }
 };
 
@@ -149,24 +161,31 @@ TEST_F(TriggerContactTest, DisabledCollidersMakeNoContacts) {
 }
 
 TEST_F(TriggerContactTest, FastBulletNeverPassesThroughAThinCollider) {
-    // A 0.2-unit bullet at 100 units/s towards a 1-unit-thick wall, at 30
-    // frames per second, moved per step or per frame, from several offsets so
-    // the wall falls between sampled positions.
+    // A 0.2-unit bullet (a kinematic body moved with MovePosition) at 100
+    // units/s towards a 1-unit-thick wall, at 30 frames per second, moved per
+    // step or per frame, from several offsets so the wall falls between
+    // sampled positions.
+    // The game's bullet is a 0.1 m trigger sphere: that case too.
     struct Case {
         bool inPhysicsStep;
         bool bulletIsTrigger;
         float startZ;
+        bool sphere = false;
     };
     std::vector<Case> cases;
     for (bool step : {true, false})
         for (bool bulletTrigger : {true, false})
-            for (float z : {0.0f, 0.37f, 0.81f, 1.5f})
+            for (float z : {0.0f, 0.37f, 0.81f, 1.5f}) {
                 cases.push_back({step, bulletTrigger, z});
+                if (bulletTrigger) cases.push_back({step, bulletTrigger, z, true});
+            }
     for (const Case& c : cases) {
         World w;
         SceneObject& wall = Box(w, "Wall", {0, 0, 20}, {4, 4, 1}, 11, !c.bulletIsTrigger, "Wall");
         auto& wallRec = wall.AddComponent<ContactRecorder>();
-        SceneObject& bullet = Box(w, "Bullet", {0, 0, c.startZ}, Vec3(0.2f), 0, c.bulletIsTrigger);
+        SceneObject& bullet = c.sphere ? Sphere(w, "Bullet", {0, 0, c.startZ}, 0.1f, true)
+                                       : Box(w, "Bullet", {0, 0, c.startZ}, Vec3(0.2f), 0, c.bulletIsTrigger);
+        bullet.AddComponent<Rigidbody>().isKinematic = true;
         auto& rec = bullet.AddComponent<ContactRecorder>();
         auto& mover = bullet.AddComponent<Mover>();
         mover.velocity = {0, 0, 100};
@@ -174,8 +193,90 @@ TEST_F(TriggerContactTest, FastBulletNeverPassesThroughAThinCollider) {
         StepFrames(w, 30, 1.0f / 30.0f); // one second: far past the wall
         ASSERT_GT(bullet.Position().z, 40.0f);
         EXPECT_EQ(rec.others, (std::vector<std::string>{"Wall"}))
-            << "step " << c.inPhysicsStep << " trigger bullet " << c.bulletIsTrigger << " z " << c.startZ;
+            << "step " << c.inPhysicsStep << " trigger bullet " << c.bulletIsTrigger << " z " << c.startZ
+            << (c.sphere ? " sphere" : " box");
         EXPECT_EQ(wallRec.others.size(), 1u);
+    }
+}
+
+TEST_F(TriggerContactTest, TeleportsTouchNothingOnTheWayAndMotionTouchesEverything) {
+    // A 0.1 m sphere at the origin, a trigger at (50, 0, 0) between it and
+    // (100, 0, 0): only motion (MovePosition, a controller move) may touch it
+    // on the way; setting a transform is a teleport.
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject& ball, SceneObject& holder)> setup; // before the first steps
+        std::function<void(SceneObject& ball, SceneObject& holder)> move;
+        bool contact;
+    };
+    const Vec3 far(100, 0, 0);
+    const Case cases[] = {
+        {"SetPosition", nullptr, [&](SceneObject& b, SceneObject&) { b.SetPosition(far); }, false},
+        {"SetLocalPosition", nullptr, [&](SceneObject& b, SceneObject&) { b.SetLocalPosition(far); }, false},
+        {"SetPositionAndRotation", nullptr,
+         [&](SceneObject& b, SceneObject&) {
+             b.SetPositionAndRotation(far, EulerToQuat({0, 90, 0}));
+         },
+         false},
+        {"parent set by code", [](SceneObject& b, SceneObject& h) { b.SetParent(&h); },
+         [&](SceneObject&, SceneObject& h) { h.SetPosition(far); }, false},
+        {"re-parented far away", nullptr,
+         [&](SceneObject& b, SceneObject& h) {
+             h.SetPosition(far);
+             b.SetParent(&h, false);
+         },
+         false},
+        {"SetPosition of a kinematic body",
+         [](SceneObject& b, SceneObject&) { b.AddComponent<Rigidbody>().isKinematic = true; },
+         [&](SceneObject& b, SceneObject&) { b.SetPosition(far); }, false},
+        {"SetPosition of a dynamic body",
+         [](SceneObject& b, SceneObject&) { b.AddComponent<Rigidbody>().useGravity = false; },
+         [&](SceneObject& b, SceneObject&) { b.SetPosition(far); }, false},
+        {"SetPosition onto the trigger", nullptr,
+         [](SceneObject& b, SceneObject&) {
+             b.SetPosition({50, 0, 0});
+         },
+         true},
+        {"taken again at a muzzle past it, then moved on",
+         [](SceneObject& b, SceneObject&) { b.AddComponent<Rigidbody>().isKinematic = true; },
+         [&](SceneObject& b, SceneObject&) {
+             b.SetPosition({60, 0, 0});
+             b.GetComponent<Rigidbody>()->MovePosition(far);
+         },
+         false},
+        {"MovePosition of a kinematic body",
+         [](SceneObject& b, SceneObject&) { b.AddComponent<Rigidbody>().isKinematic = true; },
+         [&](SceneObject& b, SceneObject&) { b.GetComponent<Rigidbody>()->MovePosition(far); }, true},
+        {"MovePosition of a dynamic body",
+         [](SceneObject& b, SceneObject&) { b.AddComponent<Rigidbody>().useGravity = false; },
+         [&](SceneObject& b, SceneObject&) { b.GetComponent<Rigidbody>()->MovePosition(far); }, true},
+        {"MovePosition of the parent's body",
+         [](SceneObject& b, SceneObject& h) {
+             b.SetParent(&h);
+             h.AddComponent<Rigidbody>().isKinematic = true;
+         },
+         [&](SceneObject&, SceneObject& h) { h.GetComponent<Rigidbody>()->MovePosition(far); }, true},
+        {"controller move",
+         [](SceneObject& b, SceneObject&) {
+             b.GetComponent<SphereCollider>()->SetEnabled(false); // the capsule alone
+             b.AddComponent<CharacterController>().radius = 0.1f;
+         },
+         [&](SceneObject& b, SceneObject&) { b.GetComponent<CharacterController>()->Move(far); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world = std::make_unique<World>();
+        SceneObject& trigger = Box(*world, "Trigger", {50, 0, 0}, {1, 4, 4}, 0, true);
+        auto& rec = trigger.AddComponent<ContactRecorder>();
+        SceneObject& holder = world->CreateObject("Holder");
+        SceneObject& ball = Sphere(*world, "Ball", {0, 0, 0}, 0.1f);
+        if (c.setup) c.setup(ball, holder);
+        Step(3);
+        c.move(ball, holder);
+        Step(3);
+        EXPECT_NEAR(ball.Position().x, std::string(c.name) == "SetPosition onto the trigger" ? 50.0f : 100.0f,
+                    1e-3f);
+        EXPECT_EQ(rec.others.size(), c.contact ? 1u : 0u);
     }
 }
 
@@ -208,6 +309,37 @@ TEST_F(TriggerContactTest, ContactsOfAColliderTakenAwayByAnEarlierHandlerAreDrop
     EXPECT_EQ(recycle.contacts, 1);
     EXPECT_EQ(giantRec.others.size() + wallRec.others.size(), 1u) << "one contact, both sides of it";
     EXPECT_FALSE(bullet.ActiveSelf());
+}
+
+/// Destroys its own object at its first contact; counts into the test's
+/// variables, which outlive the component.
+class DestroyOnContact : public Component {
+    GIANTS_COMPONENT(DestroyOnContact)
+public:
+    int* contacts = nullptr;
+    int* contactsWhileDestroyed = nullptr;
+    void OnTriggerEnter(Collider&) override {
+        ++*contacts;
+        if (Object().IsDestroyed()) ++*contactsWhileDestroyed;
+        GetWorld().Destroy(Object());
+    }
+};
+
+TEST_F(TriggerContactTest, ADestroyedColliderKeepsItsContactsUntilTheFrameEnds) {
+    // Destruction is deferred: the second contact of the step still comes,
+    // and the handler can tell by IsDestroyed(). After the frame it is gone.
+    Box(*world, "Giant", {0, 0, 0}, {1, 1, 1}, 9, false, "Giants");
+    Box(*world, "Wall", {0.6f, 0, 0}, {1, 1, 1}, 11, false, "Wall");
+    SceneObject& bullet = Sphere(*world, "Bullet", {0.3f, 0, 0}, 0.2f, true);
+    int contacts = 0, whileDestroyed = 0;
+    auto& handler = bullet.AddComponent<DestroyOnContact>();
+    handler.contacts = &contacts;
+    handler.contactsWhileDestroyed = &whileDestroyed;
+    for (int i = 0; i < 5 && contacts == 0; ++i)
+        Step();
+    EXPECT_EQ(contacts, 2);
+    EXPECT_EQ(whileDestroyed, 1);
+    EXPECT_EQ(PhysicsSystem::Of(*world).ColliderCount(), 2) << "the bullet left at the end of that frame";
 }
 
 TEST_F(TriggerContactTest, CharacterControllerAndRigidBodyCollidersReportContacts) {
