@@ -83,12 +83,16 @@ void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept 
 
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
     promise_type& p = h.promise();
-    if (p.continuation) return p.continuation; // a child finished: its parent goes on at once
+    // A child that finished goes back to its parent at once. One that ended
+    // on an exception ends the whole routine: the parent must not carry on as
+    // if the child's work were done.
+    if (p.continuation && !p.failed) return p.continuation;
     if (p.scheduler) p.scheduler->RootFinished();
     return std::noop_coroutine();
 }
 
-void Routine::promise_type::unhandled_exception() const noexcept {
+void Routine::promise_type::unhandled_exception() noexcept {
+    failed = true;
     try {
         throw;
     } catch (const std::exception& e) {
@@ -136,9 +140,6 @@ void WaitSeconds::await_suspend(Routine::Handle h) const {
 }
 void NextPhysicsStep::await_suspend(Routine::Handle h) const {
     SchedulerOf(h).WaitPhysics(h);
-}
-void WaitUntil::await_suspend(Routine::Handle h) const {
-    SchedulerOf(h).WaitCondition(h, condition);
 }
 
 // ---------------------------------------------------------------------------

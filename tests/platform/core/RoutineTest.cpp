@@ -1,5 +1,6 @@
 #include "tests/support/TestWorld.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -132,10 +133,10 @@ TEST_F(RoutineTest, ConditionIsTestedOncePerFrame) {
     bool open = false;
     bool passed = false;
     auto routine = [](int* t, bool* o, bool* p) -> Routine {
-        co_await WaitUntil{[t, o] {
+        co_await WaitUntil([t, o] {
             ++*t;
             return *o;
-        }};
+        });
         *p = true;
     };
     h.StartRoutine(routine(&tests, &open, &passed));
@@ -267,7 +268,7 @@ TEST_F(RoutineTest, AConditionThatThrowsStopsOnlyItsOwnRoutine) {
     bool thrownResumed = false, emptyResumed = false, laterResumed = false;
     struct R {
         static Routine Until(std::function<bool()> condition, bool* resumed) {
-            co_await WaitUntil{std::move(condition)};
+            co_await WaitUntil(condition);
             *resumed = true;
         }
     };
@@ -280,6 +281,100 @@ TEST_F(RoutineTest, AConditionThatThrowsStopsOnlyItsOwnRoutine) {
     EXPECT_TRUE(laterResumed) << "the conditions tested after the throwing one still run";
     EXPECT_EQ(world->Routines().Count(), 0);
     EXPECT_TRUE(log->Contains("a frame routine stopped on an exception: bad data", LogLevel::Error));
+}
+
+// The conditions and child routines below hold values with destructors
+// across their waits; under AddressSanitizer (the asan build) a frame that
+// frees them early or twice fails here.
+Routine WaitNamed(std::shared_ptr<int> counter, std::string label, Ref<Host> host, int* resumes) {
+    for (int i = 0; i < 3; ++i) {
+        auto ready = [counter, label, host] { return host && *counter > 0 && label.size() == 40; };
+        co_await WaitUntil(ready);
+        ++*resumes;
+        --*counter;
+    }
+}
+
+TEST_F(RoutineTest, ANamedConditionMayCaptureValuesWithDestructors) {
+    Host& h = MakeHost();
+    auto counter = std::make_shared<int>(0);
+    int resumes = 0;
+    h.StartRoutine(WaitNamed(counter, std::string(40, 'x'), Ref<Host>(h), &resumes));
+    Step(3);
+    EXPECT_EQ(resumes, 0);
+    *counter = 2;
+    Step(3);
+    EXPECT_EQ(resumes, 2);
+    EXPECT_EQ(counter.use_count(), 3) << "ours, the routine's and its condition's";
+    // Stopped while waiting: the frame goes with its condition.
+    world->Destroy(h.Object());
+    Step(1);
+    EXPECT_EQ(counter.use_count(), 1);
+    EXPECT_EQ(world->Routines().Count(), 0);
+}
+
+Routine CountChild(std::shared_ptr<int> counter, std::string label, int* sum) {
+    co_await NextFrame{};
+    *sum += *counter + static_cast<int>(label.size());
+}
+
+Routine CountParent(std::shared_ptr<int> counter, int* sum) {
+    for (int i = 0; i < 3; ++i)
+        co_await CountChild(counter, std::string(50, 'y'), sum);
+}
+
+TEST_F(RoutineTest, AChildRoutineMayTakeArgumentsWithDestructors) {
+    Host& h = MakeHost();
+    auto counter = std::make_shared<int>(1);
+    int sum = 0;
+    h.StartRoutine(CountParent(counter, &sum));
+    Step(4);
+    EXPECT_EQ(sum, 3 * 51);
+    h.StartRoutine(CountParent(counter, &sum));
+    Step(1);
+    world->Destroy(h.Object()); // stopped inside the child
+    Step(1);
+    EXPECT_EQ(counter.use_count(), 1);
+    EXPECT_EQ(world->Routines().Count(), 0);
+}
+
+Routine Failing(bool waitFirst) {
+    if (waitFirst) co_await NextFrame{};
+    throw std::runtime_error("child broke");
+}
+
+Routine GrandParent(bool waitFirst, std::vector<std::string>* order) {
+    auto middle = [](bool w, std::vector<std::string>* o) -> Routine {
+        co_await Failing(w);
+        o->push_back("middle went on");
+    };
+    order->push_back("start");
+    co_await middle(waitFirst, order);
+    order->push_back("parent went on");
+}
+
+TEST_F(RoutineTest, AnExceptionInAnAwaitedChildStopsTheParentWithOneErrorLine) {
+    struct Case {
+        const char* name;
+        bool waitFirst; // the child throws after a wait, or at once when awaited
+    };
+    for (Case c : {Case{"at once", false}, Case{"after a wait", true}}) {
+        World w;
+        platform::ScopedLogCapture capture;
+        Host& h = w.CreateObject("H").AddComponent<Host>();
+        std::vector<std::string> order;
+        h.StartRoutine(GrandParent(c.waitFirst, &order));
+        StepFrames(w, 3);
+        EXPECT_EQ(order, std::vector<std::string>{"start"}) << c.name;
+        EXPECT_EQ(w.Routines().Count(), 0) << c.name;
+        const auto lines = capture->Lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const LogLine& l) { return l.level == LogLevel::Error; }),
+                  1)
+            << c.name;
+        EXPECT_TRUE(capture->Contains("a frame routine stopped on an exception: child broke", LogLevel::Error))
+            << c.name;
+    }
 }
 
 } // namespace
