@@ -1,6 +1,7 @@
 #include "platform/core/Routine.h"
 
 #include "platform/core/Component.h"
+#include "platform/core/GameClock.h"
 #include "platform/core/Log.h"
 
 #include <algorithm>
@@ -255,8 +256,16 @@ void RoutineScheduler::WaitSeconds(Routine::Handle h, double seconds) {
         WaitNextFrame(h);
         return;
     }
+    // A wait too short to move the clock past this frame's (a tiny or
+    // rounded-away n) resumes next frame; due now, it would resume again in
+    // this frame's loop, over and over.
+    const double due = GameClock::DueAt(clock, seconds);
+    if (!(due > clock)) {
+        WaitNextFrame(h);
+        return;
+    }
     const auto& p = h.promise();
-    timed_.push_back({clock + seconds, sequence_++, h, p.index, p.generation});
+    timed_.push_back({due, sequence_++, h, p.index, p.generation});
     std::push_heap(timed_.begin(), timed_.end(), std::greater<>());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/core/World.h"
 
+#include "platform/core/GameClock.h"
 #include "platform/core/Log.h"
 
 #include <algorithm>
@@ -212,11 +213,11 @@ void World::Destroy(SceneObject& object, float delaySeconds) {
         if (delaySeconds <= 0.0f)
             destroyQueue_.push_back(object.id_);
         else
-            delayedDestroys_.push_back({object.id_, time_.time + delaySeconds});
+            delayedDestroys_.push_back({object.id_, GameClock::DueAt(time_.time, delaySeconds)});
         return;
     }
     if (delaySeconds > 0.0f) {
-        delayedDestroys_.push_back({object.id_, time_.time + delaySeconds});
+        delayedDestroys_.push_back({object.id_, GameClock::DueAt(time_.time, delaySeconds)});
         return;
     }
     if (object.destroyPending_) return;
@@ -675,8 +676,9 @@ void StepFrames(World& world, int frames, float delta) {
 }
 
 void RunFor(World& world, double seconds, float delta, int maxFrames) {
-    const double end = world.Time().time + seconds;
-    for (int i = 0; i < maxFrames && world.Time().time + 1e-9 < end && !world.QuitRequested(); ++i)
+    if (!(seconds > 0.0)) return;
+    const double end = GameClock::DueAt(world.Time().time, seconds);
+    for (int i = 0; i < maxFrames && world.Time().time < end && !world.QuitRequested(); ++i)
         world.Frame(delta);
 }
 

@@ -58,6 +58,63 @@ TEST_F(RoutineTest, TwoSecondWaitResumesOnTheFirstFrameAtOrAfterClockPlusTwo) {
     }
 }
 
+Routine MarkFrameAfter(World& w, double seconds, std::uint64_t* frame) {
+    co_await WaitSeconds{seconds};
+    *frame = w.Time().frameCount;
+}
+
+// A float delta is not the decimal it stands for (0.02f < 0.02), so a sum of
+// them falls a hair short of a round clock value; the wait must still land
+// on the frame whose clock, counted in the deltas the game means, reaches it.
+TEST_F(RoutineTest, TimedWaitsDelayedDestroysAndCallsLandOnTheirFrameAtEveryCommonDelta) {
+    for (double fps : {30.0, 60.0, 90.0, 144.0, 100.0, 50.0, 20.0, 10.0}) {
+        const float dt = static_cast<float>(1.0 / fps);
+        const auto framesFor = [fps](double seconds) { return static_cast<std::uint64_t>(seconds * fps + 0.5); };
+        World w;
+        Host& host = w.CreateObject("Host").AddComponent<Host>();
+        SceneObject& doomed = w.CreateObject("Doomed");
+        StepFrames(w, static_cast<int>(framesFor(10.0)), dt); // the clock is "10" now
+        const std::uint64_t start = w.Time().frameCount;
+        const std::uint64_t expected = start + framesFor(2.0);
+        std::uint64_t resumed = 0;
+        host.StartRoutine(MarkFrameAfter(w, 2.0, &resumed));
+        host.Invoke("Mark", 2.0f);
+        w.Destroy(doomed, 2.0f);
+        const ObjectRef doomedRef(doomed);
+        std::uint64_t destroyedAfter = 0;
+        while (w.Time().frameCount < expected + 5) {
+            w.Frame(dt);
+            if (!doomedRef && destroyedAfter == 0) destroyedAfter = w.Time().frameCount;
+        }
+        EXPECT_EQ(resumed, expected) << fps << " frames per second";
+        EXPECT_EQ(host.marks, std::vector<std::uint64_t>{expected}) << fps << " frames per second";
+        EXPECT_EQ(destroyedAfter, expected) << fps << " frames per second";
+    }
+}
+
+TEST_F(RoutineTest, RunForStopsOnTheFrameThatReachesTheClock) {
+    for (double fps : {30.0, 60.0, 90.0, 144.0, 100.0, 50.0, 20.0, 10.0}) {
+        World w;
+        RunFor(w, 10.0, static_cast<float>(1.0 / fps));
+        EXPECT_EQ(w.Time().frameCount, static_cast<std::uint64_t>(10.0 * fps + 0.5)) << fps;
+    }
+}
+
+TEST_F(RoutineTest, AWaitTooShortToMoveTheClockResumesNextFrame) {
+    Host& h = MakeHost();
+    Step(600); // a clock of 10 s: 1e-17 s more rounds away
+    int resumes = 0;
+    auto routine = [](int* n) -> Routine {
+        for (;;) {
+            co_await WaitSeconds{1e-17};
+            ++*n;
+        }
+    };
+    h.StartRoutine(routine(&resumes));
+    Step(3);
+    EXPECT_EQ(resumes, 3);
+}
+
 TEST_F(RoutineTest, SecondWaitsNeverResumeAtTimeScaleZero) {
     Host& h = MakeHost();
     double resumedAt = -1;
