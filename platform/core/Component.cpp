@@ -1,7 +1,6 @@
 #include "platform/core/Component.h"
 
 #include "platform/core/GameClock.h"
-
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 
