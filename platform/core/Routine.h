@@ -12,7 +12,9 @@
 // A routine runs until its first wait when started, then resumes at the point
 // of the frame its wait names:
 //   - WaitSeconds{n}: the first frame whose game clock is at least the clock
-//     at the wait plus n (frame phase "routines"); n <= 0 (or NaN) resumes next frame.
+//     at the wait plus n (frame phase "routines"), allowing for float frame
+//     deltas (GameClock.h); n <= 0 (or NaN), or an n too small to move the
+//     clock, resumes next frame.
 //     At time scale 0 the clock stands still, so it never resumes.
 //   - NextFrame{}: the next frame's routine phase.
 //   - NextPhysicsStep{}: right after the next fixed physics step.
@@ -39,8 +41,9 @@
 // std::function, an awaiter holding one). So no awaiter here owns anything
 // with a destructor: WaitUntil(cond) keeps a reference to a named condition
 // (a local of the routine or a member of its owner; it lives as long as the
-// wait), and only a condition with nothing to destroy (a closure capturing
-// plain pointers and numbers) may be written inline:
+// wait), and only a condition that is trivially copied and destroyed (a
+// closure capturing plain pointers and numbers) may be written inline; a
+// Ref copies through the copy remap table, so it must be named too:
 //
 //   co_await WaitUntil([this] { return doorOpen_; });   // fine: nothing to destroy
 //   co_await WaitUntil([ref] { return !ref; });          // refused at compile time: name it
