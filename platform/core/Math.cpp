@@ -50,7 +50,8 @@ Vec3 QuatToEuler(const Quat& qIn) {
         yaw = std::atan2(-m[0][2], m[0][0]);
         roll = 0.0;
     }
-    return {WrapDegrees(static_cast<float>(glm::degrees(pitch))), WrapDegrees(static_cast<float>(glm::degrees(yaw))),
+    return {WrapDegrees(static_cast<float>(glm::degrees(pitch))),
+            WrapDegrees(static_cast<float>(glm::degrees(yaw))),
             WrapDegrees(static_cast<float>(glm::degrees(roll)))};
 }
 

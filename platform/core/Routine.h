@@ -97,7 +97,7 @@ public:
         Routine get_return_object() noexcept { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() const noexcept { return {}; }
         FinalAwaiter final_suspend() const noexcept { return {}; }
-        bool failed = false;                  // ended on an exception (already logged)
+        bool failed = false; // ended on an exception (already logged)
         void return_void() const noexcept {}
         void unhandled_exception() noexcept;
         // Frames come from a per-thread pool of size classes, so the frames of
@@ -176,9 +176,10 @@ requires std::is_invocable_r_v<bool, F&> ConditionWait<std::reference_wrapper<F>
 /// (a closure of plain pointers and numbers, a function pointer) is accepted.
 template <class F>
 requires(!std::is_lvalue_reference_v<F> && std::is_invocable_r_v<bool, std::decay_t<F>&>)
-ConditionWait<std::decay_t<F>> WaitUntil(F&& condition) {
-    static_assert(std::is_trivially_copyable_v<std::decay_t<F>> && std::is_trivially_destructible_v<std::decay_t<F>>,
-                  "WaitUntil: a condition that captures something with a destructor (a std::string, a "
+    ConditionWait<std::decay_t<F>> WaitUntil(F&& condition) {
+    static_assert(std::is_trivially_copyable_v<std::decay_t<F>> &&
+                      std::is_trivially_destructible_v<std::decay_t<F>>,
+                  "WaitUntil: a condition that captures something not trivially copied or destroyed (a std::string, a "
                   "std::shared_ptr, a Ref, a std::function) must be named first: "
                   "auto ready = [...] { ... }; co_await WaitUntil(ready);");
     return {condition};

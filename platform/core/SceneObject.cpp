@@ -140,7 +140,7 @@ Vec3 SceneObject::InverseTransformPoint(const Vec3& world) const {
 
 void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
     if (parent == Parent()) return;
-    if (parent && parent->world_ != world_) return;   // ids name one world
+    if (parent && parent->world_ != world_) return; // ids name one world
     if (parent && parent->IsChildOf(*this)) return; // would make a cycle
     const Vec3 pos = Position();
     const Quat rot = Rotation();

@@ -72,11 +72,24 @@ TEST(MathTest, RoundHalfEvenGivesTheNearestWholeFloatForEveryFiniteFloat) {
     constexpr float kMax = std::numeric_limits<float>::max();
     constexpr float kInf = std::numeric_limits<float>::infinity();
     const std::pair<float, float> cases[] = {
-        {0.5f, 0.0f},         {1.5f, 2.0f},         {2.5f, 2.0f},          {-2.5f, -2.0f},
-        {0.49999997f, 0.0f},  {-0.4f, -0.0f},       {1e10f, 1e10f},        {-1e10f, -1e10f},
-        {3e9f, 3e9f},         {2147483648.0f, 2147483648.0f},              {8388607.5f, 8388608.0f},
-        {8388606.5f, 8388606.0f},                   {8388609.0f, 8388609.0f}, {kMax, kMax},
-        {-kMax, -kMax},       {kInf, kInf},         {1e-30f, 0.0f},        {-1e-30f, -0.0f},
+        {0.5f, 0.0f},
+        {1.5f, 2.0f},
+        {2.5f, 2.0f},
+        {-2.5f, -2.0f},
+        {0.49999997f, 0.0f},
+        {-0.4f, -0.0f},
+        {1e10f, 1e10f},
+        {-1e10f, -1e10f},
+        {3e9f, 3e9f},
+        {2147483648.0f, 2147483648.0f},
+        {8388607.5f, 8388608.0f},
+        {8388606.5f, 8388606.0f},
+        {8388609.0f, 8388609.0f},
+        {kMax, kMax},
+        {-kMax, -kMax},
+        {kInf, kInf},
+        {1e-30f, 0.0f},
+        {-1e-30f, -0.0f},
     };
     for (auto [in, out] : cases) {
         const float got = RoundHalfEven(in);
@@ -95,7 +108,8 @@ TEST(MathTest, EulerRoundTripsStayWithinAHundredthOfADegreeNearGimbalLock) {
             const Vec3 euler(pitch, yawRoll.y, yawRoll.z);
             const Quat q = EulerToQuat(euler);
             const Quat back = EulerToQuat(QuatToEuler(q));
-            EXPECT_LT(AngleBetween(q, back), 0.01f) << "pitch " << pitch << " yaw " << euler.y << " roll " << euler.z;
+            EXPECT_LT(AngleBetween(q, back), 0.01f)
+                << "pitch " << pitch << " yaw " << euler.y << " roll " << euler.z;
             // The same, seen on the axes (independent of AngleBetween): the
             // chord between the axes is about the angle in radians.
             EXPECT_LT(glm::length(q * kForward - back * kForward), glm::radians(0.01f)) << pitch;
@@ -116,7 +130,8 @@ TEST(MathTest, AngleBetweenSeesTinyRotations) {
         EXPECT_NEAR(Angle(kForward, v), degrees, std::max(1e-3f, degrees * 1e-4f)) << degrees;
     }
     EXPECT_EQ(AngleBetween(IdentityQuat(), IdentityQuat()), 0.0f);
-    EXPECT_NEAR(AngleBetween(IdentityQuat(), -IdentityQuat()), 0.0f, 1e-6f) << "q and -q are the same rotation";
+    EXPECT_NEAR(AngleBetween(IdentityQuat(), -IdentityQuat()), 0.0f, 1e-6f)
+        << "q and -q are the same rotation";
 }
 
 TEST(MathTest, RandomRangesAndReplay) {

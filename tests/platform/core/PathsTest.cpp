@@ -16,8 +16,8 @@ namespace {
 TEST(PathsTest, AssetsAreFoundBesideTheExecutableBeforeTheSourceTree) {
     struct Case {
         const char* name;
-        const char* exeDir;  // relative to a scratch root
-        const char* assets;  // the assets folder made there ("" : none)
+        const char* exeDir; // relative to a scratch root
+        const char* assets; // the assets folder made there ("" : none)
     };
     const Case cases[] = {
         {"the game in a build tree", "build/app", "build/assets"},

@@ -69,7 +69,9 @@ Routine MarkFrameAfter(World& w, double seconds, std::uint64_t* frame) {
 TEST_F(RoutineTest, TimedWaitsDelayedDestroysAndCallsLandOnTheirFrameAtEveryCommonDelta) {
     for (double fps : {30.0, 60.0, 90.0, 144.0, 100.0, 50.0, 20.0, 10.0}) {
         const float dt = static_cast<float>(1.0 / fps);
-        const auto framesFor = [fps](double seconds) { return static_cast<std::uint64_t>(seconds * fps + 0.5); };
+        const auto framesFor = [fps](double seconds) {
+            return static_cast<std::uint64_t>(seconds * fps + 0.5);
+        };
         World w;
         Host& host = w.CreateObject("Host").AddComponent<Host>();
         SceneObject& doomed = w.CreateObject("Doomed");
@@ -429,7 +431,8 @@ TEST_F(RoutineTest, AnExceptionInAnAwaitedChildStopsTheParentWithOneErrorLine) {
                                 [](const LogLine& l) { return l.level == LogLevel::Error; }),
                   1)
             << c.name;
-        EXPECT_TRUE(capture->Contains("a frame routine stopped on an exception: child broke", LogLevel::Error))
+        EXPECT_TRUE(
+            capture->Contains("a frame routine stopped on an exception: child broke", LogLevel::Error))
             << c.name;
     }
 }
