@@ -177,11 +177,11 @@ requires std::is_invocable_r_v<bool, F&> ConditionWait<std::reference_wrapper<F>
 template <class F>
 requires(!std::is_lvalue_reference_v<F> && std::is_invocable_r_v<bool, std::decay_t<F>&>)
     ConditionWait<std::decay_t<F>> WaitUntil(F&& condition) {
-    static_assert(std::is_trivially_copyable_v<std::decay_t<F>> &&
-                      std::is_trivially_destructible_v<std::decay_t<F>>,
-                  "WaitUntil: a condition that captures something not trivially copied or destroyed (a std::string, a "
-                  "std::shared_ptr, a Ref, a std::function) must be named first: "
-                  "auto ready = [...] { ... }; co_await WaitUntil(ready);");
+    static_assert(
+        std::is_trivially_copyable_v<std::decay_t<F>> && std::is_trivially_destructible_v<std::decay_t<F>>,
+        "WaitUntil: a condition that captures something not trivially copied or destroyed (a std::string, a "
+        "std::shared_ptr, a Ref, a std::function) must be named first: "
+        "auto ready = [...] { ... }; co_await WaitUntil(ready);");
     return {condition};
 }
 
