@@ -33,8 +33,13 @@ test: build-release
 bench: build-release
 	@bash scripts/bench.sh
 
-format:
-	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
+# Debian 12's clang-format package (installed by deps) provides clang-format;
+# an image with only the versioned binary has clang-format-14.
+CLANG_FORMAT ?= $(shell command -v clang-format || command -v clang-format-14)
+
+format: deps
+	@test -n "$(CLANG_FORMAT)" || { echo "format: clang-format is not installed (make deps installs it)" >&2; exit 1; }
+	@git ls-files '*.h' '*.cpp' | xargs $(CLANG_FORMAT) -i
 
 clean:
 	rm -rf build

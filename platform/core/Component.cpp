@@ -1,5 +1,6 @@
 #include "platform/core/Component.h"
 
+#include "platform/core/GameClock.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 
@@ -57,8 +58,8 @@ void Component::StopAllRoutines() {
 void Component::Invoke(std::string_view name, float seconds) {
     if (!object_ || !live_) return;
     World& w = GetWorld();
-    w.delayedCalls_.push_back({Ref<Component>(this), std::string(name),
-                               w.time_.time + (seconds > 0.0f ? seconds : 0.0), w.time_.frameCount});
+    const double due = seconds > 0.0f ? GameClock::DueAt(w.time_.time, seconds) : w.time_.time;
+    w.delayedCalls_.push_back({Ref<Component>(this), std::string(name), due, w.time_.frameCount});
 }
 
 void Component::CancelInvoke(std::string_view name) {

@@ -113,6 +113,7 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyPending_ = false;
+    bool removeCalled_ = false; // Destroy named this component itself
     bool destroyedCalled_ = false;
     bool live_ = false; // belongs to a scene (not a template)
     bool noFrameStep_ = false;

@@ -30,23 +30,29 @@ Quat EulerToQuat(const Vec3& degrees) {
 }
 
 Vec3 QuatToEuler(const Quat& qIn) {
-    // Matrix of q = Ry * Rx * Rz; read the angles back off its entries.
-    const Quat q = glm::normalize(qIn);
-    const glm::mat3 m = glm::mat3_cast(q);
-    // m[col][row]. For Ry*Rx*Rz: m[2][1] (row 1, col 2) = -sin(pitch).
-    const float sp = std::clamp(-m[2][1], -1.0f, 1.0f);
-    float pitch = std::asin(sp);
-    float yaw, roll;
-    if (std::fabs(sp) < 0.9999f) {
+    // Matrix of q = Ry * Rx * Rz; read the angles back off its entries. In
+    // double: near +-90 degrees of pitch the yaw and roll entries shrink with
+    // cos(pitch), and float would lose them long before the rotation really
+    // is degenerate.
+    const glm::dquat q = glm::normalize(glm::dquat(qIn.w, qIn.x, qIn.y, qIn.z));
+    const glm::dmat3 m = glm::mat3_cast(q);
+    // m[col][row]. For Ry*Rx*Rz: m[2][1] (row 1, col 2) = -sin(pitch),
+    // m[2][0] = cos(pitch) sin(yaw), m[2][2] = cos(pitch) cos(yaw).
+    const double sp = std::clamp(-m[2][1], -1.0, 1.0);
+    const double cp = std::hypot(m[2][0], m[2][2]);
+    const double pitch = std::atan2(sp, cp); // exact near +-90, where asin is not
+    double yaw, roll;
+    if (cp > 1e-12) {
         yaw = std::atan2(m[2][0], m[2][2]);
         roll = std::atan2(m[0][1], m[1][1]);
     } else {
-        // Gimbal lock: fold roll into yaw.
+        // Gimbal lock (pitch is +-90 to double precision): fold roll into yaw.
         yaw = std::atan2(-m[0][2], m[0][0]);
-        roll = 0.0f;
+        roll = 0.0;
     }
-    return {WrapDegrees(glm::degrees(pitch)), WrapDegrees(glm::degrees(yaw)),
-            WrapDegrees(glm::degrees(roll))};
+    return {WrapDegrees(static_cast<float>(glm::degrees(pitch))),
+            WrapDegrees(static_cast<float>(glm::degrees(yaw))),
+            WrapDegrees(static_cast<float>(glm::degrees(roll)))};
 }
 
 Quat LookRotation(const Vec3& forwardIn, const Vec3& upIn) {
@@ -65,8 +71,15 @@ Quat LookRotation(const Vec3& forwardIn, const Vec3& upIn) {
 }
 
 float AngleBetween(const Quat& a, const Quat& b) {
-    const float d = std::min(std::fabs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.0f);
-    return glm::degrees(2.0f * std::acos(d));
+    // The rotation from a to b is r = conj(a) * b; its angle is
+    // 2 atan2(|r.xyz|, |r.w|). acos of the dot product cannot tell angles
+    // below about 0.04 degrees from zero in float; atan2 of the sine (the
+    // cross part) and cosine (the dot) keeps them.
+    const glm::dquat qa = glm::normalize(glm::dquat(a.w, a.x, a.y, a.z));
+    const glm::dquat qb = glm::normalize(glm::dquat(b.w, b.x, b.y, b.z));
+    const glm::dquat r = glm::conjugate(qa) * qb;
+    const double s = glm::length(glm::dvec3(r.x, r.y, r.z));
+    return static_cast<float>(glm::degrees(2.0 * std::atan2(s, std::fabs(r.w))));
 }
 
 Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees) {
@@ -108,7 +121,9 @@ float Clamp01(float v) {
 float Angle(const Vec3& a, const Vec3& b) {
     const float la = glm::length(a), lb = glm::length(b);
     if (la < kEpsilon || lb < kEpsilon) return 0.0f;
-    return glm::degrees(std::acos(std::clamp(glm::dot(a, b) / (la * lb), -1.0f, 1.0f)));
+    // atan2 of |cross| and dot: acos of the dot loses small angles (see AngleBetween).
+    const glm::dvec3 da(a), db(b);
+    return static_cast<float>(glm::degrees(std::atan2(glm::length(glm::cross(da, db)), glm::dot(da, db))));
 }
 
 float SignedAngle(const Vec3& from, const Vec3& to, const Vec3& axis) {
@@ -143,7 +158,21 @@ int RoundToInt(double v) {
 }
 
 float RoundHalfEven(float v) {
-    return static_cast<float>(RoundToInt(v));
+    // From 2^23 up every float is whole already (and infinities and NaN pass
+    // through); below it the rounding is exact in double. Never through int,
+    // which holds only a sliver of the floats.
+    if (!(std::fabs(v) < 0x1p23f)) return v;
+    const double d = v;
+    const double f = std::floor(d);
+    const double diff = d - f;
+    double r;
+    if (diff < 0.5)
+        r = f;
+    else if (diff > 0.5)
+        r = f + 1.0;
+    else
+        r = (std::fmod(f, 2.0) == 0.0) ? f : f + 1.0;
+    return std::copysign(static_cast<float>(r), v); // -0.4 rounds to -0
 }
 
 } // namespace platform

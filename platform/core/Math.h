@@ -43,7 +43,7 @@ Vec3 QuatToEuler(const Quat& q);
 Quat AngleAxis(float degrees, const Vec3& axis);
 /// Rotation whose forward axis points along `forward` with `up` as up; identity for a zero vector.
 Quat LookRotation(const Vec3& forward, const Vec3& up = kUp);
-/// Angle in degrees between two rotations.
+/// Angle in degrees between two rotations, in [0, 180]; accurate down to tiny angles.
 float AngleBetween(const Quat& a, const Quat& b);
 /// Turns `from` towards `to` by at most `maxDegrees`.
 Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees);
@@ -69,7 +69,8 @@ Vec3 Normalized(const Vec3& v);
 /// Nearest integer; halves go to the even neighbour (2.5 -> 2, 3.5 -> 4, -0.5 -> 0).
 /// Values beyond int saturate; NaN gives 0.
 int RoundToInt(double v);
-/// Nearest integer as a float, halves to even.
+/// The nearest whole float, halves to even, for every finite float (1e10 stays
+/// 1e10; -0.4 gives -0); infinities and NaN come back unchanged.
 float RoundHalfEven(float v);
 
 /// Rotates vector `v` by `q`.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -43,11 +44,36 @@ bool Paths::EnsureDataDir() {
     return true;
 }
 
+std::filesystem::path Paths::ExecutableDir() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+std::filesystem::path Paths::FindAssetsFrom(const std::filesystem::path& exeDir) {
+    if (!exeDir.empty()) {
+        std::error_code ec;
+        std::vector<std::filesystem::path> candidates;
+        std::filesystem::path dir = exeDir;
+        for (int up = 0; up <= 3; ++up) {
+            candidates.push_back(dir / "assets");
+            if (!dir.has_parent_path() || dir.parent_path() == dir) break;
+            dir = dir.parent_path();
+        }
+        candidates.push_back(exeDir.parent_path() / "share" / "giants" / "assets");
+        for (const auto& c : candidates)
+            if (std::filesystem::is_directory(c, ec)) return c.lexically_normal();
+    }
+    return GIANTS_SOURCE_ASSETS;
+}
+
 std::filesystem::path Paths::AssetsDir() {
     std::lock_guard lock(g_mutex);
     if (!g_assetsDir.empty()) return g_assetsDir;
     if (const char* env = std::getenv("GIANTS_ASSETS"); env && *env) return env;
-    return GIANTS_SOURCE_ASSETS;
+    // Looked up once: the executable does not move while it runs.
+    static const std::filesystem::path found = FindAssetsFrom(ExecutableDir());
+    return found;
 }
 
 void Paths::SetAssetsDir(const std::filesystem::path& dir) {

@@ -1,11 +1,13 @@
 #pragma once
 // Weak references to scene objects and components.
 //
-// A Ref names its target by object id (slot index + generation) and, for a
-// component, the component's slot on its object. Once the object has been
-// reaped (the end of the frame in which it was destroyed) the generation no
-// longer matches and the reference reads as empty. Code keeps Refs across
-// frames and waits, never raw pointers.
+// A Ref names its target by object id (the world, a slot index and a
+// generation) and, for a component, the component's slot on its object. Once
+// the object has been reaped (the end of the frame in which it was destroyed)
+// the generation no longer matches and the reference reads as empty. A Ref
+// resolves in its own object's world, whichever world is current, and reads
+// as empty once that world is gone. Code keeps Refs across frames and waits,
+// never raw pointers.
 //
 // When a hierarchy is copied, the copy's components are copy-constructed with
 // a remap table in force: every Ref that points into the copied hierarchy is
@@ -22,10 +24,11 @@ namespace platform {
 class SceneObject;
 class Component;
 
-/// Index + generation of a scene object. Generation 0 means "none".
+/// World + index + generation of a scene object. Generation 0 means "none".
 struct ObjectId {
     std::uint32_t index = 0;
     std::uint32_t generation = 0;
+    std::uint32_t world = 0; ///< serial of the object's world; never reused within a process
     bool IsValid() const { return generation != 0; }
     friend bool operator==(const ObjectId&, const ObjectId&) = default;
 };
@@ -34,7 +37,7 @@ namespace detail {
 
 inline constexpr std::uint32_t kObjectSlot = 0xffffffffu;
 
-/// The live object of that id, or null. Reads the current world.
+/// The live object of that id in its own world, or null (also once that world is gone).
 SceneObject* ResolveObject(ObjectId id);
 /// The live component in that slot of that object, or null.
 Component* ResolveComponent(ObjectId id, std::uint32_t slot);

@@ -1,6 +1,7 @@
 #include "platform/core/Routine.h"
 
 #include "platform/core/Component.h"
+#include "platform/core/GameClock.h"
 #include "platform/core/Log.h"
 
 #include <algorithm>
@@ -83,12 +84,16 @@ void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept 
 
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
     promise_type& p = h.promise();
-    if (p.continuation) return p.continuation; // a child finished: its parent goes on at once
+    // A child that finished goes back to its parent at once. One that ended
+    // on an exception ends the whole routine: the parent must not carry on as
+    // if the child's work were done.
+    if (p.continuation && !p.failed) return p.continuation;
     if (p.scheduler) p.scheduler->RootFinished();
     return std::noop_coroutine();
 }
 
-void Routine::promise_type::unhandled_exception() const noexcept {
+void Routine::promise_type::unhandled_exception() noexcept {
+    failed = true;
     try {
         throw;
     } catch (const std::exception& e) {
@@ -136,9 +141,6 @@ void WaitSeconds::await_suspend(Routine::Handle h) const {
 }
 void NextPhysicsStep::await_suspend(Routine::Handle h) const {
     SchedulerOf(h).WaitPhysics(h);
-}
-void WaitUntil::await_suspend(Routine::Handle h) const {
-    SchedulerOf(h).WaitCondition(h, condition);
 }
 
 // ---------------------------------------------------------------------------
@@ -254,8 +256,16 @@ void RoutineScheduler::WaitSeconds(Routine::Handle h, double seconds) {
         WaitNextFrame(h);
         return;
     }
+    // A wait too short to move the clock past this frame's (a tiny or
+    // rounded-away n) resumes next frame; due now, it would resume again in
+    // this frame's loop, over and over.
+    const double due = GameClock::DueAt(clock, seconds);
+    if (!(due > clock)) {
+        WaitNextFrame(h);
+        return;
+    }
     const auto& p = h.promise();
-    timed_.push_back({clock + seconds, sequence_++, h, p.index, p.generation});
+    timed_.push_back({due, sequence_++, h, p.index, p.generation});
     std::push_heap(timed_.begin(), timed_.end(), std::greater<>());
 }
 

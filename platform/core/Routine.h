@@ -12,24 +12,54 @@
 // A routine runs until its first wait when started, then resumes at the point
 // of the frame its wait names:
 //   - WaitSeconds{n}: the first frame whose game clock is at least the clock
-//     at the wait plus n (frame phase "routines"); n <= 0 (or NaN) resumes next frame.
+//     at the wait plus n (frame phase "routines"), allowing for float frame
+//     deltas (GameClock.h); n <= 0 (or NaN), or an n too small to move the
+//     clock, resumes next frame.
 //     At time scale 0 the clock stands still, so it never resumes.
 //   - NextFrame{}: the next frame's routine phase.
 //   - NextPhysicsStep{}: right after the next fixed physics step.
-//   - WaitUntil{cond}: the condition is tested once per frame, from the next
-//     frame on; the routine resumes in the first frame it holds.
+//   - WaitUntil(cond): the condition is tested once per frame, from the next
+//     frame on; the routine resumes in the first frame it holds. An exception
+//     in the condition stops the routine with one error line.
 //   - co_await OtherRoutine(...): runs the other routine to its end, then
 //     continues (the child shares the parent's owner and is stopped with it).
+//     An exception that ends the child stops the parent too, with one error
+//     line; nothing after the parent's wait runs.
 // Routines stop when their owner is destroyed or its object is deactivated;
 // disabling only the component does not stop them. A stopped routine is
 // destroyed at its current wait: its locals are destructed, nothing after the
 // wait runs. Hold Refs, not raw pointers, across waits.
+//
+// Conditions: name them, then wait.
+//
+//   auto arrived = [target, name = std::string("gate")] { return !target || Reached(name); };
+//   co_await WaitUntil(arrived);
+//
+// GCC 12 mishandles temporaries that have a destructor inside a co_await
+// expression: it destroys them twice or frees them while the routine is
+// suspended (a closure capturing a std::shared_ptr, a std::string or a Ref, a
+// std::function, an awaiter holding one). So no awaiter here owns anything
+// with a destructor: WaitUntil(cond) keeps a reference to a named condition
+// (a local of the routine or a member of its owner; it lives as long as the
+// wait), and only a condition that is trivially copied and destroyed (a
+// closure capturing plain pointers and numbers) may be written inline; a
+// Ref copies through the copy remap table, so it must be named too:
+//
+//   co_await WaitUntil([this] { return doorOpen_; });   // fine: nothing to destroy
+//   co_await WaitUntil([ref] { return !ref; });          // refused at compile time: name it
+//
+// WaitSeconds, NextFrame and NextPhysicsStep hold only numbers; a child
+// routine is awaited in place (its Routine hands the coroutine over without
+// copies), both safe as written above.
 
+#include <cassert>
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -67,8 +97,9 @@ public:
         Routine get_return_object() noexcept { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() const noexcept { return {}; }
         FinalAwaiter final_suspend() const noexcept { return {}; }
+        bool failed = false; // ended on an exception (already logged)
         void return_void() const noexcept {}
-        void unhandled_exception() const noexcept;
+        void unhandled_exception() noexcept;
         // Frames come from a per-thread pool of size classes, so the frames of
         // routines started together sit together in memory.
         static void* operator new(std::size_t size);
@@ -121,13 +152,38 @@ struct NextPhysicsStep {
     void await_resume() const noexcept {}
 };
 
-/// Resume in the first frame (from the next one on) in which `condition` holds.
-struct WaitUntil {
-    std::function<bool()> condition;
+/// The awaiter WaitUntil makes. It holds the condition itself only when that
+/// has nothing to destroy, else a reference to it, so it is trivially
+/// destructible (see the GCC 12 note at the top).
+template <class F>
+struct ConditionWait {
+    static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>);
+    F condition;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 };
+
+/// Resume in the first frame (from the next one on) in which `condition()`
+/// is true. The condition is referenced, not copied: it must outlive the wait
+/// (a named local of the routine, or a member of its owner).
+template <class F>
+requires std::is_invocable_r_v<bool, F&> ConditionWait<std::reference_wrapper<F>> WaitUntil(F& condition) {
+    return {std::ref(condition)};
+}
+
+/// The same for a condition written inline; only one with nothing to destroy
+/// (a closure of plain pointers and numbers, a function pointer) is accepted.
+template <class F>
+requires(!std::is_lvalue_reference_v<F> && std::is_invocable_r_v<bool, std::decay_t<F>&>)
+    ConditionWait<std::decay_t<F>> WaitUntil(F&& condition) {
+    static_assert(
+        std::is_trivially_copyable_v<std::decay_t<F>> && std::is_trivially_destructible_v<std::decay_t<F>>,
+        "WaitUntil: a condition that captures something not trivially copied or destroyed (a std::string, a "
+        "std::shared_ptr, a Ref, a std::function) must be named first: "
+        "auto ready = [...] { ... }; co_await WaitUntil(ready);");
+    return {condition};
+}
 
 /// Runs the routines of one world. Owned by World; the frame calls its phases.
 ///
@@ -235,6 +291,14 @@ private:
 
 inline void NextFrame::await_suspend(Routine::Handle h) const {
     h.promise().scheduler->WaitNextFrame(h);
+}
+
+template <class F>
+void ConditionWait<F>::await_suspend(Routine::Handle h) const {
+    // The std::function is made here, in an ordinary function, never as a
+    // temporary of the routine's co_await expression.
+    assert(h.promise().scheduler && "a frame routine must be started with StartRoutine before it waits");
+    h.promise().scheduler->WaitCondition(h, std::function<bool()>(condition));
 }
 
 } // namespace platform

@@ -140,6 +140,7 @@ Vec3 SceneObject::InverseTransformPoint(const Vec3& world) const {
 
 void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
     if (parent == Parent()) return;
+    if (parent && parent->world_ != world_) return; // ids name one world
     if (parent && parent->IsChildOf(*this)) return; // would make a cycle
     const Vec3 pos = Position();
     const Quat rot = Rotation();
@@ -150,6 +151,11 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
     }
     parent_ = parent ? parent->id_ : ObjectId{};
     if (parent) parent->children_.push_back(id_);
+    // Marked by a parent's Destroy, it was to go with that parent's subtree,
+    // which it just left: it goes on its own, or it would stay marked forever
+    // (never stepped, never destroyed). Queued twice is harmless: the second
+    // entry finds it gone.
+    if (destroyPending_ && !IsTemplate()) world_->destroyQueue_.push_back(id_);
     // The subtree joins the parent's scene (a template stays a template).
     if (!IsTemplate()) {
         const SceneKind scene = parent ? parent->scene_ : SceneKind::Loaded;

@@ -105,7 +105,12 @@ public:
     // --- Hierarchy --------------------------------------------------------
     SceneObject* Parent() const;
     /// Re-parents (null: to the root). With worldPositionStays the world
-    /// transform is kept, otherwise the local one.
+    /// transform is kept, otherwise the local one. A parent in another world,
+    /// or one inside this object's own subtree, is refused (nothing changes).
+    /// An object already marked for destruction (its own or an ancestor's
+    /// Destroy) stays marked and goes at the end of the frame wherever it is
+    /// moved: it cannot be rescued. An object moved under a parent marked for
+    /// destruction goes with that parent.
     void SetParent(SceneObject* parent, bool worldPositionStays = true);
     const std::vector<ObjectId>& ChildIds() const { return children_; }
     int ChildCount() const { return static_cast<int>(children_.size()); }
@@ -194,6 +199,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyPending_ = false;
+    bool destroyCalled_ = false; // Destroy named this object itself (not only an ancestor)
     ObjectId parent_{};
     std::vector<ObjectId> children_;
     Vec3 localPosition_{0.0f};

@@ -1,8 +1,10 @@
 #include "platform/core/World.h"
 
+#include "platform/core/GameClock.h"
 #include "platform/core/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <unordered_map>
 
@@ -13,10 +15,19 @@ namespace platform {
 
 namespace {
 
-World* g_current = nullptr;
+// The live worlds, oldest first (main thread). The newest is the current
+// one, published in g_current for other threads.
+std::vector<World*> g_worlds;
+std::atomic<World*> g_current{nullptr};
+std::uint32_t g_lastSerial = 0;
+
+void PublishCurrent() {
+    g_current.store(g_worlds.empty() ? nullptr : g_worlds.back(), std::memory_order_release);
+}
 
 // The remap table of the copy in progress (main thread only).
 struct CopyRemap {
+    std::uint32_t world = 0; // the copying world: ids of other worlds are never remapped
     std::unordered_map<std::uint64_t, ObjectId> map;
 };
 thread_local CopyRemap* t_remap = nullptr;
@@ -28,16 +39,22 @@ std::uint64_t Key(ObjectId id) {
 } // namespace
 
 World* World::Current() {
-    return g_current;
+    return g_current.load(std::memory_order_acquire);
+}
+
+World* World::FromSerial(std::uint32_t serial) {
+    // Newest first: the current world is the usual answer.
+    for (auto it = g_worlds.rbegin(); it != g_worlds.rend(); ++it)
+        if ((*it)->serial_ == serial) return *it;
+    return nullptr;
 }
 
 namespace detail {
 
 SceneObject* ResolveObject(ObjectId id) {
-    World* w = g_current;
-    if (!w || id.index >= w->slots_.size()) return nullptr;
-    const auto& slot = w->slots_[id.index];
-    return (slot.generation == id.generation && slot.object) ? slot.object.get() : nullptr;
+    if (!id.IsValid()) return nullptr;
+    World* w = World::FromSerial(id.world);
+    return w ? w->Resolve(id) : nullptr;
 }
 
 Component* ResolveComponent(ObjectId id, std::uint32_t slot) {
@@ -56,7 +73,7 @@ ObjectId IdOf(const Component* component, std::uint32_t* slot) {
 }
 
 ObjectId RemapForCopy(ObjectId id) {
-    if (!t_remap || !id.IsValid()) return id;
+    if (!t_remap || !id.IsValid() || id.world != t_remap->world) return id;
     auto it = t_remap->map.find(Key(id));
     return it == t_remap->map.end() ? id : it->second;
 }
@@ -67,14 +84,19 @@ ObjectId RemapForCopy(ObjectId id) {
 // [SECTION] Construction
 
 World::World() : routines_(std::make_unique<RoutineScheduler>()) {
-    previous_ = g_current;
-    g_current = this;
+    serial_ = ++g_lastSerial;
+    if (serial_ == 0) serial_ = ++g_lastSerial; // 0 never names a world
+    g_worlds.push_back(this);
+    PublishCurrent();
 }
 
 World::~World() {
     tearingDown_ = true;
-    World* saved = g_current;
-    g_current = this;
+    // Current while it tears down: OnDestroyed handlers that look up the
+    // current world (a singleton, say) see this one, as they did in play.
+    std::erase(g_worlds, this);
+    g_worlds.push_back(this);
+    PublishCurrent();
     // Stop every routine first so none resumes into a half-destroyed scene.
     routines_.reset();
     routines_ = std::make_unique<RoutineScheduler>();
@@ -86,7 +108,9 @@ World::~World() {
     componentGraveyard_.clear();
     routines_.reset();
     systems_.clear();
-    g_current = (saved == this) ? previous_ : saved;
+    // Gone: its Refs read as empty from now on, and the newest world left is current.
+    std::erase(g_worlds, this);
+    PublishCurrent();
 }
 
 // ---------------------------------------------------------------------------
@@ -102,7 +126,7 @@ SceneObject& World::NewObject(std::string name, SceneKind scene, SceneObject* pa
         slots_.push_back({});
     }
     Slot& slot = slots_[index];
-    const ObjectId id{index, slot.generation};
+    const ObjectId id{index, slot.generation, serial_};
     slot.object.reset(new SceneObject(*this, id, std::move(name), scene));
     SceneObject& o = *slot.object;
     if (parent) {
@@ -132,11 +156,21 @@ void World::CollectSubtree(const SceneObject& root, std::vector<const SceneObjec
 }
 
 SceneObject& World::Instantiate(const SceneObject& original, SceneObject* parent) {
+    // What is on its way out is not copied: a child that was destroyed is
+    // left out with its subtree, a component that was removed is left out.
+    // An original that is itself marked is copied whole, with what is marked
+    // only along with it (the caller asked for it).
     std::vector<const SceneObject*> sources;
-    CollectSubtree(original, sources);
+    const auto collect = [&](const auto& self, const SceneObject& o) -> void {
+        sources.push_back(&o);
+        for (ObjectId id : o.children_)
+            if (SceneObject* c = Resolve(id); c && !c->destroyCalled_) self(self, *c);
+    };
+    collect(collect, original);
 
     const SceneKind scene = parent ? parent->scene_ : SceneKind::Loaded;
     CopyRemap remap;
+    remap.world = serial_;
     std::vector<SceneObject*> copies;
     copies.reserve(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
@@ -165,7 +199,7 @@ SceneObject& World::Instantiate(const SceneObject& original, SceneObject* parent
     for (size_t i = 0; i < sources.size(); ++i) {
         for (const auto& c : sources[i]->components_) {
             std::unique_ptr<Component> copy;
-            if (c && !c->destroyPending_) copy = c->CloneComponent();
+            if (c && !c->removeCalled_) copy = c->CloneComponent();
             SceneObject& dst = *copies[i];
             if (copy) {
                 copy->object_ = &dst;
@@ -212,13 +246,14 @@ void World::Destroy(SceneObject& object, float delaySeconds) {
         if (delaySeconds <= 0.0f)
             destroyQueue_.push_back(object.id_);
         else
-            delayedDestroys_.push_back({object.id_, time_.time + delaySeconds});
+            delayedDestroys_.push_back({object.id_, GameClock::DueAt(time_.time, delaySeconds)});
         return;
     }
     if (delaySeconds > 0.0f) {
-        delayedDestroys_.push_back({object.id_, time_.time + delaySeconds});
+        delayedDestroys_.push_back({object.id_, GameClock::DueAt(time_.time, delaySeconds)});
         return;
     }
+    object.destroyCalled_ = true;
     if (object.destroyPending_) return;
     std::vector<const SceneObject*> subtree;
     CollectSubtree(object, subtree);
@@ -231,6 +266,7 @@ void World::Destroy(SceneObject& object, float delaySeconds) {
 }
 
 void World::Destroy(Component& component) {
+    component.removeCalled_ = true;
     if (component.destroyPending_) return;
     MarkDestroyed(component);
     componentDestroyQueue_.push_back(Ref<Component>(&component));
@@ -254,7 +290,7 @@ void World::DontDestroyOnLoad(SceneObject& object) {
 }
 
 SceneObject* World::Resolve(ObjectId id) const {
-    if (!id.IsValid() || id.index >= slots_.size()) return nullptr;
+    if (!id.IsValid() || id.world != serial_ || id.index >= slots_.size()) return nullptr;
     const Slot& slot = slots_[id.index];
     return (slot.generation == id.generation && slot.object) ? slot.object.get() : nullptr;
 }
@@ -675,8 +711,9 @@ void StepFrames(World& world, int frames, float delta) {
 }
 
 void RunFor(World& world, double seconds, float delta, int maxFrames) {
-    const double end = world.Time().time + seconds;
-    for (int i = 0; i < maxFrames && world.Time().time + 1e-9 < end && !world.QuitRequested(); ++i)
+    if (!(seconds > 0.0)) return;
+    const double end = GameClock::DueAt(world.Time().time, seconds);
+    for (int i = 0; i < maxFrames && world.Time().time < end && !world.QuitRequested(); ++i)
         world.Frame(delta);
 }
 

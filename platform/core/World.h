@@ -30,8 +30,12 @@
 // and the clock. The target frame rate only paces real-time runs; headless
 // runs step frames with a fixed delta.
 //
-// The world that was made last is the current one (World::Current()); Refs
-// resolve against it. Everything here runs on the main thread.
+// Several worlds may exist at once (tests, tools). The current one
+// (World::Current()) is the newest that is still alive, whatever order the
+// others ended in; a world being torn down is current while it tears down.
+// Refs do not depend on it: each names its object's own world and reads as
+// empty once that world is gone. Everything here runs on the main thread,
+// except Current(), which any thread may read.
 
 #include "platform/core/FrameSystem.h"
 #include "platform/core/Routine.h"
@@ -80,8 +84,12 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    /// The world Refs resolve against (the most recently made one still alive).
+    /// The newest world still alive (the one being torn down while it tears down), or null.
     static World* Current();
+    /// The live world with that serial (ObjectId::world), or null once it is gone.
+    static World* FromSerial(std::uint32_t serial);
+    /// This world's serial, the world part of its objects' ids.
+    std::uint32_t Serial() const { return serial_; }
 
     // --- Objects ----------------------------------------------------------
     /// A new active object in the loaded scene (or under `parent`, in its scene).
@@ -93,6 +101,9 @@ public:
     /// copy's root is named like the original plus "(Clone)", keeps the
     /// original's local transform and is placed under `parent` (none: root of
     /// the loaded scene). Refs inside the copied hierarchy are remapped.
+    /// Children marked for destruction are left out whole (with their own
+    /// children), components removed this frame are left out; an original
+    /// that is itself marked is still copied whole.
     SceneObject& Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
     /// As above, then places the copy at a world position and rotation.
     SceneObject& Instantiate(const SceneObject& original, const Vec3& position, const Quat& rotation,
@@ -270,7 +281,7 @@ private:
     bool tearingDown_ = false;
     bool inFrame_ = false; // from the start of Frame until its deferred destruction
 
-    World* previous_ = nullptr;
+    std::uint32_t serial_ = 0; // the world part of every ObjectId made here
 };
 
 /// Steps `frames` frames of `delta` seconds each (headless runs and tests).

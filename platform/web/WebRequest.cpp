@@ -214,13 +214,11 @@ std::uint64_t WebRequest::BytesReceived() const {
 }
 
 void WebRequest::Awaiter::await_suspend(Routine::Handle h) const {
+    // The condition owns a share of the state (the worker may finish after the
+    // request object is gone); it is made here, outside the routine's co_await
+    // expression, so no temporary with a destructor lives in the routine.
     std::shared_ptr<State> state = request->state_;
-    WaitUntil{[state] { return state->done.load(std::memory_order_acquire); }}.await_suspend(h);
-}
-
-WaitUntil WebRequest::Wait() const {
-    std::shared_ptr<State> state = state_;
-    return WaitUntil{[state] { return state->done.load(std::memory_order_acquire); }};
+    h.promise().scheduler->WaitCondition(h, [state] { return state->done.load(std::memory_order_acquire); });
 }
 
 } // namespace platform

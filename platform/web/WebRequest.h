@@ -84,8 +84,9 @@ public:
         void await_resume() const noexcept {}
     };
     Awaiter operator co_await() const noexcept { return Awaiter{this}; }
-    /// The same wait as a value, for `co_await request->Wait()`.
-    WaitUntil Wait() const;
+    /// The same wait as a value, for `co_await request->Wait()`. The request
+    /// must outlive the wait (hold its shared_ptr in the routine).
+    Awaiter Wait() const { return Awaiter{this}; }
 
     struct State; // shared with the worker thread
 

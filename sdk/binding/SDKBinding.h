@@ -31,9 +31,9 @@
 #include "sdk/binding/IInterAdsManager.h"
 #include "sdk/binding/IShareManager.h"
 #include "sdk/binding/IVideoAdsManager.h"
-#include "sdk/binding/SDKServiceHooks.h"
 #include "sdk/config/SDKAdditionData.h"
 #include "sdk/config/SDKConfigData.h"
+#include "sdk/core/SDKServiceHooks.h"
 #include "sdk/core/Singleton.h"
 
 #include <chrono>

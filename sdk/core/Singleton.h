@@ -11,18 +11,29 @@
 // next lookup finds or creates a new one. A second T found later in a scene
 // is left alone; classes that care (SDKBinding) remove their duplicates.
 //
-// Threading: Instance() may be called from any thread. The fast path (the
-// instance exists) takes no lock. Finding or creating the instance takes the
-// per-type lock and touches the world, so the first lookup must happen on the
-// main thread. The lock is recursive because T's OnCreated runs inside it
-// (creating the component creates it at once) and may look itself up.
+// Threading: which form to use.
+//   - Main thread: Instance(). The pointer is good until the end of the
+//     frame in which the instance is destroyed; keep a Ref across frames.
+//   - Any other thread: OnMainThread([](T& t) { ... }). The action runs on
+//     the main thread in the loom's next frame step with the instance found
+//     (or made) then, so it never sees a freed one. A worker must not keep or
+//     use the pointer Instance() returns: the main thread may destroy the
+//     instance right after the lookup, and nothing holds it back.
+// Instance() itself may still be called from any thread (it answers "is
+// there one?" without touching the world's tables): the fast path takes no
+// lock. Finding or creating the instance takes the per-type lock and touches
+// the world, so the first lookup must happen on the main thread. The lock is
+// recursive because T's OnCreated runs inside it (creating the component
+// creates it at once) and may look itself up.
 
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
 #include "sdk/core/BareClassName.h"
+#include "sdk/core/UFThreadLoom.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <typeinfo>
@@ -111,6 +122,17 @@ public:
         _Instance.Set(found);
         world->DontDestroyOnLoad(found->Object());
         return found;
+    }
+
+    /// Any thread: runs `action` on the main thread in the loom's next frame
+    /// step with the instance of then (found or made as by Instance()). The
+    /// form for worker threads: the instance cannot be freed under it. Dropped
+    /// with an error line when there is no loom (UFThreadLoom::QueueOnMainThread)
+    /// or no world by then.
+    static void OnMainThread(std::function<void(T&)> action) {
+        UFThreadLoom::QueueOnMainThread([action = std::move(action)] {
+            if (T* t = Instance()) action(*t);
+        });
     }
 
 protected:

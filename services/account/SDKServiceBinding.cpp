@@ -1,7 +1,7 @@
 #include "services/account/SDKServiceBinding.h"
 
 #include "platform/core/World.h"
-#include "sdk/binding/SDKServiceHooks.h"
+#include "sdk/core/SDKServiceHooks.h"
 #include "services/account/SDKService.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "services/params/KXParamBinding.h"
 
-#include "sdk/binding/SDKServiceHooks.h"
+#include "sdk/core/SDKServiceHooks.h"
 #include "services/params/KXParamManager.h"
 
 void KXParamBinding::Install(SDKServiceHooks& hooks) {

@@ -1,7 +1,7 @@
 #include "services/rating/SDKRateUsBinding.h"
 
 #include "platform/core/World.h"
-#include "sdk/binding/SDKServiceHooks.h"
+#include "sdk/core/SDKServiceHooks.h"
 #include "services/rating/SDKRateUs.h"
 
 void SDKRateUsBinding::Install(SDKServiceHooks& hooks) {

@@ -80,4 +80,39 @@ TEST_F(CopyTest, CopyOfALiveObjectAlsoWorks) {
     EXPECT_NE(copy.GetComponent<Target>(), live.GetComponent<Target>());
 }
 
+// What is on its way out is not copied by halves: a child marked for
+// destruction is left out whole, a component removed this frame is left out,
+// a marked original is still copied whole.
+TEST_F(CopyTest, ACopyMadeWhilePartsAreBeingDestroyedIsNeverHalf) {
+    SceneObject& root = world->CreateObject("Root");
+    root.AddComponent<Target>().value = 1;
+    SceneObject& doomed = world->CreateObject("Doomed", &root);
+    doomed.AddComponent<Target>().value = 2;
+    world->CreateObject("Grandchild", &doomed).AddComponent<Target>().value = 3;
+    SceneObject& kept = world->CreateObject("Kept", &root);
+    kept.AddComponent<Target>().value = 4;
+    Linker& dropped = kept.AddComponent<Linker>();
+    Step(1);
+
+    world->Destroy(doomed);
+    world->Destroy(dropped);
+    SceneObject& copy = world->Instantiate(root);
+    ASSERT_EQ(copy.ChildCount(), 1) << "the doomed child is left out, with its own child";
+    EXPECT_EQ(copy.Child(0)->Name(), "Kept");
+    ASSERT_NE(copy.Child(0)->GetComponent<Target>(), nullptr);
+    EXPECT_EQ(copy.Child(0)->GetComponent<Target>()->value, 4);
+    EXPECT_EQ(copy.Child(0)->GetComponent<Linker>(), nullptr) << "a removed component is not copied";
+
+    world->Destroy(root);
+    SceneObject& ofDoomed = world->Instantiate(root);
+    ASSERT_NE(ofDoomed.GetComponent<Target>(), nullptr) << "a marked original is copied whole";
+    EXPECT_EQ(ofDoomed.GetComponent<Target>()->value, 1);
+    ASSERT_EQ(ofDoomed.ChildCount(), 1);
+    EXPECT_EQ(ofDoomed.Child(0)->GetComponent<Target>()->value, 4);
+    const ObjectRef copyRef(ofDoomed);
+    Step(1);
+    EXPECT_TRUE(copyRef) << "the copy is not marked with its original";
+    EXPECT_FALSE(ofDoomed.IsDestroyed());
+}
+
 } // namespace

@@ -1,6 +1,9 @@
 #include "tests/support/TestWorld.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -115,6 +118,69 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame) {
     EXPECT_EQ(Take(), (Events{"A.disabled", "B.disabled", "A.destroyed", "B.destroyed"}));
     EXPECT_FALSE(ref);
     EXPECT_FALSE(childRef);
+}
+
+// A child marked by its parent's Destroy and moved out in the same frame
+// still goes at the end of the frame, whole: it is not left marked forever.
+TEST_F(LifecycleTest, AChildMovedOutOfADestroyedParentGoesWithIt) {
+    struct Case {
+        const char* name;
+        bool toAnotherParent; // moved under a live object, else to the root
+        bool duringFrame;     // destroyed and moved from inside a frame's step
+    };
+    for (Case c : {Case{"to the root", false, false}, Case{"to another parent", true, false},
+                   Case{"to the root, during a frame", false, true}}) {
+        SceneObject& parent = world->CreateObject("P");
+        SceneObject& child = world->CreateObject("C", &parent);
+        SceneObject& other = world->CreateObject("O");
+        child.AddComponent<Recorder>();
+        const ObjectRef childRef(child);
+        const Ref<Recorder> recorder(child.GetComponent<Recorder>());
+        Step(2); // past its first physics step
+        Take();
+        const auto act = [&] {
+            world->Destroy(parent);
+            child.SetParent(c.toAnotherParent ? &other : nullptr);
+        };
+        if (c.duringFrame) {
+            struct Act : Component {
+                GIANTS_COMPONENT(Act)
+            public:
+                std::function<void()> run;
+                void OnFrame() override {
+                    if (run) std::exchange(run, nullptr)();
+                }
+            };
+            other.AddComponent<Act>().run = act;
+        } else {
+            act();
+        }
+        Step(1);
+        EXPECT_EQ(Take(), (Events{"C.disabled", "C.destroyed"})) << c.name;
+        EXPECT_FALSE(childRef) << c.name;
+        EXPECT_FALSE(recorder) << c.name;
+        EXPECT_EQ(other.ChildCount(), 0) << c.name;
+        const auto objects = world->Objects();
+        EXPECT_EQ(std::count(objects.begin(), objects.end(), &other), 1) << c.name;
+        EXPECT_EQ(objects.size(), 1u) << c.name << ": nothing left behind";
+        world->Destroy(other);
+        Step(1);
+    }
+}
+
+// An object moved under a parent marked for destruction goes with it.
+TEST_F(LifecycleTest, AnObjectMovedUnderADestroyedParentGoesWithIt) {
+    SceneObject& parent = world->CreateObject("P");
+    SceneObject& newcomer = world->CreateObject("N");
+    newcomer.AddComponent<Recorder>();
+    const ObjectRef ref(newcomer);
+    Step(2); // past its first physics step
+    Take();
+    world->Destroy(parent);
+    newcomer.SetParent(&parent);
+    Step(1);
+    EXPECT_EQ(Take(), (Events{"N.disabled", "N.destroyed"}));
+    EXPECT_FALSE(ref);
 }
 
 TEST_F(LifecycleTest, AnObjectDestroyedDuringTheFrameStillStepsUntilItsEnd) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <utility>
@@ -64,6 +66,72 @@ TEST(MathTest, RoundingSendsHalvesToTheEvenNeighbour) {
     };
     for (auto [in, out] : outside)
         EXPECT_EQ(RoundToInt(in), out) << in;
+}
+
+TEST(MathTest, RoundHalfEvenGivesTheNearestWholeFloatForEveryFiniteFloat) {
+    constexpr float kMax = std::numeric_limits<float>::max();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> cases[] = {
+        {0.5f, 0.0f},
+        {1.5f, 2.0f},
+        {2.5f, 2.0f},
+        {-2.5f, -2.0f},
+        {0.49999997f, 0.0f},
+        {-0.4f, -0.0f},
+        {1e10f, 1e10f},
+        {-1e10f, -1e10f},
+        {3e9f, 3e9f},
+        {2147483648.0f, 2147483648.0f},
+        {8388607.5f, 8388608.0f},
+        {8388606.5f, 8388606.0f},
+        {8388609.0f, 8388609.0f},
+        {kMax, kMax},
+        {-kMax, -kMax},
+        {kInf, kInf},
+        {1e-30f, 0.0f},
+        {-1e-30f, -0.0f},
+    };
+    for (auto [in, out] : cases) {
+        const float got = RoundHalfEven(in);
+        EXPECT_EQ(got, out) << in;
+        EXPECT_EQ(std::signbit(got), std::signbit(out)) << in;
+    }
+    EXPECT_TRUE(std::isnan(RoundHalfEven(std::numeric_limits<float>::quiet_NaN())));
+}
+
+// Near +-90 degrees of pitch a float matrix loses yaw and roll; the round
+// trip angle -> rotation -> angle -> rotation must still land on the same rotation.
+TEST(MathTest, EulerRoundTripsStayWithinAHundredthOfADegreeNearGimbalLock) {
+    for (float pitch : {89.0f, 89.2f, 89.9f, 89.99f, 90.0f, 90.01f, 90.2f, 90.8f, 91.0f, -89.2f, -90.0f,
+                        -90.8f, 269.2f, 270.0f, 270.8f}) {
+        for (Vec3 yawRoll : {Vec3(0, 0, 0), Vec3(0, 30, 0), Vec3(0, 30, 45), Vec3(0, -120, 170)}) {
+            const Vec3 euler(pitch, yawRoll.y, yawRoll.z);
+            const Quat q = EulerToQuat(euler);
+            const Quat back = EulerToQuat(QuatToEuler(q));
+            EXPECT_LT(AngleBetween(q, back), 0.01f)
+                << "pitch " << pitch << " yaw " << euler.y << " roll " << euler.z;
+            // The same, seen on the axes (independent of AngleBetween): the
+            // chord between the axes is about the angle in radians.
+            EXPECT_LT(glm::length(q * kForward - back * kForward), glm::radians(0.01f)) << pitch;
+            EXPECT_LT(glm::length(q * kUp - back * kUp), glm::radians(0.01f)) << pitch;
+        }
+    }
+}
+
+TEST(MathTest, AngleBetweenSeesTinyRotations) {
+    for (float degrees : {0.001f, 0.005f, 0.01f, 0.03f, 1.0f, 45.0f, 90.0f, 179.5f, 180.0f}) {
+        for (Vec3 axis : {kUp, kRight, Vec3(1, 2, 3)}) {
+            const Quat a = EulerToQuat({10, 20, 30});
+            const Quat b = a * AngleAxis(degrees, axis);
+            EXPECT_NEAR(AngleBetween(a, b), degrees, std::max(1e-4f, degrees * 1e-4f)) << degrees;
+            EXPECT_NEAR(AngleBetween(b, a), degrees, std::max(1e-4f, degrees * 1e-4f)) << degrees;
+        }
+        const Vec3 v = AngleAxis(degrees, kUp) * kForward;
+        EXPECT_NEAR(Angle(kForward, v), degrees, std::max(1e-3f, degrees * 1e-4f)) << degrees;
+    }
+    EXPECT_EQ(AngleBetween(IdentityQuat(), IdentityQuat()), 0.0f);
+    EXPECT_NEAR(AngleBetween(IdentityQuat(), -IdentityQuat()), 0.0f, 1e-6f)
+        << "q and -q are the same rotation";
 }
 
 TEST(MathTest, RandomRangesAndReplay) {

@@ -151,10 +151,10 @@ TEST_F(ReentrancyTest, AConditionThatDeactivatesItsOwnObjectDoesNotResumeIt) {
     bool resumed = false;
     struct R {
         static Routine Run(SceneObject* self, bool* resumed) {
-            co_await WaitUntil{[self] {
+            co_await WaitUntil([self] {
                 self->SetActive(false);
                 return true;
-            }};
+            });
             *resumed = true;
         }
     };

@@ -1,5 +1,6 @@
 #include "tests/support/TestWorld.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -55,6 +56,65 @@ TEST_F(RoutineTest, TwoSecondWaitResumesOnTheFirstFrameAtOrAfterClockPlusTwo) {
         EXPECT_GE(resumedAt, at + 2.0) << "dt " << c.dt;
         EXPECT_LT(previousClock, at + 2.0) << "resumed late, dt " << c.dt;
     }
+}
+
+Routine MarkFrameAfter(World& w, double seconds, std::uint64_t* frame) {
+    co_await WaitSeconds{seconds};
+    *frame = w.Time().frameCount;
+}
+
+// A float delta is not the decimal it stands for (0.02f < 0.02), so a sum of
+// them falls a hair short of a round clock value; the wait must still land
+// on the frame whose clock, counted in the deltas the game means, reaches it.
+TEST_F(RoutineTest, TimedWaitsDelayedDestroysAndCallsLandOnTheirFrameAtEveryCommonDelta) {
+    for (double fps : {30.0, 60.0, 90.0, 144.0, 100.0, 50.0, 20.0, 10.0}) {
+        const float dt = static_cast<float>(1.0 / fps);
+        const auto framesFor = [fps](double seconds) {
+            return static_cast<std::uint64_t>(seconds * fps + 0.5);
+        };
+        World w;
+        Host& host = w.CreateObject("Host").AddComponent<Host>();
+        SceneObject& doomed = w.CreateObject("Doomed");
+        StepFrames(w, static_cast<int>(framesFor(10.0)), dt); // the clock is "10" now
+        const std::uint64_t start = w.Time().frameCount;
+        const std::uint64_t expected = start + framesFor(2.0);
+        std::uint64_t resumed = 0;
+        host.StartRoutine(MarkFrameAfter(w, 2.0, &resumed));
+        host.Invoke("Mark", 2.0f);
+        w.Destroy(doomed, 2.0f);
+        const ObjectRef doomedRef(doomed);
+        std::uint64_t destroyedAfter = 0;
+        while (w.Time().frameCount < expected + 5) {
+            w.Frame(dt);
+            if (!doomedRef && destroyedAfter == 0) destroyedAfter = w.Time().frameCount;
+        }
+        EXPECT_EQ(resumed, expected) << fps << " frames per second";
+        EXPECT_EQ(host.marks, std::vector<std::uint64_t>{expected}) << fps << " frames per second";
+        EXPECT_EQ(destroyedAfter, expected) << fps << " frames per second";
+    }
+}
+
+TEST_F(RoutineTest, RunForStopsOnTheFrameThatReachesTheClock) {
+    for (double fps : {30.0, 60.0, 90.0, 144.0, 100.0, 50.0, 20.0, 10.0}) {
+        World w;
+        RunFor(w, 10.0, static_cast<float>(1.0 / fps));
+        EXPECT_EQ(w.Time().frameCount, static_cast<std::uint64_t>(10.0 * fps + 0.5)) << fps;
+    }
+}
+
+TEST_F(RoutineTest, AWaitTooShortToMoveTheClockResumesNextFrame) {
+    Host& h = MakeHost();
+    Step(600); // a clock of 10 s: 1e-17 s more rounds away
+    int resumes = 0;
+    auto routine = [](int* n) -> Routine {
+        for (;;) {
+            co_await WaitSeconds{1e-17};
+            ++*n;
+        }
+    };
+    h.StartRoutine(routine(&resumes));
+    Step(3);
+    EXPECT_EQ(resumes, 3);
 }
 
 TEST_F(RoutineTest, SecondWaitsNeverResumeAtTimeScaleZero) {
@@ -132,10 +192,10 @@ TEST_F(RoutineTest, ConditionIsTestedOncePerFrame) {
     bool open = false;
     bool passed = false;
     auto routine = [](int* t, bool* o, bool* p) -> Routine {
-        co_await WaitUntil{[t, o] {
+        co_await WaitUntil([t, o] {
             ++*t;
             return *o;
-        }};
+        });
         *p = true;
     };
     h.StartRoutine(routine(&tests, &open, &passed));
@@ -267,7 +327,7 @@ TEST_F(RoutineTest, AConditionThatThrowsStopsOnlyItsOwnRoutine) {
     bool thrownResumed = false, emptyResumed = false, laterResumed = false;
     struct R {
         static Routine Until(std::function<bool()> condition, bool* resumed) {
-            co_await WaitUntil{std::move(condition)};
+            co_await WaitUntil(condition);
             *resumed = true;
         }
     };
@@ -280,6 +340,101 @@ TEST_F(RoutineTest, AConditionThatThrowsStopsOnlyItsOwnRoutine) {
     EXPECT_TRUE(laterResumed) << "the conditions tested after the throwing one still run";
     EXPECT_EQ(world->Routines().Count(), 0);
     EXPECT_TRUE(log->Contains("a frame routine stopped on an exception: bad data", LogLevel::Error));
+}
+
+// The conditions and child routines below hold values with destructors
+// across their waits; under AddressSanitizer (the asan build) a frame that
+// frees them early or twice fails here.
+Routine WaitNamed(std::shared_ptr<int> counter, std::string label, Ref<Host> host, int* resumes) {
+    for (int i = 0; i < 3; ++i) {
+        auto ready = [counter, label, host] { return host && *counter > 0 && label.size() == 40; };
+        co_await WaitUntil(ready);
+        ++*resumes;
+        --*counter;
+    }
+}
+
+TEST_F(RoutineTest, ANamedConditionMayCaptureValuesWithDestructors) {
+    Host& h = MakeHost();
+    auto counter = std::make_shared<int>(0);
+    int resumes = 0;
+    h.StartRoutine(WaitNamed(counter, std::string(40, 'x'), Ref<Host>(h), &resumes));
+    Step(3);
+    EXPECT_EQ(resumes, 0);
+    *counter = 2;
+    Step(3);
+    EXPECT_EQ(resumes, 2);
+    EXPECT_EQ(counter.use_count(), 3) << "ours, the routine's and its condition's";
+    // Stopped while waiting: the frame goes with its condition.
+    world->Destroy(h.Object());
+    Step(1);
+    EXPECT_EQ(counter.use_count(), 1);
+    EXPECT_EQ(world->Routines().Count(), 0);
+}
+
+Routine CountChild(std::shared_ptr<int> counter, std::string label, int* sum) {
+    co_await NextFrame{};
+    *sum += *counter + static_cast<int>(label.size());
+}
+
+Routine CountParent(std::shared_ptr<int> counter, int* sum) {
+    for (int i = 0; i < 3; ++i)
+        co_await CountChild(counter, std::string(50, 'y'), sum);
+}
+
+TEST_F(RoutineTest, AChildRoutineMayTakeArgumentsWithDestructors) {
+    Host& h = MakeHost();
+    auto counter = std::make_shared<int>(1);
+    int sum = 0;
+    h.StartRoutine(CountParent(counter, &sum));
+    Step(4);
+    EXPECT_EQ(sum, 3 * 51);
+    h.StartRoutine(CountParent(counter, &sum));
+    Step(1);
+    world->Destroy(h.Object()); // stopped inside the child
+    Step(1);
+    EXPECT_EQ(counter.use_count(), 1);
+    EXPECT_EQ(world->Routines().Count(), 0);
+}
+
+Routine Failing(bool waitFirst) {
+    if (waitFirst) co_await NextFrame{};
+    throw std::runtime_error("child broke");
+}
+
+Routine GrandParent(bool waitFirst, std::vector<std::string>* order) {
+    auto middle = [](bool w, std::vector<std::string>* o) -> Routine {
+        co_await Failing(w);
+        o->push_back("middle went on");
+    };
+    order->push_back("start");
+    co_await middle(waitFirst, order);
+    order->push_back("parent went on");
+}
+
+TEST_F(RoutineTest, AnExceptionInAnAwaitedChildStopsTheParentWithOneErrorLine) {
+    struct Case {
+        const char* name;
+        bool waitFirst; // the child throws after a wait, or at once when awaited
+    };
+    for (Case c : {Case{"at once", false}, Case{"after a wait", true}}) {
+        World w;
+        platform::ScopedLogCapture capture;
+        Host& h = w.CreateObject("H").AddComponent<Host>();
+        std::vector<std::string> order;
+        h.StartRoutine(GrandParent(c.waitFirst, &order));
+        StepFrames(w, 3);
+        EXPECT_EQ(order, std::vector<std::string>{"start"}) << c.name;
+        EXPECT_EQ(w.Routines().Count(), 0) << c.name;
+        const auto lines = capture->Lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const LogLine& l) { return l.level == LogLevel::Error; }),
+                  1)
+            << c.name;
+        EXPECT_TRUE(
+            capture->Contains("a frame routine stopped on an exception: child broke", LogLevel::Error))
+            << c.name;
+    }
 }
 
 } // namespace

@@ -131,6 +131,41 @@ TEST_F(SingletonTest, WorkerLookupsWhileTheMainThreadCreatesObjects) {
     EXPECT_EQ(Probe::created, 1);
 }
 
+// A worker's action runs on the main thread with the instance live then,
+// even when the one the worker could have looked up was destroyed meanwhile.
+TEST_F(SingletonTest, WorkerActionsRunOnTheMainThreadWithALiveInstance) {
+    UFThreadLoom::ResetForTesting();
+    ASSERT_NE(UFThreadLoom::Current(), nullptr);
+    Probe* first = Probe::Instance();
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<int> queued{0};
+    std::vector<Probe*> seen;
+    std::vector<std::thread::id> threadsSeen;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&] {
+            Probe::OnMainThread([&](Probe& p) {
+                seen.push_back(&p);
+                threadsSeen.push_back(std::this_thread::get_id());
+                EXPECT_FALSE(p.IsDestroyed());
+            });
+            ++queued;
+        });
+    for (auto& w : workers)
+        w.join();
+    ASSERT_EQ(queued.load(), 4);
+    // The instance the workers knew goes before their actions run.
+    world->Destroy(first->Object());
+    Step(); // reaped at the end of this frame, after the loom's step ran the actions
+    Step();
+    ASSERT_EQ(seen.size(), 4u);
+    for (std::thread::id id : threadsSeen)
+        EXPECT_EQ(id, mainThread);
+    for (Probe* p : seen)
+        EXPECT_EQ(p, seen.front());
+    UFThreadLoom::ResetForTesting();
+}
+
 TEST(BareClassNameTest, CutsTheNamespace) {
     EXPECT_EQ(sdk_detail::BareClassName(typeid(probe_ns::Probe)), "Probe");
     EXPECT_EQ(sdk_detail::BareClassName(typeid(SingletonTest)), "SingletonTest");

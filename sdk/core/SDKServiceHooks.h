@@ -1,7 +1,10 @@
 #pragma once
 // SDKServiceHooks: how the facade reaches the online services (the account
-// and ranking client, the remote parameters and the rating helper), which
-// live in services/ above this layer's libraries.
+// and ranking client, the remote parameters and the rating helper). The
+// seam sits here, at the bottom of the service layer, so that both sides
+// depend down on it: the services fill it (services/*/...Binding) and the
+// facade (sdk/binding, above the services) calls through it, and neither
+// includes the other's headers for it.
 //
 // The online services fill the hooks once at start-up, before the first
 // SDKBinding is created (see SDKBinding::Hooks()). Each hook reaches its
