@@ -1,0 +1,5 @@
+#include "app/giants/Autoplay.h"
+
+void InstallAutoplay(platform::World& world) {
+    (void)world;
+}

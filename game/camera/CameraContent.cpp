@@ -1,0 +1,3 @@
+#include "game/camera/CameraContent.h"
+
+void RegisterCameraContent() {}

@@ -1,0 +1,3 @@
+#include "game/content/GameContent.h"
+
+void RegisterGameContent() {}

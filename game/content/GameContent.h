@@ -1,0 +1,10 @@
+#pragma once
+// The game's content: reads the JSON files under ASSETS/game (templates,
+// levels, the weapon catalogue) into engine templates and typed records.
+
+namespace platform {
+class World;
+}
+
+/// Registers every component reader of the game's folders (once per process).
+void RegisterGameContent();

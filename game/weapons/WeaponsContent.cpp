@@ -1,0 +1,3 @@
+#include "game/weapons/WeaponsContent.h"
+
+void RegisterWeaponsContent() {}
