@@ -1,0 +1,75 @@
+#include "game/combat/ObjectPool.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+
+ObjectPool& ObjectPool::GetInstance() {
+    static ObjectPool instance;
+    return instance;
+}
+
+platform::SceneObject* ObjectPool::TakeFirst(std::vector<platform::ObjectRef>& list) {
+    // Destroyed entries (a scene load took them) are dropped from the front
+    // until a live one turns up; erase keeps the list's storage.
+    while (!list.empty()) {
+        platform::SceneObject* e = list.front().Get();
+        list.erase(list.begin());
+        if (e && !e->IsDestroyed()) return e;
+    }
+    return nullptr;
+}
+
+platform::SceneObject& ObjectPool::MakeInstance(const platform::SceneObject& prefab, const std::string& name) {
+    platform::SceneObject& copy = prefab.GetWorld().Instantiate(prefab);
+    copy.SetName(name);
+    return copy;
+}
+
+platform::SceneObject* ObjectPool::GetObj(platform::SceneObject& obj) {
+    const std::string& k = obj.Name();
+    if (auto it = pool.find(k); it != pool.end())
+        if (platform::SceneObject* e = TakeFirst(it->second)) return e;
+    platform::SceneObject* prefab = nullptr;
+    auto reg = prefabs.find(k);
+    if (reg != prefabs.end()) prefab = reg->second.Get();
+    if (!prefab) {
+        // First template seen for the name wins; one whose world has gone is replaced.
+        prefabs[k] = platform::ObjectRef(obj);
+        prefab = &obj;
+    }
+    return &MakeInstance(*prefab, k);
+}
+
+void ObjectPool::RecycleObj(platform::SceneObject* obj) {
+    if (!obj || obj->IsDestroyed()) return;
+    auto& list = pool[obj->Name()];
+    const platform::ObjectRef ref(obj);
+    for (const auto& e : list)
+        if (e.SameTarget(ref)) return; // already pooled: a second recycle is ignored
+    obj->SetActive(false);
+    list.push_back(ref);
+}
+
+platform::SceneObject* ObjectPool::GetObj(const std::string& objName, platform::ObjectRef _parent) {
+    if (auto it = pool.find(objName); it != pool.end())
+        if (platform::SceneObject* e = TakeFirst(it->second)) {
+            e->SetActive(true);
+            return e;
+        }
+    (void)_parent;
+    return nullptr;
+}
+
+void ObjectPool::ResetPool() {
+    prefabs.clear();
+}
+
+int ObjectPool::PooledCount(std::string_view name) const {
+    auto it = pool.find(name);
+    return it == pool.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+bool ObjectPool::HasPrefab(std::string_view name) const {
+    auto it = prefabs.find(name);
+    return it != prefabs.end() && it->second;
+}
