@@ -8,13 +8,15 @@ ObjectPool& ObjectPool::GetInstance() {
     return instance;
 }
 
-platform::SceneObject* ObjectPool::TakeFirst(std::vector<platform::ObjectRef>& list) {
+platform::SceneObject* ObjectPool::TakeFirst(std::vector<platform::ObjectRef>& list, std::string_view name) {
     // Destroyed entries (a scene load took them) are dropped from the front
-    // until a live one turns up; erase keeps the list's storage.
+    // until a live one turns up; erase keeps the list's storage. An entry that
+    // resolves to an object of another name or to a template is a handle
+    // outliving its world (a later world reused the slot): dropped the same way.
     while (!list.empty()) {
         platform::SceneObject* e = list.front().Get();
         list.erase(list.begin());
-        if (e && !e->IsDestroyed()) return e;
+        if (e && !e->IsDestroyed() && !e->IsTemplate() && e->Name() == name) return e;
     }
     return nullptr;
 }
@@ -28,10 +30,10 @@ platform::SceneObject& ObjectPool::MakeInstance(const platform::SceneObject& pre
 platform::SceneObject* ObjectPool::GetObj(platform::SceneObject& obj) {
     const std::string& k = obj.Name();
     if (auto it = pool.find(k); it != pool.end())
-        if (platform::SceneObject* e = TakeFirst(it->second)) return e;
+        if (platform::SceneObject* e = TakeFirst(it->second, k)) return e;
     platform::SceneObject* prefab = nullptr;
     auto reg = prefabs.find(k);
-    if (reg != prefabs.end()) prefab = reg->second.Get();
+    if (reg != prefabs.end()) prefab = LivePrefab(reg->second, k);
     if (!prefab) {
         // First template seen for the name wins; one whose world has gone is replaced.
         prefabs[k] = platform::ObjectRef(obj);
@@ -52,7 +54,7 @@ void ObjectPool::RecycleObj(platform::SceneObject* obj) {
 
 platform::SceneObject* ObjectPool::GetObj(const std::string& objName, platform::ObjectRef _parent) {
     if (auto it = pool.find(objName); it != pool.end())
-        if (platform::SceneObject* e = TakeFirst(it->second)) {
+        if (platform::SceneObject* e = TakeFirst(it->second, objName)) {
             e->SetActive(true);
             return e;
         }
@@ -71,5 +73,10 @@ int ObjectPool::PooledCount(std::string_view name) const {
 
 bool ObjectPool::HasPrefab(std::string_view name) const {
     auto it = prefabs.find(name);
-    return it != prefabs.end() && it->second;
+    return it != prefabs.end() && LivePrefab(it->second, name);
+}
+
+platform::SceneObject* ObjectPool::LivePrefab(const platform::ObjectRef& ref, std::string_view name) {
+    platform::SceneObject* p = ref.Get();
+    return (p && !p->IsDestroyed() && p->Name() == name) ? p : nullptr;
 }
