@@ -1,5 +1,13 @@
 #pragma once
 // The scene wiring of music, sound effects and haptics: which clip plays when.
+//
+//   play begins        -> MusicBase plays GameBgm
+//   victory            -> MusicBase plays HappyBgm; SourceBase plays Winner
+//   failure            -> the music goes on
+//   a trample lands    -> SourceBase plays Shock; VibrationController::Impact
+//   a gun is picked up -> VibrationController::Impact
+// The giants' blow and trample states carry PlaySoundScript in their animator
+// files. Each hook does nothing when its player is missing.
 
 namespace platform {
 class World;
@@ -15,4 +23,8 @@ struct GameAudio {
     static void OnVictory();
     /// The level was lost.
     static void OnFailure();
+    /// A giant's trample hit the player.
+    static void OnTrample();
+    /// The player took a gun from a stand.
+    static void OnGunPickedUp();
 };
