@@ -1,0 +1,5 @@
+#include "game/ui/FinishUI.h"
+
+void FinishUI::ShowFinish(bool isVictory) {
+    (void)isVictory;
+}

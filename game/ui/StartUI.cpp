@@ -1,0 +1,6 @@
+#include "game/ui/StartUI.h"
+
+void StartUI::OnEnabled() {
+    Refresh();
+}
+void StartUI::Refresh() {}
