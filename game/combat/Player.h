@@ -141,7 +141,7 @@ private:
     platform::Vec2 JoystickVector() const;
     void OnGiantHit(std::uint32_t slot, std::uint32_t serial, Giants* giant);
     void OnBuildHit(std::uint32_t slot, std::uint32_t serial);
-    void PlaceEffect(const platform::ObjectRef& effectTemplate, const platform::ObjectRef& at);
+    void PlaceEffect(const platform::ObjectRef& effectTemplate, const platform::ObjectRef& at, float scale);
     platform::Vec3 KnockBackCentre() const;
 
     static platform::Routine getTargetGiants(platform::Ref<Player> self);
