@@ -187,6 +187,10 @@ struct TimedCase {
     bool pooled;
 };
 
+void PrintTo(const TimedCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class UniversalScriptTest : public PoolTest, public ::testing::WithParamInterface<TimedCase> {};
 
 TEST_P(UniversalScriptTest, EndsTheObjectAsItsFlagsSay) {
