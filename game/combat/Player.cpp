@@ -114,6 +114,10 @@ Vec3 Player::GetTarDirPos(Vec3 tart, float angle) {
     return Vec3(x, 0.0f, z);
 }
 
+void Player::OnCreated() {
+    if (platform::BoxCollider* box = GetComponent<platform::BoxCollider>()) box->SetEnabled(false);
+}
+
 void Player::OnFirstFrame() {
     cController = GetComponent<platform::CharacterController>();
     SwitchingGun(-1);

@@ -2,6 +2,9 @@
 // Player: the armed character the user steers.
 //
 // Lifecycle:
+//   OnCreated      the box collider of its own object is switched off: the
+//                  character controller carries the character until a
+//                  knock-back hands the body to the physics (CrucialInjury).
 //   OnFirstFrame   takes the character controller of its own object, drops any
 //                  gun (SwitchingGun(-1)), starts Idle at full health and takes
 //                  the HUD crosshair (firePoint) and the joystick's handle.
@@ -126,6 +129,7 @@ public:
     bool CallOperation(std::string_view name) override;
 
 protected:
+    void OnCreated() override;
     void OnFirstFrame() override;
     void OnPhysicsStep() override;
     void OnTriggerEnter(platform::Collider& other) override;
