@@ -12,6 +12,7 @@ ContentFile::ContentFile(platform::World& world, std::string file, platform::Sce
 
 void ContentFile::Error(std::string_view field, std::string_view message) {
     ++errors_;
+    if (quiet_) return;
     std::string line = file_;
     line += ": ";
     line += field.empty() ? std::string_view("(root)") : field;

@@ -58,6 +58,9 @@ public:
     /// Logs "FILE: FIELD: message" as an error line; counts it.
     void Error(std::string_view field, std::string_view message);
     int ErrorCount() const { return errors_; }
+    /// A quiet file counts its errors without logging them (a template built
+    /// again for another instance: its lines were logged the first time).
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
     /// Queues a fix-up that runs once the whole file is built.
     void Defer(std::function<void()> fixup) { fixups_.push_back(std::move(fixup)); }
     /// Runs the queued fix-ups (the loader calls it once).
@@ -68,6 +71,7 @@ private:
     std::string file_;
     platform::SceneObject* root_;
     int errors_ = 0;
+    bool quiet_ = false;
     std::vector<std::function<void()>> fixups_;
 };
 

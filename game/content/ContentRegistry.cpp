@@ -32,6 +32,8 @@ public:
     std::map<std::string, bool, std::less<>> failed;
     /// Parsed documents by path relative to ASSETS/game (nullopt: unreadable).
     std::map<std::string, std::optional<json>, std::less<>> documents;
+    /// Files built at least once in this world (their error lines were logged).
+    std::map<std::string, bool, std::less<>> built;
     /// Files being built right now (a template that contains itself is refused).
     std::vector<std::string> building;
 };
@@ -96,6 +98,8 @@ bool BuildTemplateInto(ContentFile& outer, const std::string& field, const std::
     }
     cache.building.push_back(rel);
     ContentFile inner(outer.World(), AssetLabel(rel), target);
+    inner.SetQuiet(cache.built.contains(rel));
+    cache.built[rel] = true;
     BuildFile(inner, *doc);
     CacheOf(outer.World()).building.pop_back();
     return true;
@@ -225,6 +229,8 @@ platform::SceneObject* LoadFile(platform::World& world, const std::string& relat
     cache.templates[relativePath] = platform::ObjectRef(root);
     cache.building.push_back(relativePath);
     ContentFile file(world, AssetLabel(relativePath), root);
+    file.SetQuiet(cache.built.contains(relativePath));
+    cache.built[relativePath] = true;
     BuildFile(file, *doc);
     CacheOf(world).building.pop_back();
     return &root;

@@ -207,7 +207,10 @@ void RegisterEngineContent() {
         auto& c = GetOrAddComponent<Image>(o);
         r.String("sprite", c.sprite);
         r.Color("color", c.color);
-        r.Enum("type", c.type, {{"Simple", Image::Type::Simple}, {"Filled", Image::Type::Filled}});
+        // "type" names the component, so the image's own type is "imageType";
+        // a fill method alone makes a Filled image.
+        if (r.Has("fillMethod")) c.type = Image::Type::Filled;
+        r.Enum("imageType", c.type, {{"Simple", Image::Type::Simple}, {"Filled", Image::Type::Filled}});
         r.Enum("fillMethod", c.fillMethod,
                {{"Horizontal", Image::FillMethod::Horizontal},
                 {"Vertical", Image::FillMethod::Vertical},

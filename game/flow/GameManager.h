@@ -9,6 +9,9 @@
 //   destroyed    with its scene; `instance` then reads empty until the next
 //                scene's manager is created.
 // StartGame, NextLevel and RestartLevel are control targets (CallOperation).
+// A stored "LevelId" outside the template list builds template 0 (one error
+// line naming the stored value). NextLevel and RestartLevel start one reload
+// per scene; a second press before it completes is ignored.
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -56,7 +59,13 @@ public:
 
     bool CallOperation(std::string_view name) override;
 
+    /// True once NextLevel or RestartLevel started the reload (further presses are ignored).
+    bool Leaving() const { return leaving_; }
+
 protected:
     void OnCreated() override;
     void OnFirstFrame() override;
+
+private:
+    bool leaving_ = false;
 };

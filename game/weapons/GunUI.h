@@ -7,6 +7,7 @@
 //             ("WeaponId", default 0). The screen object is made inactive, so
 //             this runs at its first showing, after GameData has loaded.
 //   enabled   every time the screen becomes visible: GunInfo(_weaponId).
+//   destroyed with its scene; an entry template made for this scene goes too.
 // ClickUpgradeBtn, ClickGunItem and CloseUI are control targets.
 //
 // At the level cap the upgrade is not armed: CanClickUpgrade is false and a
@@ -65,6 +66,8 @@ public:
     platform::Ref<platform::Image> GunImage;
     /// The upgrade button is armed (recomputed on every refresh).
     bool CanClickUpgrade = false;
+    /// ItemPrefab was made for this screen alone and goes with it.
+    bool ownsPrefab = false;
 
     /// Builds the entries and shows the preselected gun.
     void Init();
@@ -82,6 +85,7 @@ public:
 protected:
     void OnCreated() override;
     void OnEnabled() override;
+    void OnDestroyed() override;
 
 private:
     bool initialised_ = false;
