@@ -271,8 +271,18 @@ void BuildGunScreen(World& w, SceneObject* canvas, UIManager& ui) {
     AddImage(coins, "panel_dark", kPlate, false);
     AddImage(Element(w, &coins, "Icon", {0.0f, 0.5f}, {55.0f, 0.0f}, {76.0f, 76.0f}), "icon_coin", kWhite, false);
     gun.CoinText = Label(w, &coins, "CoinText", "0", {0.5f, 0.5f}, {40.0f, 0.0f}, {260.0f, 90.0f}, 60.0f, kGold);
-    Control(w, &screen, "gun-close", "btn_red", "X", {0.0f, 1.0f}, {120.0f, -140.0f}, {140.0f, 140.0f})
-        .AddTarget(gun, "CloseUI");
+    Button& close =
+        Control(w, &screen, "gun-close", "btn_red", "X", {0.0f, 1.0f}, {120.0f, -140.0f}, {140.0f, 140.0f});
+    close.AddTarget(gun, "CloseUI");
+    // Closed before play, the gun screen gives way to the start screen again
+    // (it replaced it); opened during play (debug key I) it just closes.
+    platform::Ref<UIManager> manager(ui);
+    close.AddListener([manager] {
+        UIManager* m = manager.Get();
+        GameManager* gm = GameManager::instance.Get();
+        if (!m || m->LevelEnded() || (gm && gm->GameIsPlay)) return;
+        if (StartUI* start = m->startUI.Get()) start->Object().SetActive(true);
+    });
     gun.GunImage = AddImage(Element(w, &screen, "GunImage", {0.5f, 1.0f}, {0.0f, -480.0f}, {760.0f, 380.0f}),
                             "gun0_big", kWhite, false);
     gun.GunNameText =
