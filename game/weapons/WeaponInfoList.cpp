@@ -222,6 +222,10 @@ void WeaponInfoList::SetCatalogue(WeaponInfoList list) {
     CatalogueSlot() = std::make_unique<WeaponInfoList>(std::move(list));
 }
 
+void WeaponInfoList::ResetCatalogue() {
+    CatalogueSlot().reset();
+}
+
 Weapon* WeaponInfoList::GetWeapon(int id) {
     for (auto& w : weapons)
         if (w.WeaponId == id) return &w;

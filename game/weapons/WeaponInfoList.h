@@ -24,6 +24,8 @@ public:
     static WeaponInfoList FromJson(const std::string& text, const std::string& file);
     /// Replaces the process's catalogue (tests).
     static void SetCatalogue(WeaponInfoList list);
+    /// Drops the process's catalogue: the next Catalogue() reads the file again (tests).
+    static void ResetCatalogue();
 
     /// The first definition with that id, or null.
     Weapon* GetWeapon(int id);
