@@ -1,10 +1,12 @@
 #include "app/giants/Autoplay.h"
 
 #include "game/combat/GiantsState.h"
+#include "game/combat/Giants.h"
 #include "game/combat/GiiantsBase.h"
 #include "game/combat/Player.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelItem.h"
+#include "game/ui/GamePanel.h"
 #include "game/ui/UIManager.h"
 #include "game/weapons/GunBar.h"
 #include "game/weapons/WeaponGun.h"
@@ -12,6 +14,8 @@
 #include "platform/core/World.h"
 #include "platform/input/InputSource.h"
 #include "platform/input/InputSystem.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Joystick.h"
@@ -158,6 +162,16 @@ private:
         }
         Vec3 dir(0.0f);
         if (haveGoal && nearest > kPanicDistance) dir = platform::Normalized(Flat(goal - here));
+        // Armed with a target behind a building or a wall: side-step out of its shadow.
+        if (player.gun) {
+            const platform::SceneObject* blocker = nullptr;
+            if (const Giants* target = player.targetGiants.Get(); target && !AimsAtGiant(player, &blocker) && blocker) {
+                const Vec3 t = platform::Normalized(Flat(target->Object().Position() - here));
+                const Vec3 left(-t.z, 0.0f, t.x);
+                const float side = glm::dot(Flat(blocker->Position() - here), left) > 0.0f ? -1.0f : 1.0f;
+                dir = platform::Normalized(left * side + t * 0.3f);
+            }
+        }
         if (away != Vec3(0.0f)) dir = platform::Normalized(dir + away * 2.0f);
         // Keep off the walls: run along them rather than into them.
         if (dir != Vec3(0.0f)) {
@@ -196,6 +210,44 @@ private:
         } else {
             Release(out);
         }
+    }
+
+    /// What the crosshair's ray meets now: true for a giant; `blocker` is
+    /// set to a building or wall in the way (what a person sees on the screen).
+    bool AimsAtGiant(const Player& player, const platform::SceneObject** blocker) const {
+        platform::Camera* camera = platform::Camera::Main(world_);
+        UIManager* ui = UIManager::instance.Get();
+        GamePanel* hud = ui ? ui->gameUI.Get() : nullptr;
+        const platform::SceneObject* cross = hud ? hud->Collimator.Get() : nullptr;
+        const platform::RectTransform* rect = cross ? cross->GetComponent<platform::RectTransform>() : nullptr;
+        const platform::Canvas* canvas = rect ? rect->GetCanvas() : nullptr;
+        if (!camera || !rect || !canvas) return true;
+        const Vec2 screen = canvas->ScreenSize();
+        if (screen.x <= 0.0f || screen.y <= 0.0f) return true;
+        platform::RaycastHit hit;
+        if (!platform::Physics::Raycast(camera->ViewportPointToRay(rect->ScreenRect().Center() / screen), &hit,
+                                        500.0f, platform::LayerBit(9) | platform::LayerBit(11)))
+            return false;
+        const platform::SceneObject* struck = hit.object.Get();
+        if (!struck) return false;
+        if (struck->CompareTag("Build") || struck->CompareTag("Wall")) *blocker = struck;
+        if (!struck->CompareTag("Giants")) return false;
+        // The bullet leaves from the gun, lower than the camera: a low
+        // building can stand in its way while the view is clear.
+        const WeaponGun* gun = player.gun.Get();
+        if (!gun) return true;
+        const Vec3 from = gun->Object().Position();
+        const Vec3 to = hit.point - from;
+        const float length = glm::length(to);
+        platform::RaycastHit path;
+        if (length > 1.0f &&
+            platform::Physics::Raycast(platform::Ray{from, to / length}, &path, length - 0.5f, platform::LayerBit(11))) {
+            if (const platform::SceneObject* in = path.object.Get(); in && !in->CompareTag("Giants")) {
+                *blocker = in;
+                return false;
+            }
+        }
+        return true;
     }
 
     /// A key or a press that some other source queued for this frame (a person at the window).
