@@ -258,6 +258,7 @@ SceneObject& BuildGunItemTemplate(World& w) {
     SceneObject& lock = Element(w, &root, "LevelText", {0.5f, 0.0f}, {0.0f, 40.0f}, {230.0f, 70.0f});
     AddImage(Element(w, &lock, "Lock", {0.0f, 0.5f}, {30.0f, 0.0f}, {50.0f, 50.0f}), "icon_lock", kWhite, false);
     item.LevelText = AddText(lock, "", 44.0f, kGold);
+    lock.SetActive(false); // shown by SetInfo while the entry is locked
     return root;
 }
 
