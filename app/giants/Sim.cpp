@@ -150,7 +150,7 @@ public:
         last["levels"] = played;
         std::printf("%s\n", last.dump().c_str());
         std::fflush(stdout);
-        return ok ? 0 : 1;
+        return ok || timedOut_ ? 0 : 1;
     }
 
 private:
@@ -178,7 +178,10 @@ private:
         const bool victory = ended && ui && ui->EndedInVictory();
         PrintLevel(ended ? (victory ? "victory" : "failure") : "timeout", world_.Time().time - start);
         ++played;
-        if (!ended) return false;
+        if (!ended) {
+            timedOut_ = true; // nothing to press: the run ends here, which is not a failure of the sim
+            return false;
+        }
         const bool more = index + 1 < options_.levels;
         if (!more) return true;
         if (!WaitFor([] { return UIManager::instance && UIManager::instance->FinishShown(); }) ||
@@ -295,6 +298,7 @@ private:
     platform::World& world_;
     SimOptions options_;
     std::vector<Tracked> giants_, buildings_;
+    bool timedOut_ = false;
     bool progress_ = ::isatty(STDERR_FILENO) != 0;
     std::chrono::steady_clock::time_point lastProgress_{};
 };

@@ -9,7 +9,7 @@
 // --autoplay nothing else acts, so the giants go unopposed. After each end it
 // presses "next" after a victory and "restart" after a failure, for K levels
 // (a level that reaches S game seconds without an end is a timeout and ends
-// the run). Without --data-dir the run keeps its progress in a fresh
+// the run, with exit code 0). Exit 1 when a screen never came up. Without --data-dir the run keeps its progress in a fresh
 // temporary store, so two runs with the same arguments and seed print the
 // same level lines; --data-dir plays on (and writes to) that store. --level N
 // starts from the level template N ("LevelId").
