@@ -203,6 +203,31 @@ TEST_F(ContentLoaderTest, TemplateInstancesCopyTheHierarchyAndMergeTheirOverride
     EXPECT_EQ(copy.Find("A")->GetComponent<GunBar>()->GunPrefab[0].Get(), copy.Find("A/M0"));
 }
 
+TEST_F(ContentLoaderTest, ABrokenLevelKeepsWhatItCouldRead) {
+    Write("templates/stand.json", R"({"components": [{"type": "GunBar", "GunId": 0}]})");
+    Write("levels/broken.json", R"({"name": "Broken",
+      "components": [{"type": "LevelItem", "gunBars": ["S1", "Nowhere", "S2"], "builds": "Town", "player": 3}],
+      "children": [
+        {"template": "stand", "name": "S1", "components": [{"type": "GunBar", "GunId": "two"}]},
+        {"template": "giant_that_is_not", "name": "G"},
+        {"template": "stand", "name": "S2", "position": [1, 2]}
+      ]})");
+    SceneObject* level = LoadContentFile(*world, "levels/broken.json");
+    ASSERT_NE(level, nullptr);
+    const std::string f = "game/levels/broken.json: ";
+    EXPECT_TRUE(log->Contains(f + "S1.GunBar.GunId: expected a whole number", LogLevel::Error));
+    EXPECT_TRUE(log->Contains(f + "G.template: no template \"giant_that_is_not\"", LogLevel::Error));
+    EXPECT_TRUE(log->Contains(f + "S2.position: expected [x, y, z] with three numbers", LogLevel::Error));
+    EXPECT_TRUE(log->Contains(f + "LevelItem.gunBars[1]: no object \"Nowhere\" in this file", LogLevel::Error));
+    EXPECT_TRUE(log->Contains(f + "LevelItem.builds: expected an array of strings", LogLevel::Error));
+    EXPECT_TRUE(log->Contains(f + "LevelItem.player: expected a string", LogLevel::Error));
+    auto* item = level->GetComponent<LevelItem>();
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->gunBars.size(), 2u) << "the stands that exist are listed";
+    EXPECT_EQ(item->gunBars[0]->GunId, 0) << "the template's value where the override was bad";
+    EXPECT_NE(level->Find("G"), nullptr) << "the node stays, empty";
+}
+
 TEST_F(ContentLoaderTest, ATemplateThatContainsItselfIsRefused) {
     SceneObject* t = Template("loop", R"({"children": [{"template": "loop", "name": "Again"}]})");
     ASSERT_NE(t, nullptr);

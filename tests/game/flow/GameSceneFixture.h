@@ -12,6 +12,7 @@
 #include "game/combat/Player.h"
 #include "game/ui/FinishUI.h"
 #include "game/ui/GamePanel.h"
+#include "game/ui/LogUI.h"
 #include "game/ui/StartUI.h"
 #include "game/ui/UIManager.h"
 #include "game/weapons/GunUI.h"
@@ -38,6 +39,7 @@ protected:
         GameManager::instance.Reset();
         UIManager::instance.Reset();
         GameData::data.Reset();
+        LogUI::instance.Reset();
         platform::InputSystem::Install(*world);
         platform::UISystem::Install(*world);
         platform::AnimationSystem::Install(*world);

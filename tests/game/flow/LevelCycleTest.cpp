@@ -2,6 +2,7 @@
 
 #include "game/combat/GiiantsBase.h"
 #include "game/ui/FinishUI.h"
+#include "game/flow/FlowReport.h"
 #include "game/ui/GamePanel.h"
 #include "platform/core/Random.h"
 #include "platform/ui/Text.h"
@@ -172,6 +173,36 @@ TEST_F(LevelCycleTest, TheStartShowsTheFullCountAndTheBuildingsHealth) {
     EXPECT_GT(Level().MaxTotalHealth, 0.0f);
     EXPECT_FLOAT_EQ(Level().totalBuildHealth, Level().MaxTotalHealth);
     EXPECT_FLOAT_EQ(UI().gameUI->HealthBar->FillAmount(), 1.0f);
+}
+
+TEST_F(LevelCycleTest, TheReportShowsTheLevelTheScreensAndTheEnd) {
+    LoadGame();
+    auto game = FlowReportJson();
+    EXPECT_EQ(game["levelId"], 0);
+    EXPECT_EQ(game["level"], 1);
+    EXPECT_EQ(game["stage"], 1);
+    EXPECT_EQ(game["coins"], 0);
+    EXPECT_EQ(game["started"], false);
+    EXPECT_EQ(game["ended"], false);
+    EXPECT_TRUE(game["result"].is_null());
+    EXPECT_EQ(game["start"]["level"], "LEVEL 1");
+    EXPECT_EQ(game["start"]["coins"], "0");
+    EXPECT_EQ(game["hud"]["counter"], "2/2");
+    EXPECT_EQ(game["hud"]["health"], 1.0);
+    EXPECT_EQ(game["guns"]["chosen"], 0);
+    Press("start");
+    Manager().AddCoin = 50;
+    Finish(false);
+    game = FlowReportJson();
+    EXPECT_EQ(game["started"], true);
+    EXPECT_EQ(game["playing"], false);
+    EXPECT_EQ(game["ended"], true);
+    EXPECT_EQ(game["result"], "failure");
+    EXPECT_EQ(game["finishShown"], true);
+    EXPECT_EQ(game["coins"], 50);
+    EXPECT_EQ(game["finish"]["failureAddCoin"], "+ 50");
+    EXPECT_EQ(game["finish"]["failure"], true);
+    EXPECT_EQ(game["finish"]["victory"], false);
 }
 
 } // namespace
