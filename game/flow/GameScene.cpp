@@ -15,6 +15,7 @@
 #include "game/ui/UIManager.h"
 #include "game/weapons/GunItem.h"
 #include "game/weapons/GunUI.h"
+#include "game/weapons/WeaponInfoList.h"
 #include "platform/animation/ClipPlayer.h"
 #include "platform/audio/AudioClipLibrary.h"
 #include "platform/core/Log.h"
@@ -163,7 +164,13 @@ void BuildHud(World& w, SceneObject* canvas, UIManager& ui) {
     SceneObject& hud = Stretched(w, canvas, "GamePanel");
     hud.AddComponent<Panel>();
     auto& panel = hud.AddComponent<GamePanel>();
-    panel.gunSprite = {"gun0_big", "gun1_big", "gun2_big"};
+    // The carried gun's picture by gun id, from the catalogue.
+    for (const Weapon& weapon : WeaponInfoList::Catalogue().weapons) {
+        if (weapon.WeaponId < 0 || weapon.WeaponId > 64) continue;
+        const auto index = static_cast<size_t>(weapon.WeaponId);
+        if (panel.gunSprite.size() <= index) panel.gunSprite.resize(index + 1);
+        panel.gunSprite[index] = weapon.GunSprite;
+    }
 
     // Top: the buildings' health with its trailing shadow, and the giant counter.
     SceneObject& bar = Element(w, &hud, "HealthFrame", {0.5f, 1.0f}, {-90.0f, -110.0f}, {720.0f, 70.0f});
