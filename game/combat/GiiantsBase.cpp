@@ -11,6 +11,7 @@
 #include "platform/render/Camera.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -24,6 +25,21 @@ int GameStage() {
 LevelItem* CurrentLevel() {
     GameManager* manager = GameManager::instance.Get();
     return manager ? manager->levelItem.Get() : nullptr;
+}
+
+/// The main camera, looked up once per frame for every giant's bar: the
+/// engine's lookup walks every component of the world.
+platform::Camera* MainCamera(platform::World& world) {
+    static const platform::World* cachedWorld = nullptr;
+    static std::uint64_t cachedFrame = 0;
+    static platform::Ref<platform::Camera> cached;
+    const std::uint64_t frame = world.Time().frameCount;
+    if (cachedWorld != &world || cachedFrame != frame) {
+        cached = platform::Ref<platform::Camera>(platform::Camera::Main(world));
+        cachedWorld = &world;
+        cachedFrame = frame;
+    }
+    return cached.Get();
 }
 
 void AddCoins(int coins) {
@@ -60,7 +76,7 @@ void GiiantsBase::OnFrame() {
     if (!holder) return;
     if (!holder->ActiveSelf() && totalHealth < maxHealth) holder->SetActive(true);
     if (!holder->ActiveSelf()) return;
-    if (platform::Camera* camera = platform::Camera::Main(GetWorld())) holder->LookAt(camera->Object().Position());
+    if (platform::Camera* camera = MainCamera(GetWorld())) holder->LookAt(camera->Object().Position());
     if (gTime > 0.0f)
         gTime -= dt;
     else if (GBarFillAmount <= 0.0f)

@@ -1,5 +1,6 @@
 #include "game/combat/ObjectPool.h"
 
+#include "game/content/ContentRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 
@@ -58,8 +59,18 @@ platform::SceneObject* ObjectPool::GetObj(const std::string& objName, platform::
             e->SetActive(true);
             return e;
         }
-    (void)_parent;
-    return nullptr;
+    platform::SceneObject* prefab = nullptr;
+    if (auto reg = prefabs.find(objName); reg != prefabs.end()) prefab = LivePrefab(reg->second, objName);
+    if (!prefab) {
+        // The resources' "prefab/" folder is the content's templates folder.
+        platform::World* world = platform::World::Current();
+        prefab = world ? ContentTemplate(*world, objName) : nullptr;
+        if (!prefab) return nullptr; // the loader logged the missing template
+        prefabs[objName] = platform::ObjectRef(prefab);
+    }
+    platform::SceneObject& copy = MakeInstance(*prefab, objName);
+    if (platform::SceneObject* parent = _parent.Get()) copy.SetParent(parent, true);
+    return &copy;
 }
 
 void ObjectPool::ResetPool() {
@@ -77,6 +88,8 @@ bool ObjectPool::HasPrefab(std::string_view name) const {
 }
 
 platform::SceneObject* ObjectPool::LivePrefab(const platform::ObjectRef& ref, std::string_view name) {
+    // A Ref of a world that has ended may name a slot that a later world
+    // reused for another object: only a live object of the same name counts.
     platform::SceneObject* p = ref.Get();
     return (p && !p->IsDestroyed() && p->Name() == name) ? p : nullptr;
 }

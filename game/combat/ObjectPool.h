@@ -47,9 +47,11 @@ public:
     /// list of its current name. Null, destroyed or already pooled: nothing happens.
     void RecycleObj(platform::SceneObject* obj);
     /// As GetObj(obj) keyed by `objName`: a reused instance is activated; an
-    /// unregistered name loads the template "prefab/NAME" from the game's
-    /// content (null with one error line when there is none); a new instance
-    /// goes under `_parent` when given, keeping its world position.
+    /// unregistered name loads its template from the resources, which for this
+    /// game is the content template ASSETS/game/templates/NAME.json of the
+    /// current world (null, with the loader's one error line, when there is
+    /// none); a new instance goes under `_parent` when given, keeping its
+    /// world position. The game itself never calls it.
     platform::SceneObject* GetObj(const std::string& objName, platform::ObjectRef _parent);
     /// Empties the template registry; the pooled lists stay.
     void ResetPool();

@@ -3,6 +3,7 @@
 
 #include "game/combat/ObjectPool.h"
 #include "game/combat/UniversalScript.h"
+#include "game/content/GameContent.h"
 #include "tests/support/TestWorld.h"
 
 #include "platform/core/World.h"
@@ -172,6 +173,36 @@ TEST_F(PoolTest, ResetPoolForgetsTemplatesButKeepsTheLists) {
     EXPECT_FALSE(pool.HasPrefab(name));
     EXPECT_EQ(pool.GetObj(second), a); // the list stayed
     EXPECT_EQ(pool.GetObj(second)->Tag(), "Second"); // the registry starts again
+}
+
+TEST_F(PoolTest, GetByNameLoadsTheContentTemplateAndReusesWhatWasRecycled) {
+    RegisterGameContent();
+    SceneObject& parent = world->CreateObject("Effects");
+    parent.SetPosition({5.0f, 0.0f, 0.0f});
+    SceneObject* a = pool.GetObj("effect_hit_wall", platform::ObjectRef(parent));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Name(), "effect_hit_wall");
+    EXPECT_EQ(a->Parent(), &parent);
+    EXPECT_NEAR(a->Position().x, 0.0f, 1e-5f) << "it keeps the template's world position";
+    EXPECT_TRUE(a->ActiveInHierarchy());
+
+    pool.RecycleObj(a);
+    SceneObject* again = pool.GetObj("effect_hit_wall", platform::ObjectRef());
+    EXPECT_EQ(again, a);
+    EXPECT_TRUE(again->ActiveSelf()) << "a reused instance comes back active";
+
+    SceneObject* second = pool.GetObj("effect_hit_wall", platform::ObjectRef());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, a);
+    EXPECT_EQ(second->Parent(), nullptr);
+}
+
+TEST_F(PoolTest, GetByAnUnknownNameIsNullWithOneErrorLine) {
+    RegisterGameContent();
+    const std::string name = UniqueName("no-such-effect");
+    EXPECT_EQ(pool.GetObj(name, platform::ObjectRef()), nullptr);
+    EXPECT_EQ(log->Count(name), 1);
+    EXPECT_FALSE(pool.HasPrefab(name));
 }
 
 // --- UniversalScript -----------------------------------------------------
