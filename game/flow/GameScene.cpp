@@ -326,6 +326,7 @@ void BuildGunScreen(World& w, SceneObject* canvas, UIManager& ui) {
     AddImage(alias, "", {1.0f, 1.0f, 1.0f, 0.0f});
     alias.AddComponent<Button>().AddTarget(gun, "ClickUpgradeBtn");
     alias.GetComponent<Button>()->AddListener(PlayClick);
+    alias.AddComponent<PressFeedback>().tintTarget = upgrade.GetComponent<Image>();
     AddImage(Element(w, &upgrade.Object(), "Icon", {0.0f, 0.5f}, {90.0f, 0.0f}, {90.0f, 90.0f}), "icon_coin", kWhite,
              false);
     gun.UpgradeCoinText =

@@ -6,8 +6,13 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/UISystem.h"
 
+platform::Image* PressFeedback::TintedImage() const {
+    if (platform::Image* target = tintTarget.Get()) return target;
+    return GetComponent<platform::Image>();
+}
+
 void PressFeedback::OnCreated() {
-    if (auto* image = GetComponent<platform::Image>()) restColor_ = image->color;
+    if (auto* image = TintedImage()) restColor_ = image->color;
 }
 
 void PressFeedback::OnFrame() {
@@ -19,7 +24,7 @@ void PressFeedback::OnFrame() {
         held = ui->HitTest(input->PointerPosition()) == button;
     if (held == held_) return;
     held_ = held;
-    if (auto* image = GetComponent<platform::Image>()) {
+    if (auto* image = TintedImage()) {
         if (held) restColor_ = image->color;
         image->color = held ? platform::Vec4(restColor_.x * pressedTint, restColor_.y * pressedTint,
                                              restColor_.z * pressedTint, restColor_.w)
@@ -29,6 +34,6 @@ void PressFeedback::OnFrame() {
 
 void PressFeedback::OnDisabled() {
     if (held_)
-        if (auto* image = GetComponent<platform::Image>()) image->color = restColor_;
+        if (auto* image = TintedImage()) image->color = restColor_;
     held_ = false;
 }

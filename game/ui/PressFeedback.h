@@ -9,12 +9,19 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+
+namespace platform {
+class Image;
+}
 
 class PressFeedback : public platform::Component {
     GIANTS_COMPONENT(PressFeedback)
 public:
     /// The factor the image's colour takes while pressed.
     float pressedTint = 0.7f;
+    /// The image tinted; empty: the Image on this object.
+    platform::Ref<platform::Image> tintTarget;
     /// True while the control is held down.
     bool IsHeld() const { return held_; }
 
@@ -24,6 +31,7 @@ protected:
     void OnDisabled() override;
 
 private:
+    platform::Image* TintedImage() const;
     bool held_ = false;
     platform::Vec4 restColor_{1.0f};
 };

@@ -3,6 +3,7 @@
 #include "game/content/ContentRegistry.h"
 #include "game/ui/Indicator.h"
 #include "game/ui/PressFeedback.h"
+#include "platform/ui/Image.h"
 
 void RegisterUIContent() {
     RegisterComponentReader("Indicator", [](platform::SceneObject& o, ContentReader& r) {
@@ -12,5 +13,6 @@ void RegisterUIContent() {
     RegisterComponentReader("PressFeedback", [](platform::SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<PressFeedback>(o);
         r.Float("pressedTint", c.pressedTint);
+        r.Ref("tintTarget", c.tintTarget);
     });
 }
