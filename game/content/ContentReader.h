@@ -78,7 +78,8 @@ private:
 class ContentReader {
 public:
     /// Reads `object` (a JSON object) whose fields are named below `fieldPath`.
-    ContentReader(ContentFile& file, const nlohmann::json& object, std::string fieldPath, bool merging = false);
+    ContentReader(ContentFile& file, const nlohmann::json& object, std::string fieldPath,
+                  bool merging = false);
 
     // --- Plain values: true when the field was present and read -------------
     bool Float(std::string_view key, float& out, Need need = Need::Optional);
@@ -168,12 +169,13 @@ public:
 
     // --- Nested records ----------------------------------------------------------
     /// A nested object, read by `fill`.
-    bool Record(std::string_view key, const std::function<void(ContentReader&)>& fill, Need need = Need::Optional);
+    bool Record(std::string_view key, const std::function<void(ContentReader&)>& fill,
+                Need need = Need::Optional);
     /// An array of objects: `out` is resized to the array's length first, then
     /// each element is filled by `fill` (so references into elements stay put).
     template <class T>
-    bool Records(std::string_view key, std::vector<T>& out, const std::function<void(ContentReader&, T&)>& fill,
-                 Need need = Need::Optional) {
+    bool Records(std::string_view key, std::vector<T>& out,
+                 const std::function<void(ContentReader&, T&)>& fill, Need need = Need::Optional) {
         const nlohmann::json* array = Take(key, need, "an array of objects", &nlohmann::json::is_array);
         if (!array) return false;
         out.clear();
@@ -210,7 +212,8 @@ public:
     void ReportUnread();
 
     /// The object a reference path names (null with one error line).
-    static platform::SceneObject* ResolvePath(ContentFile& file, const std::string& path, const std::string& field);
+    static platform::SceneObject* ResolvePath(ContentFile& file, const std::string& path,
+                                              const std::string& field);
 
 private:
     /// The field if present with the right kind; logs and returns null otherwise.

@@ -270,7 +270,8 @@ platform::SceneObject* LoadContentFile(platform::World& world, const std::string
     return LoadFile(world, relativePath, stem);
 }
 
-platform::SceneObject* BuildContentTemplate(platform::World& world, const std::string& file, const std::string& text) {
+platform::SceneObject* BuildContentTemplate(platform::World& world, const std::string& file,
+                                            const std::string& text) {
     json doc;
     try {
         doc = json::parse(text);
@@ -305,12 +306,10 @@ std::map<std::string, std::shared_ptr<const platform::AnimatorController>, std::
     return m;
 }
 
-
 } // namespace
 
-std::shared_ptr<const platform::AnimatorController> BuildContentAnimator(const std::string& file,
-                                                                         const std::string& name,
-                                                                         const std::string& text) {
+std::shared_ptr<const platform::AnimatorController>
+BuildContentAnimator(const std::string& file, const std::string& name, const std::string& text) {
     json doc;
     try {
         doc = json::parse(text);
@@ -348,10 +347,12 @@ std::shared_ptr<const platform::AnimatorController> BuildContentAnimator(const s
         return it->get<std::string>();
     };
     for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "parameters" && it.key() != "states" && it.key() != "transitions" && it.key() != "default")
+        if (it.key() != "parameters" && it.key() != "states" && it.key() != "transitions" &&
+            it.key() != "default")
             err(it.key(), "unknown field");
     if (auto ps = doc.find("parameters"); ps != doc.end()) {
-        if (!ps->is_array()) err("parameters", "expected an array");
+        if (!ps->is_array())
+            err("parameters", "expected an array");
         else
             for (size_t i = 0; i < ps->size(); ++i) {
                 const json& p = (*ps)[i];
@@ -363,16 +364,21 @@ std::shared_ptr<const platform::AnimatorController> BuildContentAnimator(const s
                 const std::string pname = text_(p, "name", at, true);
                 const std::string type = text_(p, "type", at, true);
                 if (pname.empty()) continue;
-                if (type == "trigger") c->AddTrigger(pname);
+                if (type == "trigger")
+                    c->AddTrigger(pname);
                 else if (type == "bool") {
                     bool b = false;
                     if (auto d = p.find("default"); d != p.end()) {
-                        if (d->is_boolean()) b = d->get<bool>();
-                        else err(at + ".default", "expected true or false");
+                        if (d->is_boolean())
+                            b = d->get<bool>();
+                        else
+                            err(at + ".default", "expected true or false");
                     }
                     c->AddBool(pname, b);
-                } else if (type == "float") c->AddFloat(pname, number(p, "default", 0.0f, at));
-                else err(at + ".type", "\"" + type + "\" is not one of trigger, bool, float");
+                } else if (type == "float")
+                    c->AddFloat(pname, number(p, "default", 0.0f, at));
+                else
+                    err(at + ".type", "\"" + type + "\" is not one of trigger, bool, float");
             }
     }
     if (auto ss = doc.find("states"); ss != doc.end() && ss->is_array()) {
@@ -390,8 +396,10 @@ std::shared_ptr<const platform::AnimatorController> BuildContentAnimator(const s
             const int index =
                 c->AddState(sname, clip, number(s, "length", 1.0f, at), number(s, "speed", 1.0f, at));
             if (auto l = s.find("loop"); l != s.end()) {
-                if (l->is_boolean()) c->MutableStates()[static_cast<size_t>(index)].loop = l->get<bool>();
-                else err(at + ".loop", "expected true or false");
+                if (l->is_boolean())
+                    c->MutableStates()[static_cast<size_t>(index)].loop = l->get<bool>();
+                else
+                    err(at + ".loop", "expected true or false");
             }
             if (auto evs = s.find("events"); evs != s.end() && evs->is_array()) {
                 for (size_t k = 0; k < evs->size(); ++k) {
@@ -447,8 +455,10 @@ std::shared_ptr<const platform::AnimatorController> BuildContentAnimator(const s
     }
     if (auto d = doc.find("default"); d != doc.end()) {
         const int index = d->is_string() ? c->FindState(d->get<std::string>()) : -1;
-        if (index < 0) err("default", "not the name of a state");
-        else c->SetDefaultState(index);
+        if (index < 0)
+            err("default", "not the name of a state");
+        else
+            c->SetDefaultState(index);
     }
     if (auto ts = doc.find("transitions"); ts != doc.end() && ts->is_array()) {
         for (size_t i = 0; i < ts->size(); ++i) {
@@ -477,12 +487,16 @@ std::shared_ptr<const platform::AnimatorController> BuildContentAnimator(const s
                 tr = &c->AddTransition(fromIndex, toIndex);
             }
             if (auto e = t.find("exitTime"); e != t.end()) {
-                if (e->is_number()) tr->ExitTime(e->get<float>());
-                else err(at + ".exitTime", "expected a number");
+                if (e->is_number())
+                    tr->ExitTime(e->get<float>());
+                else
+                    err(at + ".exitTime", "expected a number");
             }
             if (auto e = t.find("canTransitionToSelf"); e != t.end()) {
-                if (e->is_boolean()) tr->ToSelf(e->get<bool>());
-                else err(at + ".canTransitionToSelf", "expected true or false");
+                if (e->is_boolean())
+                    tr->ToSelf(e->get<bool>());
+                else
+                    err(at + ".canTransitionToSelf", "expected true or false");
             }
             if (auto cs = t.find("conditions"); cs != t.end() && cs->is_array()) {
                 for (size_t k = 0; k < cs->size(); ++k) {
@@ -500,12 +514,18 @@ std::shared_ptr<const platform::AnimatorController> BuildContentAnimator(const s
                     std::string mode = text_(cond, "mode", cat, false);
                     if (mode.empty()) mode = "if";
                     if (param.empty()) continue;
-                    if (c->FindParameter(param) < 0) err(cat + ".parameter", "no parameter \"" + param + "\"");
-                    if (mode == "if") tr->When(param);
-                    else if (mode == "ifNot") tr->WhenNot(param);
-                    else if (mode == "greater") tr->WhenGreater(param, number(cond, "threshold", 0.0f, cat));
-                    else if (mode == "less") tr->WhenLess(param, number(cond, "threshold", 0.0f, cat));
-                    else err(cat + ".mode", "\"" + mode + "\" is not one of if, ifNot, greater, less");
+                    if (c->FindParameter(param) < 0)
+                        err(cat + ".parameter", "no parameter \"" + param + "\"");
+                    if (mode == "if")
+                        tr->When(param);
+                    else if (mode == "ifNot")
+                        tr->WhenNot(param);
+                    else if (mode == "greater")
+                        tr->WhenGreater(param, number(cond, "threshold", 0.0f, cat));
+                    else if (mode == "less")
+                        tr->WhenLess(param, number(cond, "threshold", 0.0f, cat));
+                    else
+                        err(cat + ".mode", "\"" + mode + "\" is not one of if, ifNot, greater, less");
                 }
             }
         }

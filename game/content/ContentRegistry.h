@@ -29,7 +29,8 @@ class World;
 /// Adds (or finds, when merging a template instance's overrides) the component and fills it.
 using ComponentReaderFn = std::function<void(platform::SceneObject&, ContentReader&)>;
 /// Makes a state behaviour from its fields; null when it cannot.
-using BehaviourReaderFn = std::function<std::shared_ptr<const platform::StateMachineBehaviour>(ContentReader&)>;
+using BehaviourReaderFn =
+    std::function<std::shared_ptr<const platform::StateMachineBehaviour>(ContentReader&)>;
 
 /// Registers the reader of component type `type` (a later registration replaces an earlier one).
 void RegisterComponentReader(std::string type, ComponentReaderFn fn);
@@ -53,14 +54,14 @@ platform::SceneObject* ContentTemplate(platform::World& world, std::string_view 
 /// file is missing or not a JSON object. Errors inside the file are lines of their own.
 platform::SceneObject* LoadContentFile(platform::World& world, const std::string& relativePath);
 /// Builds a template from JSON text already read (tests, tools); `file` names it in error lines.
-platform::SceneObject* BuildContentTemplate(platform::World& world, const std::string& file, const std::string& text);
+platform::SceneObject* BuildContentTemplate(platform::World& world, const std::string& file,
+                                            const std::string& text);
 
 /// The animator controller ASSETS/game/animators/NAME.json, loaded once per
 /// process; null with one error line (once per name) when it cannot be read.
 std::shared_ptr<const platform::AnimatorController> ContentAnimator(std::string_view name);
 /// Builds a controller from JSON text (tests); `file` names it in error lines.
-std::shared_ptr<const platform::AnimatorController> BuildContentAnimator(const std::string& file,
-                                                                         const std::string& name,
-                                                                         const std::string& text);
+std::shared_ptr<const platform::AnimatorController>
+BuildContentAnimator(const std::string& file, const std::string& name, const std::string& text);
 /// Forgets the process's loaded animator controllers (tests).
 void ClearContentAnimators();

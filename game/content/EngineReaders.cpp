@@ -32,12 +32,18 @@ namespace {
 void ReadRenderer(Renderer& c, ContentReader& r) {
     std::string mesh;
     if (r.String("mesh", mesh)) {
-        if (mesh == "Box") c.SetMesh(MeshRef::Box());
-        else if (mesh == "Sphere") c.SetMesh(MeshRef::Sphere());
-        else if (mesh == "Capsule") c.SetMesh(MeshRef::Capsule());
-        else if (mesh == "Plane") c.SetMesh(MeshRef::Plane());
-        else if (mesh == "Blob") c.SetMesh(MeshRef::Named("Blob"));
-        else r.Error("mesh", "\"" + mesh + "\" is not one of Box, Sphere, Capsule, Plane, Blob");
+        if (mesh == "Box")
+            c.SetMesh(MeshRef::Box());
+        else if (mesh == "Sphere")
+            c.SetMesh(MeshRef::Sphere());
+        else if (mesh == "Capsule")
+            c.SetMesh(MeshRef::Capsule());
+        else if (mesh == "Plane")
+            c.SetMesh(MeshRef::Plane());
+        else if (mesh == "Blob")
+            c.SetMesh(MeshRef::Named("Blob"));
+        else
+            r.Error("mesh", "\"" + mesh + "\" is not one of Box, Sphere, Capsule, Plane, Blob");
     }
     std::string material;
     if (r.String("material", material)) {
@@ -124,7 +130,8 @@ void RegisterEngineContent() {
     });
     RegisterComponentReader("NavGeometry", [](SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<NavGeometry>(o);
-        r.Enum("kind", c.kind, {{"Walkable", NavGeometryKind::Walkable}, {"Obstacle", NavGeometryKind::Obstacle}});
+        r.Enum("kind", c.kind,
+               {{"Walkable", NavGeometryKind::Walkable}, {"Obstacle", NavGeometryKind::Obstacle}});
         r.Vec3("size", c.size);
         r.Vec3("center", c.center);
     });
@@ -156,7 +163,8 @@ void RegisterEngineContent() {
                         bool ok = it->is_array();
                         for (size_t k = 0; ok && k < it->size(); ++k) {
                             const auto& key = (*it)[k];
-                            ok = key.is_array() && key.size() == 2 && key[0].is_number() && key[1].is_number();
+                            ok =
+                                key.is_array() && key.size() == 2 && key[0].is_number() && key[1].is_number();
                             if (ok) keys.push_back({key[0].get<float>(), key[1].get<float>()});
                         }
                         if (!ok)
@@ -226,7 +234,9 @@ void RegisterEngineContent() {
         r.Float("fontSize", c.fontSize);
         r.Color("color", c.color);
         r.Enum("alignment", c.alignment,
-               {{"Left", Text::Alignment::Left}, {"Center", Text::Alignment::Center}, {"Right", Text::Alignment::Right}});
+               {{"Left", Text::Alignment::Left},
+                {"Center", Text::Alignment::Center},
+                {"Right", Text::Alignment::Right}});
     });
     RegisterComponentReader("RectTransform", [](SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<RectTransform>(o);

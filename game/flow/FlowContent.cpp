@@ -1,9 +1,9 @@
 #include "game/flow/FlowContent.h"
 
-#include "game/content/ContentRegistry.h"
 #include "game/combat/Build.h"
 #include "game/combat/GiiantsBase.h"
 #include "game/combat/Player.h"
+#include "game/content/ContentRegistry.h"
 #include "game/flow/LevelItem.h"
 #include "game/weapons/GunBar.h"
 

@@ -48,7 +48,8 @@ ordered_json FlowReportJson() {
     const bool ended = ui && ui->LevelEnded();
     game["started"] = (manager && manager->GameIsPlay) || ended;
     game["ended"] = ended;
-    game["result"] = !ended ? ordered_json(nullptr) : ordered_json(ui->EndedInVictory() ? "victory" : "failure");
+    game["result"] =
+        !ended ? ordered_json(nullptr) : ordered_json(ui->EndedInVictory() ? "victory" : "failure");
     game["finishShown"] = ui && ui->FinishShown();
     LevelItem* level = manager ? manager->levelItem.Get() : nullptr;
     game["buildHealth"] = level ? ordered_json(level->totalBuildHealth) : ordered_json(nullptr);
@@ -112,9 +113,8 @@ ordered_json FlowReportJson() {
             ordered_json e = ordered_json::object();
             e["GunId"] = item->GunId;
             e["isUnclock"] = item->isUnclock;
-            e["lock"] = item->LevelText && item->LevelText->Object().ActiveSelf()
-                            ? TextOf(item->LevelText)
-                            : ordered_json(nullptr);
+            e["lock"] = item->LevelText && item->LevelText->Object().ActiveSelf() ? TextOf(item->LevelText)
+                                                                                  : ordered_json(nullptr);
             e["chosen"] = !(item->WhiteObj && item->WhiteObj->ActiveSelf());
             items.push_back(std::move(e));
         }

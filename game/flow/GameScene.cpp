@@ -143,18 +143,21 @@ void BuildStartScreen(World& w, SceneObject* canvas, UIManager& ui, GameManager&
     AddImage(screen, "panel_dark", {0.0f, 0.0f, 0.0f, 0.25f}, false);
     auto& start = screen.AddComponent<StartUI>();
     Label(w, &screen, "Title", "GIANTS", {0.5f, 1.0f}, {0.0f, -300.0f}, {1000.0f, 160.0f}, 140.0f, kGold);
-    start.LevelText = Label(w, &screen, "LevelText", "LEVEL 1", {0.5f, 1.0f}, {0.0f, -520.0f},
-                            {800.0f, 110.0f}, 88.0f);
+    start.LevelText =
+        Label(w, &screen, "LevelText", "LEVEL 1", {0.5f, 1.0f}, {0.0f, -520.0f}, {800.0f, 110.0f}, 88.0f);
     SceneObject& coins = Element(w, &screen, "Coins", {0.5f, 1.0f}, {0.0f, -660.0f}, {420.0f, 100.0f});
     AddImage(coins, "panel_dark", kPlate, false);
-    AddImage(Element(w, &coins, "Icon", {0.0f, 0.5f}, {60.0f, 0.0f}, {80.0f, 80.0f}), "icon_coin", kWhite, false);
-    start.CoinText = Label(w, &coins, "CoinText", "0", {0.5f, 0.5f}, {40.0f, 0.0f}, {300.0f, 90.0f}, 64.0f, kGold);
+    AddImage(Element(w, &coins, "Icon", {0.0f, 0.5f}, {60.0f, 0.0f}, {80.0f, 80.0f}), "icon_coin", kWhite,
+             false);
+    start.CoinText =
+        Label(w, &coins, "CoinText", "0", {0.5f, 0.5f}, {40.0f, 0.0f}, {300.0f, 90.0f}, 64.0f, kGold);
     Button& startButton =
         Control(w, &screen, "start", "btn_green", "START", {0.5f, 0.0f}, {0.0f, 420.0f}, {620.0f, 180.0f});
     startButton.AddTarget(gm, "StartGame");
     startButton.AddTarget(ui, "ShowGameUI");
     startButton.AddListener([] { GameAudio::OnPlayStarted(); });
-    Button& guns = Control(w, &screen, "guns", "btn_blue", "GUNS", {0.5f, 0.0f}, {0.0f, 200.0f}, {460.0f, 140.0f});
+    Button& guns =
+        Control(w, &screen, "guns", "btn_blue", "GUNS", {0.5f, 0.0f}, {0.0f, 200.0f}, {460.0f, 140.0f});
     guns.AddTarget(ui, "ShowGunUI");
     screen.SetActive(false); // shown by UIManager.Init, once the saved progress is loaded
     ui.startUI = start;
@@ -181,15 +184,16 @@ void BuildHud(World& w, SceneObject* canvas, UIManager& ui) {
     SceneObject& health = Element(w, &bar, "HealthBar", {0.5f, 0.5f}, {0.0f, 0.0f}, {690.0f, 44.0f});
     auto& healthImage = AddImage(health, "bar_fill", {0.35f, 0.85f, 0.35f, 1.0f}, false);
     healthImage.type = Image::Type::Filled;
-    AddImage(Element(w, &bar, "HouseIcon", {0.0f, 0.5f}, {-50.0f, 0.0f}, {80.0f, 80.0f}), "icon_house", kWhite,
-             false);
+    AddImage(Element(w, &bar, "HouseIcon", {0.0f, 0.5f}, {-50.0f, 0.0f}, {80.0f, 80.0f}), "icon_house",
+             kWhite, false);
     panel.HealthBar = healthImage;
     panel.HealthShadow = shadowImage;
     SceneObject& counter = Element(w, &hud, "Counter", {1.0f, 1.0f}, {-150.0f, -110.0f}, {240.0f, 90.0f});
     AddImage(counter, "panel_dark", kPlate, false);
-    AddImage(Element(w, &counter, "GiantIcon", {0.0f, 0.5f}, {45.0f, 0.0f}, {70.0f, 70.0f}), "icon_giant", kWhite,
-             false);
-    panel.TitanNum = Label(w, &counter, "TitanNum", "0/0", {0.5f, 0.5f}, {30.0f, 0.0f}, {160.0f, 80.0f}, 56.0f);
+    AddImage(Element(w, &counter, "GiantIcon", {0.0f, 0.5f}, {45.0f, 0.0f}, {70.0f, 70.0f}), "icon_giant",
+             kWhite, false);
+    panel.TitanNum =
+        Label(w, &counter, "TitanNum", "0/0", {0.5f, 0.5f}, {30.0f, 0.0f}, {160.0f, 80.0f}, 56.0f);
 
     // The crosshair sits at the screen's upper middle; it lets presses through.
     SceneObject& cross = Element(w, &hud, "Collimator", {0.5f, 0.62f}, {0.0f, 0.0f}, {140.0f, 140.0f});
@@ -205,13 +209,15 @@ void BuildHud(World& w, SceneObject* canvas, UIManager& ui) {
     panel.AttackAni = pulse;
 
     // Bottom right: the mode controls, with the carried gun and its shots beside them.
-    Button& move = Control(w, &hud, "mode-move", "btn_blue", "", {1.0f, 0.0f}, {-150.0f, 150.0f}, {200.0f, 200.0f});
-    AddImage(Element(w, &move.Object(), "Icon", {0.5f, 0.5f}, {0.0f, 0.0f}, {120.0f, 120.0f}), "icon_move", kWhite,
-             false);
+    Button& move =
+        Control(w, &hud, "mode-move", "btn_blue", "", {1.0f, 0.0f}, {-150.0f, 150.0f}, {200.0f, 200.0f});
+    AddImage(Element(w, &move.Object(), "Icon", {0.5f, 0.5f}, {0.0f, 0.0f}, {120.0f, 120.0f}), "icon_move",
+             kWhite, false);
     move.AddTarget(panel, "CutPlayerControlModeMove");
-    Button& lens = Control(w, &hud, "mode-lens", "btn_red", "", {1.0f, 0.0f}, {-150.0f, 380.0f}, {200.0f, 200.0f});
-    AddImage(Element(w, &lens.Object(), "Icon", {0.5f, 0.5f}, {0.0f, 0.0f}, {120.0f, 120.0f}), "icon_lens", kWhite,
-             false);
+    Button& lens =
+        Control(w, &hud, "mode-lens", "btn_red", "", {1.0f, 0.0f}, {-150.0f, 380.0f}, {200.0f, 200.0f});
+    AddImage(Element(w, &lens.Object(), "Icon", {0.5f, 0.5f}, {0.0f, 0.0f}, {120.0f, 120.0f}), "icon_lens",
+             kWhite, false);
     lens.AddTarget(panel, "CutPlayerControlModeLens");
     panel.CutBtnTure = move.Object();
     panel.CutBtnFalse = lens.Object();
@@ -220,7 +226,8 @@ void BuildHud(World& w, SceneObject* canvas, UIManager& ui) {
     gun.SetActive(false);
     SceneObject& shots = Element(w, &hud, "Shots", {1.0f, 0.0f}, {-430.0f, 60.0f}, {200.0f, 70.0f});
     AddImage(shots, "panel_dark", kPlate, false);
-    panel.GunBullets = Label(w, &shots, "GunBullets", "0", {0.5f, 0.5f}, {0.0f, 0.0f}, {190.0f, 66.0f}, 50.0f);
+    panel.GunBullets =
+        Label(w, &shots, "GunBullets", "0", {0.5f, 0.5f}, {0.0f, 0.0f}, {190.0f, 66.0f}, 50.0f);
     hud.SetActive(false);
     ui.gameUI = panel;
 }
@@ -263,7 +270,8 @@ SceneObject& BuildGunItemTemplate(World& w) {
     AddImage(overlay, "panel_dark", {0.0f, 0.0f, 0.0f, 0.45f}, false);
     item.WhiteObj = overlay;
     SceneObject& lock = Element(w, &root, "LevelText", {0.5f, 0.0f}, {0.0f, 40.0f}, {230.0f, 70.0f});
-    AddImage(Element(w, &lock, "Lock", {0.0f, 0.5f}, {30.0f, 0.0f}, {50.0f, 50.0f}), "icon_lock", kWhite, false);
+    AddImage(Element(w, &lock, "Lock", {0.0f, 0.5f}, {30.0f, 0.0f}, {50.0f, 50.0f}), "icon_lock", kWhite,
+             false);
     item.LevelText = AddText(lock, "", 44.0f, kGold);
     lock.SetActive(false); // shown by SetInfo while the entry is locked
     return root;
@@ -277,8 +285,10 @@ void BuildGunScreen(World& w, SceneObject* canvas, UIManager& ui) {
     Label(w, &screen, "Title", "GUNS", {0.5f, 1.0f}, {0.0f, -140.0f}, {600.0f, 120.0f}, 96.0f, kGold);
     SceneObject& coins = Element(w, &screen, "Coins", {1.0f, 1.0f}, {-230.0f, -140.0f}, {360.0f, 100.0f});
     AddImage(coins, "panel_dark", kPlate, false);
-    AddImage(Element(w, &coins, "Icon", {0.0f, 0.5f}, {55.0f, 0.0f}, {76.0f, 76.0f}), "icon_coin", kWhite, false);
-    gun.CoinText = Label(w, &coins, "CoinText", "0", {0.5f, 0.5f}, {40.0f, 0.0f}, {260.0f, 90.0f}, 60.0f, kGold);
+    AddImage(Element(w, &coins, "Icon", {0.0f, 0.5f}, {55.0f, 0.0f}, {76.0f, 76.0f}), "icon_coin", kWhite,
+             false);
+    gun.CoinText =
+        Label(w, &coins, "CoinText", "0", {0.5f, 0.5f}, {40.0f, 0.0f}, {260.0f, 90.0f}, 60.0f, kGold);
     Button& close =
         Control(w, &screen, "gun-close", "btn_red", "X", {0.0f, 1.0f}, {120.0f, -140.0f}, {140.0f, 140.0f});
     close.AddTarget(gun, "CloseUI");
@@ -295,13 +305,15 @@ void BuildGunScreen(World& w, SceneObject* canvas, UIManager& ui) {
                             "gun0_big", kWhite, false);
     gun.GunNameText =
         Label(w, &screen, "GunNameText", "", {0.5f, 1.0f}, {0.0f, -740.0f}, {900.0f, 100.0f}, 72.0f);
-    SceneObject& levelBar = Element(w, &screen, "GunlevelFrame", {0.5f, 1.0f}, {0.0f, -850.0f}, {700.0f, 56.0f});
+    SceneObject& levelBar =
+        Element(w, &screen, "GunlevelFrame", {0.5f, 1.0f}, {0.0f, -850.0f}, {700.0f, 56.0f});
     AddImage(levelBar, "bar_frame", kWhite, false);
     auto& fill = AddImage(Element(w, &levelBar, "GunlevelBar", {0.5f, 0.5f}, {0.0f, 0.0f}, {670.0f, 36.0f}),
                           "bar_fill", {1.0f, 0.8f, 0.25f, 1.0f}, false);
     fill.type = Image::Type::Filled;
     gun.GunlevelBar = fill;
-    gun.GunlevelText = Label(w, &screen, "GunlevelText", "0/1", {0.5f, 1.0f}, {0.0f, -930.0f}, {400.0f, 80.0f}, 56.0f);
+    gun.GunlevelText =
+        Label(w, &screen, "GunlevelText", "0/1", {0.5f, 1.0f}, {0.0f, -930.0f}, {400.0f, 80.0f}, 56.0f);
     const char* statNames[] = {"FORCE", "INTERVAL", "CRIT"};
     platform::Ref<Text>* stats[] = {&gun.GunForce, &gun.GunAttackTime, &gun.GunCrit};
     const char* fieldNames[] = {"GunForce", "GunAttackTime", "GunCrit"};
@@ -327,10 +339,10 @@ void BuildGunScreen(World& w, SceneObject* canvas, UIManager& ui) {
     alias.AddComponent<Button>().AddTarget(gun, "ClickUpgradeBtn");
     alias.GetComponent<Button>()->AddListener(PlayClick);
     alias.AddComponent<PressFeedback>().tintTarget = upgrade.GetComponent<Image>();
-    AddImage(Element(w, &upgrade.Object(), "Icon", {0.0f, 0.5f}, {90.0f, 0.0f}, {90.0f, 90.0f}), "icon_coin", kWhite,
-             false);
-    gun.UpgradeCoinText =
-        Label(w, &upgrade.Object(), "UpgradeCoinText", "0", {0.5f, 0.5f}, {40.0f, 0.0f}, {380.0f, 110.0f}, 64.0f);
+    AddImage(Element(w, &upgrade.Object(), "Icon", {0.0f, 0.5f}, {90.0f, 0.0f}, {90.0f, 90.0f}), "icon_coin",
+             kWhite, false);
+    gun.UpgradeCoinText = Label(w, &upgrade.Object(), "UpgradeCoinText", "0", {0.5f, 0.5f}, {40.0f, 0.0f},
+                                {380.0f, 110.0f}, 64.0f);
     gun.UpgradeBtn = upgrade;
     screen.SetActive(false);
     ui.gunUI = gun;
@@ -341,25 +353,28 @@ void BuildFinishScreen(World& w, SceneObject* canvas, UIManager& ui, GameManager
     screen.AddComponent<Panel>();
     AddImage(screen, "panel_dark", {0.0f, 0.0f, 0.0f, 0.55f});
     auto& finish = screen.AddComponent<FinishUI>();
-    finish.LevelText = Label(w, &screen, "LevelText", "", {0.5f, 1.0f}, {0.0f, -300.0f}, {800.0f, 110.0f}, 88.0f);
+    finish.LevelText =
+        Label(w, &screen, "LevelText", "", {0.5f, 1.0f}, {0.0f, -300.0f}, {800.0f, 110.0f}, 88.0f);
     SceneObject& coins = Element(w, &screen, "Coins", {0.5f, 1.0f}, {0.0f, -440.0f}, {420.0f, 100.0f});
     AddImage(coins, "panel_dark", kPlate, false);
-    AddImage(Element(w, &coins, "Icon", {0.0f, 0.5f}, {60.0f, 0.0f}, {80.0f, 80.0f}), "icon_coin", kWhite, false);
-    finish.CoinText = Label(w, &coins, "CoinText", "0", {0.5f, 0.5f}, {40.0f, 0.0f}, {300.0f, 90.0f}, 64.0f, kGold);
+    AddImage(Element(w, &coins, "Icon", {0.0f, 0.5f}, {60.0f, 0.0f}, {80.0f, 80.0f}), "icon_coin", kWhite,
+             false);
+    finish.CoinText =
+        Label(w, &coins, "CoinText", "0", {0.5f, 0.5f}, {40.0f, 0.0f}, {300.0f, 90.0f}, 64.0f, kGold);
 
     SceneObject& victory = Stretched(w, &screen, "Victory");
     victory.AddComponent<Panel>();
     Label(w, &victory, "Title", "VICTORY", {0.5f, 0.5f}, {0.0f, 200.0f}, {900.0f, 170.0f}, 140.0f, kGold);
-    finish.VictoryAddCoin =
-        Label(w, &victory, "VictoryAddCoin", "+ 0", {0.5f, 0.5f}, {0.0f, 20.0f}, {600.0f, 110.0f}, 80.0f, kGold);
+    finish.VictoryAddCoin = Label(w, &victory, "VictoryAddCoin", "+ 0", {0.5f, 0.5f}, {0.0f, 20.0f},
+                                  {600.0f, 110.0f}, 80.0f, kGold);
     Control(w, &victory, "next", "btn_green", "NEXT", {0.5f, 0.0f}, {0.0f, 400.0f}, {620.0f, 180.0f})
         .AddTarget(gm, "NextLevel");
     SceneObject& failure = Stretched(w, &screen, "Failure");
     failure.AddComponent<Panel>();
     Label(w, &failure, "Title", "FAILED", {0.5f, 0.5f}, {0.0f, 200.0f}, {900.0f, 170.0f}, 140.0f,
           {0.95f, 0.4f, 0.35f, 1.0f});
-    finish.FailureAddCoin =
-        Label(w, &failure, "FailureAddCoin", "+ 0", {0.5f, 0.5f}, {0.0f, 20.0f}, {600.0f, 110.0f}, 80.0f, kGold);
+    finish.FailureAddCoin = Label(w, &failure, "FailureAddCoin", "+ 0", {0.5f, 0.5f}, {0.0f, 20.0f},
+                                  {600.0f, 110.0f}, 80.0f, kGold);
     Control(w, &failure, "restart", "btn_blue", "RETRY", {0.5f, 0.0f}, {0.0f, 400.0f}, {620.0f, 180.0f})
         .AddTarget(gm, "RestartLevel");
     finish.Victory = victory;

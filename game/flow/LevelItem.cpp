@@ -5,10 +5,10 @@
 #include "game/combat/Player.h"
 #include "game/ui/GamePanel.h"
 #include "game/ui/UIManager.h"
-#include "platform/core/SceneObject.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/SceneObject.h"
 
 void LevelItem::OnFirstFrame() {
     Init();

@@ -20,8 +20,7 @@ void PressFeedback::OnFrame() {
     auto* ui = GetWorld().GetSystem<platform::UISystem>();
     auto* button = GetComponent<platform::Button>();
     bool held = false;
-    if (input && ui && button && input->PointerHeld())
-        held = ui->HitTest(input->PointerPosition()) == button;
+    if (input && ui && button && input->PointerHeld()) held = ui->HitTest(input->PointerPosition()) == button;
     if (held == held_) return;
     held_ = held;
     if (auto* image = TintedImage()) {

@@ -8,9 +8,9 @@
 #include "game/ui/GamePanel.h"
 #include "game/ui/StartUI.h"
 #include "game/weapons/GunUI.h"
-#include "platform/core/SceneObject.h"
 #include "platform/animation/ClipPlayer.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
 #include "platform/input/InputSystem.h"
 #include "platform/ui/Joystick.h"
@@ -82,7 +82,8 @@ platform::Routine UIManager::ShowFinishLater(platform::Ref<UIManager> self, bool
 
 void UIManager::OnFrame() {
     if (!GameOptions::debugKeys) return;
-    if (auto* input = GetWorld().GetSystem<platform::InputSystem>(); input && input->KeyDown(platform::Key::I))
+    if (auto* input = GetWorld().GetSystem<platform::InputSystem>();
+        input && input->KeyDown(platform::Key::I))
         ShowGunUI();
 }
 

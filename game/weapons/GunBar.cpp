@@ -1,7 +1,7 @@
 #include "game/weapons/GunBar.h"
 
-#include "platform/core/SceneObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
 
 void GunBar::OnFirstFrame() {
@@ -12,7 +12,8 @@ void GunBar::Init() {
     for (const auto& model : GunPrefab)
         if (platform::SceneObject* m = model.Get()) m->SetActive(false);
     if (GunId < 0 || GunId >= static_cast<int>(GunPrefab.size())) {
-        platform::Log::Error("gun stand \"" + Object().Name() + "\": no model for gun " + std::to_string(GunId));
+        platform::Log::Error("gun stand \"" + Object().Name() + "\": no model for gun " +
+                             std::to_string(GunId));
         return;
     }
     if (platform::SceneObject* m = GunPrefab[static_cast<size_t>(GunId)].Get()) m->SetActive(true);

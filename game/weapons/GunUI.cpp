@@ -39,7 +39,8 @@ void GunUI::OnCreated() {
 
 void GunUI::OnDestroyed() {
     // The game scene makes the entry template anew at each load.
-    if (platform::SceneObject* t = ItemPrefab.Get(); t && t->IsTemplate() && ownsPrefab) GetWorld().Destroy(*t);
+    if (platform::SceneObject* t = ItemPrefab.Get(); t && t->IsTemplate() && ownsPrefab)
+        GetWorld().Destroy(*t);
 }
 
 void GunUI::OnEnabled() {
@@ -93,7 +94,8 @@ void GunUI::GunInfo(int WeaponId) {
     const WeaponItem& item = *_weaponItem;
     SetText(GunlevelText, std::to_string(item.Level) + "/" + std::to_string(w.MaxLevel));
     if (platform::Image* bar = GunlevelBar.Get())
-        bar->SetFillAmount(w.MaxLevel != 0 ? static_cast<float>(item.Level) / static_cast<float>(w.MaxLevel) : 0.0f);
+        bar->SetFillAmount(w.MaxLevel != 0 ? static_cast<float>(item.Level) / static_cast<float>(w.MaxLevel)
+                                           : 0.0f);
     SetText(GunNameText, w.WeaponName);
     SetText(GunForce, FloatText(item.Force));
     SetText(GunAttackTime, FloatText(item.AttackTime) + "s");

@@ -43,7 +43,8 @@ public:
     bool Int(const std::string& key, int& out, bool required) {
         const json* v = Find(key, required);
         if (!v) return false;
-        if (!v->is_number_integer() || v->get<long long>() < -2147483647LL || v->get<long long>() > 2147483647LL) {
+        if (!v->is_number_integer() || v->get<long long>() < -2147483647LL ||
+            v->get<long long>() > 2147483647LL) {
             Error(key, "expected a whole number");
             return false;
         }

@@ -1,7 +1,7 @@
 #include "game/weapons/WeaponsContent.h"
 
-#include "game/content/ContentRegistry.h"
 #include "game/combat/Bullet.h"
+#include "game/content/ContentRegistry.h"
 #include "game/weapons/GunBar.h"
 #include "game/weapons/WeaponGun.h"
 

@@ -115,14 +115,17 @@ TEST_F(ContentLoaderTest, EachBadFieldIsOneLineAndTheRestIsRead) {
          "game/templates/bad.json: BoxCollider.sise: unknown field"},
         {"an unknown component", R"([{"type": "Nope"}, {"type": "BoxCollider", "isTrigger": true}])",
          "game/templates/bad.json: components[0].type: unknown component type \"Nope\""},
-        {"a value outside the names", R"([{"type": "NavGeometry", "kind": "Soft"}, {"type": "BoxCollider", "isTrigger": true}])",
+        {"a value outside the names",
+         R"([{"type": "NavGeometry", "kind": "Soft"}, {"type": "BoxCollider", "isTrigger": true}])",
          "game/templates/bad.json: NavGeometry.kind: \"Soft\" is not one of Walkable, Obstacle"},
-        {"a path to nothing", R"([{"type": "GunBar", "GunId": 0, "GunPrefab": ["Missing"]}, {"type": "BoxCollider", "isTrigger": true}])",
+        {"a path to nothing",
+         R"([{"type": "GunBar", "GunId": 0, "GunPrefab": ["Missing"]}, {"type": "BoxCollider", "isTrigger": true}])",
          "game/templates/bad.json: GunBar.GunPrefab[0]: no object \"Missing\" in this file"},
         {"a component that is not there",
          R"([{"type": "LevelItem", "player": "Child"}, {"type": "BoxCollider", "isTrigger": true}])",
          "game/templates/bad.json: LevelItem.player: \"Child\" has no component of the field's type"},
-        {"a whole number as a fraction", R"([{"type": "GunBar", "GunId": 1.5}, {"type": "BoxCollider", "isTrigger": true}])",
+        {"a whole number as a fraction",
+         R"([{"type": "GunBar", "GunId": 1.5}, {"type": "BoxCollider", "isTrigger": true}])",
          "game/templates/bad.json: GunBar.GunId: expected a whole number"},
     };
     for (const Case& c : cases) {
@@ -154,7 +157,8 @@ TEST_F(ContentLoaderTest, BrokenFilesAndMissingTemplatesAreOneLinePerWorld) {
     Template("deep", R"({"children": [{"name": "A", "children": [{"name": "B", "layer": 40,
                         "components": [{"type": "Rigidbody", "mass": "x"}]}]}]})");
     EXPECT_TRUE(log->Contains("game/templates/deep.json: A/B.layer: must be 0 to 31", LogLevel::Error));
-    EXPECT_TRUE(log->Contains("game/templates/deep.json: A/B.Rigidbody.mass: expected a number", LogLevel::Error));
+    EXPECT_TRUE(
+        log->Contains("game/templates/deep.json: A/B.Rigidbody.mass: expected a number", LogLevel::Error));
 }
 
 TEST_F(ContentLoaderTest, TemplateInstancesCopyTheHierarchyAndMergeTheirOverrides) {
@@ -183,14 +187,16 @@ TEST_F(ContentLoaderTest, TemplateInstancesCopyTheHierarchyAndMergeTheirOverride
     EXPECT_EQ(a->GetComponent<GunBar>()->GunId, 0);
     EXPECT_EQ(b->GetComponent<GunBar>()->GunId, 1);
     ASSERT_EQ(a->GetComponent<GunBar>()->GunPrefab.size(), 2u);
-    EXPECT_EQ(a->GetComponent<GunBar>()->GunPrefab[1].Get(), a->Find("M1")) << "paths of the template stay inside it";
+    EXPECT_EQ(a->GetComponent<GunBar>()->GunPrefab[1].Get(), a->Find("M1"))
+        << "paths of the template stay inside it";
     EXPECT_EQ(b->GetComponents<BoxCollider>().size(), 1u) << "merged, not added";
     EXPECT_EQ(b->GetComponent<BoxCollider>()->size, Vec3(3.0f));
     EXPECT_TRUE(b->GetComponent<BoxCollider>()->isTrigger);
     auto* gun = b->GetComponent<WeaponGun>();
     ASSERT_NE(gun, nullptr) << "added where the template has none";
     EXPECT_EQ(gun->Effect.Get(), ContentTemplate(*world, "stand"));
-    EXPECT_EQ(gun->Fire.Get(), a->Find("M1")) << "an instance's paths are relative to the file it is written in";
+    EXPECT_EQ(gun->Fire.Get(), a->Find("M1"))
+        << "an instance's paths are relative to the file it is written in";
     auto* item = level->GetComponent<LevelItem>();
     ASSERT_EQ(item->gunBars.size(), 2u);
     EXPECT_EQ(item->gunBars[0].Get(), a->GetComponent<GunBar>());
@@ -218,7 +224,8 @@ TEST_F(ContentLoaderTest, ABrokenLevelKeepsWhatItCouldRead) {
     EXPECT_TRUE(log->Contains(f + "S1.GunBar.GunId: expected a whole number", LogLevel::Error));
     EXPECT_TRUE(log->Contains(f + "G.template: no template \"giant_that_is_not\"", LogLevel::Error));
     EXPECT_TRUE(log->Contains(f + "S2.position: expected [x, y, z] with three numbers", LogLevel::Error));
-    EXPECT_TRUE(log->Contains(f + "LevelItem.gunBars[1]: no object \"Nowhere\" in this file", LogLevel::Error));
+    EXPECT_TRUE(
+        log->Contains(f + "LevelItem.gunBars[1]: no object \"Nowhere\" in this file", LogLevel::Error));
     EXPECT_TRUE(log->Contains(f + "LevelItem.builds: expected an array of strings", LogLevel::Error));
     EXPECT_TRUE(log->Contains(f + "LevelItem.player: expected a string", LogLevel::Error));
     auto* item = level->GetComponent<LevelItem>();
@@ -266,7 +273,8 @@ TEST_F(ContentLoaderTest, AnimatorControllersAreData) {
     EXPECT_TRUE(c->Parameters()[1].defaultBool);
 
     // On an Animator read from a template, the trigger drives the machine.
-    SceneObject* t = Template("walkerbody", R"({"components": [{"type": "Animator", "controller": "walker"}]})");
+    SceneObject* t =
+        Template("walkerbody", R"({"components": [{"type": "Animator", "controller": "walker"}]})");
     ASSERT_NE(t->GetComponent<Animator>(), nullptr);
     EXPECT_EQ(t->GetComponent<Animator>()->Controller(), c);
 
@@ -274,18 +282,22 @@ TEST_F(ContentLoaderTest, AnimatorControllersAreData) {
     Write("animators/odd.json", R"({"parameters": [{"name": "X", "type": "int"}], "states": [{"name": "A"}],
       "transitions": [{"from": "A", "to": "Nowhere"}, {"from": "A", "to": "A", "conditions": [{"parameter": "Y"}]}]})");
     EXPECT_NE(ContentAnimator("odd"), nullptr);
-    EXPECT_TRUE(log->Contains("game/animators/odd.json: parameters[0].type: \"int\" is not one of trigger, bool, float",
-                              LogLevel::Error));
-    EXPECT_TRUE(log->Contains("game/animators/odd.json: transitions[0].to: no state \"Nowhere\"", LogLevel::Error));
-    EXPECT_TRUE(log->Contains("game/animators/odd.json: transitions[1].conditions[0].parameter: no parameter \"Y\"",
-                              LogLevel::Error));
+    EXPECT_TRUE(log->Contains(
+        "game/animators/odd.json: parameters[0].type: \"int\" is not one of trigger, bool, float",
+        LogLevel::Error));
+    EXPECT_TRUE(
+        log->Contains("game/animators/odd.json: transitions[0].to: no state \"Nowhere\"", LogLevel::Error));
+    EXPECT_TRUE(
+        log->Contains("game/animators/odd.json: transitions[1].conditions[0].parameter: no parameter \"Y\"",
+                      LogLevel::Error));
     EXPECT_EQ(ContentAnimator("absent"), nullptr);
     EXPECT_EQ(ContentAnimator("absent"), nullptr);
     EXPECT_EQ(log->Count("game/animators/absent.json: (root): missing file"), 1);
 }
 
 TEST_F(ContentLoaderTest, ClipPlayersTakeTheirClipsInline) {
-    SceneObject* t = Template("fade", R"({"components": [{"type": "ClipPlayer", "playAutomatically": true, "default": "Out",
+    SceneObject* t = Template(
+        "fade", R"({"components": [{"type": "ClipPlayer", "playAutomatically": true, "default": "Out",
       "clips": [{"name": "In", "length": 0.5, "curves": {"alpha": [[0, 0], [0.5, 1]]}},
                 {"name": "Out", "length": 0.25, "events": [{"time": 0.25, "operation": "Done"}]}]}]})");
     auto* clips = t->GetComponent<ClipPlayer>();

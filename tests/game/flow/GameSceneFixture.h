@@ -4,25 +4,25 @@
 // shipped catalogue read anew, and the scene "Game" built from the shipped
 // content under assets/game.
 
+#include "game/combat/Player.h"
 #include "game/flow/GameData.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameOptions.h"
 #include "game/flow/GameScene.h"
 #include "game/flow/LevelItem.h"
-#include "game/combat/Player.h"
 #include "game/ui/FinishUI.h"
 #include "game/ui/GamePanel.h"
 #include "game/ui/LogUI.h"
 #include "game/ui/StartUI.h"
 #include "game/ui/UIManager.h"
 #include "game/weapons/GunUI.h"
-#include "platform/ui/Joystick.h"
 #include "game/weapons/WeaponInfoList.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Joystick.h"
 #include "platform/ui/UISystem.h"
 #include "tests/support/TestWorld.h"
 

@@ -1,8 +1,8 @@
 #include "tests/game/flow/GameSceneFixture.h"
 
 #include "game/combat/GiiantsBase.h"
-#include "game/ui/FinishUI.h"
 #include "game/flow/FlowReport.h"
+#include "game/ui/FinishUI.h"
 #include "game/ui/GamePanel.h"
 #include "platform/core/Random.h"
 #include "platform/ui/Text.h"
@@ -161,7 +161,8 @@ TEST_F(LevelCycleTest, AStoredLevelIdOutsideTheListBuildsTemplateZero) {
         LoadGame();
         EXPECT_EQ(Manager().levelId, 0);
         EXPECT_EQ(Level().Object().Name(), "Level0(Clone)");
-        EXPECT_TRUE(log->Contains("stored \"LevelId\" " + std::to_string(stored) + " is outside the 5 level templates",
+        EXPECT_TRUE(log->Contains("stored \"LevelId\" " + std::to_string(stored) +
+                                      " is outside the 5 level templates",
                                   LogLevel::Error));
     }
 }

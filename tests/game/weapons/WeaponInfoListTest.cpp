@@ -140,7 +140,8 @@ TEST_F(WeaponInfoListTest, TheShippedCatalogueReadsCleanly) {
 }
 
 TEST_F(WeaponInfoListTest, BrokenFilesAreOneLineEachAndTheRestIsRead) {
-    const std::string gun1 = R"({"WeaponId": 1, "WeaponName": "B", "MaxLevel": 5, "defaultForce": 1, "addForce": 1,
+    const std::string gun1 =
+        R"({"WeaponId": 1, "WeaponName": "B", "MaxLevel": 5, "defaultForce": 1, "addForce": 1,
         "defaultAttackTime": 1, "addAttackTime": 0, "defaultCrit": 0, "addCrit": 0, "upgradeCoin": 1,
         "addUpgradeCoin": 1, "UnclockLevel": 1, "Prefab": "gun1", "GunYellowSprite": "a", "GunWhiteSprite": "b",
         "GunSprite": "c"})";
@@ -153,15 +154,19 @@ TEST_F(WeaponInfoListTest, BrokenFilesAreOneLineEachAndTheRestIsRead) {
     const Case cases[] = {
         {"a missing field", R"({"weapons": [{"WeaponId": 0}, )" + gun1 + R"(], "weaponItems": []})",
          "cat.json: weapons[0].WeaponName: missing (required)", 1, 0},
-        {"a wrong type", R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Force": "big"}]})",
+        {"a wrong type",
+         R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Force": "big"}]})",
          "cat.json: weaponItems[0].Force: expected a number", 1, 1},
-        {"an unknown gun id", R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 7}, {"WeaponId": 1}]})",
+        {"an unknown gun id",
+         R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 7}, {"WeaponId": 1}]})",
          "cat.json: weaponItems[0].WeaponId: unknown gun id 7; record left out", 1, 1},
         {"an unknown field", R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Lvl": 2}]})",
          "cat.json: weaponItems[0].Lvl: unknown field", 1, 1},
-        {"a whole number as a fraction", R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Crit": 2.5}]})",
+        {"a whole number as a fraction",
+         R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Crit": 2.5}]})",
          "cat.json: weaponItems[0].Crit: expected a whole number", 1, 1},
-        {"no records", R"({"weapons": [)" + gun1 + R"(]})", "cat.json: weaponItems: missing (required)", 1, 0},
+        {"no records", R"({"weapons": [)" + gun1 + R"(]})", "cat.json: weaponItems: missing (required)", 1,
+         0},
         {"not JSON", "{\"weapons\": [", "cat.json: (root): not valid JSON", 0, 0},
         {"not an object", "[1, 2]", "cat.json: (root): expected a JSON object", 0, 0},
     };
@@ -171,11 +176,12 @@ TEST_F(WeaponInfoListTest, BrokenFilesAreOneLineEachAndTheRestIsRead) {
         WeaponInfoList list = WeaponInfoList::FromJson(c.text, "cat.json");
         EXPECT_EQ(list.weapons.size(), c.weapons);
         EXPECT_EQ(list.weaponItems.size(), c.items);
-        EXPECT_TRUE(log->Contains(c.line, LogLevel::Error)) << (log->Lines().empty() ? "" : log->Lines()[0].text);
+        EXPECT_TRUE(log->Contains(c.line, LogLevel::Error))
+            << (log->Lines().empty() ? "" : log->Lines()[0].text);
     }
     // A record takes its definition's level-0 values for what it leaves out.
-    WeaponInfoList list = WeaponInfoList::FromJson(R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1}]})",
-                                                   "cat.json");
+    WeaponInfoList list = WeaponInfoList::FromJson(
+        R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1}]})", "cat.json");
     ASSERT_EQ(list.weaponItems.size(), 1u);
     EXPECT_FLOAT_EQ(list.weaponItems[0].Force, 1.0f);
     EXPECT_EQ(list.weaponItems[0].upgradeCoin, 1);
