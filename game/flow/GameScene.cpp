@@ -333,8 +333,14 @@ void BuildGunScreen(World& w, SceneObject* canvas, UIManager& ui) {
     Button& upgrade =
         Control(w, &screen, "UpgradeBtn", "btn_grey", "", {0.5f, 0.0f}, {0.0f, 250.0f}, {560.0f, 170.0f});
     upgrade.AddTarget(gun, "ClickUpgradeBtn");
-    // The scripted-run control name "gun-upgrade": a clickable child covering the button.
-    SceneObject& alias = Stretched(w, &upgrade.Object(), "gun-upgrade");
+    // The scripted-run control name "gun-upgrade": a clickable child over the
+    // button's left part (the coin icon), which leaves the button's own centre
+    // free, so "UpgradeBtn" can be pressed by its name too.
+    SceneObject& alias = w.CreateObject("gun-upgrade", &upgrade.Object());
+    auto& aliasRect = alias.AddComponent<RectTransform>();
+    aliasRect.anchorMin = {0.0f, 0.0f};
+    aliasRect.anchorMax = {0.3f, 1.0f};
+    aliasRect.sizeDelta = {0.0f, 0.0f};
     AddImage(alias, "", {1.0f, 1.0f, 1.0f, 0.0f});
     alias.AddComponent<Button>().AddTarget(gun, "ClickUpgradeBtn");
     alias.GetComponent<Button>()->AddListener(PlayClick);

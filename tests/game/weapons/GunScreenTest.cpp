@@ -4,6 +4,7 @@
 #include "game/weapons/GunItem.h"
 #include "game/weapons/GunUI.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 using namespace platform;
@@ -77,6 +78,17 @@ TEST_F(GunScreenTest, OneCoinShortIgnoresPresses) {
     EXPECT_EQ(Data().CoinFloat, 99);
     EXPECT_EQ(Store().GetInt("Weapon0Level", -1), 0);
     EXPECT_EQ(Guns().GunlevelText->text, "0/10");
+}
+
+TEST_F(GunScreenTest, EveryControlOfTheScreenTakesATapAtItsCentre) {
+    OpenWith(0);
+    auto& ui = UISystem::Install(*world);
+    for (const char* name : {"UpgradeBtn", "gun-upgrade", "gun-close", "gun-item-0", "gun-item-1", "gun-item-2"}) {
+        auto found = ui.FindButton(*world, name);
+        ASSERT_NE(found.button, nullptr) << name;
+        const Vec2 centre = found.button->Object().GetComponent<RectTransform>()->ScreenRect().Center();
+        EXPECT_EQ(ui.HitTest(centre), found.button) << name << " is covered";
+    }
 }
 
 TEST_F(GunScreenTest, AtTheCapNothingIsTakenOrStored) {
