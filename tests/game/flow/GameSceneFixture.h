@@ -22,6 +22,7 @@
 #include "platform/input/ScriptedInput.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/UISystem.h"
 #include "tests/support/TestWorld.h"
@@ -72,6 +73,15 @@ protected:
     }
     bool CanPress(const std::string& name) {
         return platform::UISystem::Install(*world).FindButton(*world, name).button != nullptr;
+    }
+
+    /// True when a tap at the centre of the visible control of that name reaches it (nothing covers it).
+    bool Tappable(const std::string& name) {
+        auto& ui = platform::UISystem::Install(*world);
+        auto found = ui.FindButton(*world, name);
+        if (!found.button) return false;
+        const auto* rt = found.button->Object().GetComponent<platform::RectTransform>();
+        return rt && ui.HitTest(rt->ScreenRect().Center()) == found.button;
     }
 
     /// Presses a key in the next frame.

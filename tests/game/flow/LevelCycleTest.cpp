@@ -31,6 +31,8 @@ protected:
 
 TEST_F(LevelCycleTest, PlayWaitsForTheStartControl) {
     LoadGame();
+    EXPECT_TRUE(Tappable("start"));
+    EXPECT_TRUE(Tappable("guns"));
     EXPECT_FALSE(Manager().GameIsPlay);
     EXPECT_FALSE(UI().gameUI->Object().ActiveInHierarchy());
     EXPECT_FALSE(UI().joystickUI->Object().ActiveInHierarchy());
@@ -41,6 +43,8 @@ TEST_F(LevelCycleTest, PlayWaitsForTheStartControl) {
     EXPECT_TRUE(UI().gameUI->Object().ActiveInHierarchy());
     EXPECT_TRUE(UI().joystickUI->Object().ActiveInHierarchy());
     EXPECT_FALSE(UI().startUI->Object().ActiveInHierarchy());
+    EXPECT_TRUE(Tappable("mode-move"));
+    EXPECT_TRUE(Tappable("mode-lens"));
 }
 
 TEST_F(LevelCycleTest, FinishCreditsAtOnceAndShowsTheScreenFourSecondsLater) {
@@ -68,7 +72,7 @@ TEST_F(LevelCycleTest, FinishCreditsAtOnceAndShowsTheScreenFourSecondsLater) {
     EXPECT_EQ(finish.FailureAddCoin->text, "+ 100");
     EXPECT_TRUE(finish.Victory->ActiveSelf());
     EXPECT_FALSE(finish.Failure->ActiveSelf());
-    EXPECT_TRUE(CanPress("next"));
+    EXPECT_TRUE(Tappable("next"));
     EXPECT_FALSE(CanPress("restart"));
 }
 
@@ -142,6 +146,7 @@ TEST_F(LevelCycleTest, RestartKeepsTheLevelAndCreditsTheAttempt) {
     Finish(false);
     EXPECT_TRUE(UI().finishUI->Failure->ActiveSelf());
     EXPECT_FALSE(CanPress("next"));
+    EXPECT_TRUE(Tappable("restart"));
     Press("restart");
     EXPECT_EQ(Store().GetInt("LevelId", -1), 2);
     EXPECT_EQ(Store().GetInt("GameLevel", -1), 3);
