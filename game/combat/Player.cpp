@@ -361,7 +361,7 @@ void Player::FireGun() {
     // 5. the ray from the main camera through the crosshair. The crosshair's
     // pixel position is taken as a fraction of the canvas's screen, so a
     // camera that draws to a screen of another size still aims through it.
-    platform::Camera* camera = platform::Camera::Main(GetWorld());
+    platform::Camera* camera = MainCamera();
     bool haveRay = false;
     platform::Ray ray;
     if (camera) {
@@ -543,6 +543,17 @@ platform::Routine Player::DropForce(platform::Ref<Player> self) {
 }
 
 // --- Helpers ----------------------------------------------------------------
+
+platform::Camera* Player::MainCamera() {
+    // Looked up again only when the one found before is gone or no longer the
+    // main camera: the lookup walks every component (and allocates).
+    platform::Camera* c = mainCamera_.Get();
+    if (!c || !c->IsActiveAndEnabled() || !(c->IsFlaggedMain() || c->Object().CompareTag("MainCamera"))) {
+        c = platform::Camera::Main(GetWorld());
+        mainCamera_ = c;
+    }
+    return c;
+}
 
 void Player::SetTrigger(const char* name) {
     if (platform::Animator* a = ani.Get()) a->SetTrigger(name);

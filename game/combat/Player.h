@@ -47,6 +47,7 @@
 
 namespace platform {
 class Animator;
+class Camera;
 class BoxCollider;
 class CharacterController;
 class RectTransform;
@@ -147,12 +148,15 @@ private:
     void OnBuildHit(std::uint32_t slot, std::uint32_t serial);
     void PlaceEffect(const platform::ObjectRef& effectTemplate, const platform::ObjectRef& at, float scale);
     platform::Vec3 KnockBackCentre() const;
+    /// The main camera, kept between shots.
+    platform::Camera* MainCamera();
 
     static platform::Routine getTargetGiants(platform::Ref<Player> self);
     static platform::Routine DropForce(platform::Ref<Player> self);
     /// One pass of the target search (steps 1 and 2).
     void ScanTargets();
 
+    platform::Ref<platform::Camera> mainCamera_;
     std::array<ShotRecord, kShotRing> shots_{};
     std::uint32_t nextShot_ = 0;
     std::uint32_t shotSerial_ = 0;
