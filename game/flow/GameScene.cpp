@@ -33,6 +33,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
 using namespace platform;
 
 namespace {
@@ -419,6 +421,9 @@ void BuildGameScene(World& world) {
     auto& manager = managerObject.AddComponent<GameManager>();
     manager.bulletParent = world.CreateObject("BulletParent");
     manager.Prefab_Explode = ContentTemplate(world, "explosion");
+    // The weak-point marker is optional: nothing in play places markers.
+    if (std::filesystem::exists(Paths::AssetsDir() / "game/templates/indicator.json"))
+        manager.Prefab_Indicator = ContentTemplate(world, "indicator");
     for (const std::string& name : LevelNames()) {
         SceneObject* level = LoadContentFile(world, "levels/" + name + ".json");
         LevelItem* item = level ? level->GetComponent<LevelItem>() : nullptr;
