@@ -83,7 +83,8 @@ TEST_F(GunScreenTest, OneCoinShortIgnoresPresses) {
 TEST_F(GunScreenTest, EveryControlOfTheScreenTakesATapAtItsCentre) {
     OpenWith(0);
     auto& ui = UISystem::Install(*world);
-    for (const char* name : {"UpgradeBtn", "gun-upgrade", "gun-close", "gun-item-0", "gun-item-1", "gun-item-2"}) {
+    for (const char* name :
+         {"UpgradeBtn", "gun-upgrade", "gun-close", "gun-item-0", "gun-item-1", "gun-item-2"}) {
         auto found = ui.FindButton(*world, name);
         ASSERT_NE(found.button, nullptr) << name;
         const Vec2 centre = found.button->Object().GetComponent<RectTransform>()->ScreenRect().Center();
@@ -139,6 +140,29 @@ TEST_F(GunScreenTest, ChoosingAGunShowsItsDetailsAndClosingGoesBackToTheStart) {
     // Shown again, the screen refreshes the chosen gun.
     Press("guns");
     EXPECT_EQ(Guns().GunNameText->text, "Titan Cannon");
+}
+
+TEST_F(GunScreenTest, AnUnknownGunIsOneLineAndNothingIsArmed) {
+    Store().SetInt("WeaponId", 7); // nothing writes it; a hand-edited store might
+    OpenWith(100000);
+    EXPECT_EQ(Guns()._weaponId, 7);
+    EXPECT_FALSE(Guns().CanClickUpgrade);
+    EXPECT_TRUE(log->Contains("gun screen: no gun 7 in the catalogue", LogLevel::Error));
+    Press("gun-upgrade");
+    EXPECT_EQ(Data().CoinFloat, 100000);
+    Press("gun-item-0");
+    EXPECT_EQ(Guns().GunNameText->text, "Scout Rifle");
+    EXPECT_TRUE(Guns().CanClickUpgrade);
+}
+
+TEST_F(GunScreenTest, AStandWithoutAModelForItsGunShowsNoneAndSaysSo) {
+    LoadGame();
+    GunBar& bar = *Level().gunBars.front();
+    bar.GunId = 5;
+    bar.Init();
+    for (const auto& model : bar.GunPrefab)
+        EXPECT_FALSE(model->ActiveSelf());
+    EXPECT_TRUE(log->Contains("no model for gun 5", LogLevel::Error));
 }
 
 TEST_F(GunScreenTest, AStandShowsOnlyTheModelOfItsGun) {
