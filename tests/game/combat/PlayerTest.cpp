@@ -4,6 +4,9 @@
 
 #include "tests/game/combat/PlayerTestFixture.h"
 
+#include "game/combat/PlayerContent.h"
+#include "platform/app/RunReport.h"
+
 #include <cmath>
 #include <tuple>
 
@@ -186,6 +189,26 @@ TEST_F(PlayerTest, LensWithoutAGunFiresNothingAndFailsNothing) {
     Frames(30);
     EXPECT_EQ(player->ShotsFired(), 0);
     EXPECT_FALSE(log->Contains("", platform::LogLevel::Error));
+}
+
+TEST_F(PlayerTest, TheReportShowsThePlayersModeHealthGunTargetAndPosition) {
+    platform::RunReport report;
+    AddPlayerReport(report);
+    Frames(1);
+    player->SetControlMode(static_cast<int>(ControlMode::Lens));
+    Giants& giant = AddGiant("G", {0, 0, 12}, 100);
+    player->targetGiants = platform::Ref<Giants>(&giant);
+    player->BulletsNum = 7;
+    body->SetPosition({1, 0, 2});
+    const auto doc = report.Build(*world, true, {}, {});
+    const auto& p = doc["player"];
+    EXPECT_EQ(p["mode"], "Lens");
+    EXPECT_EQ(p["health"], 100.0);
+    EXPECT_EQ(p["bullets"], 7);
+    EXPECT_TRUE(p["gun"].is_null());
+    EXPECT_EQ(p["target"], "G");
+    EXPECT_EQ(p["position"], nlohmann::ordered_json::array({1.0, 0.0, 2.0}));
+    EXPECT_TRUE(doc["camera"].is_null()); // no CameraControl in this world
 }
 
 } // namespace
