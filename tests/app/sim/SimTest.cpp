@@ -180,4 +180,23 @@ TEST_F(SimTest, HelpListsTheSimOptions) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
+
+TEST_F(SimTest, TheGamesOwnAutoplayPressesStartAndNextItself) {
+    TempDir data;
+    const auto report = scratch.Path() / "report.json";
+    const auto r = Giants({"--headless", "--autoplay", "--seed", "1", "--quit-after", "45", "--data-dir", data.Str(),
+                           "--report", report.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const json doc = json::parse(testing_support::ReadAll(report), nullptr, false);
+    ASSERT_TRUE(doc.is_object());
+    int victories = 0;
+    for (const json& line : doc["log"])
+        if (line["text"] == "游戏胜利") ++victories;
+    EXPECT_GE(victories, 1);
+    // "next" was pressed after the first victory: the next template is being played.
+    EXPECT_GE(doc["game"]["levelId"].get<int>(), 1) << doc["game"];
+    ASSERT_TRUE(doc["player"].is_object());
+    EXPECT_GT(doc["player"]["shots"].get<int>(), 0);
+}
+
 } // namespace
