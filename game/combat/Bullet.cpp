@@ -6,6 +6,23 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace {
+
+/// Moves a kinematic body by `delta` as motion, swept for trigger contacts at
+/// the next physics step, where the physics offers such a move
+/// (Rigidbody::MovePosition); otherwise by placing the object, which the
+/// physics then sweeps itself when the move is long.
+template <class Body>
+void MoveBody(Body& body, platform::SceneObject& object, const platform::Vec3& delta) {
+    if constexpr (requires { body.MovePosition(delta); })
+        body.MovePosition(object.Position() + delta);
+    else
+        object.Translate(delta);
+}
+
+} // namespace
 
 void Bullet::SetBulletLaunch(platform::Vec3 targetPoint, platform::Vec3 initPos,
                              std::function<void(Giants*)> GiantsCallBack, std::function<void()> BuildCallBack) {
@@ -22,9 +39,13 @@ void Bullet::OnFrame() {
 }
 
 void Bullet::Advance(const platform::Vec3& delta) {
-    // The physics world sweeps a collider that moved farther than about half
-    // its size since the last step, so a fast bullet still touches what it
-    // crossed between two frames.
+    // A plain move of the object is a teleport for the physics: a fast bullet
+    // would pass a giant between two frames without a contact. Moved as a
+    // kinematic body's motion it touches everything on its way.
+    if (platform::Rigidbody* body = GetComponent<platform::Rigidbody>()) {
+        MoveBody(*body, Object(), delta);
+        return;
+    }
     Object().Translate(delta);
 }
 

@@ -11,10 +11,10 @@
 // (OnDisabled) hides the trail. The template's UniversalScript returns it to
 // the pool 3 s after each launch, so a bullet that meets nothing ends too.
 //
-// The template carries a small trigger sphere and a kinematic Rigidbody; the
-// flight goes through Advance alone, so the way a code-moved collider is
-// carried through the physics world (a teleport or a swept move) is chosen
-// in one place. Main thread only.
+// The template carries a small trigger sphere and a kinematic Rigidbody. The
+// flight goes through Advance alone: the bullet moves as the body's swept
+// motion (so it touches what it passes between two frames), while the launch
+// places it with a teleport that touches nothing on the way. Main thread only.
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
