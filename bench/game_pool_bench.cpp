@@ -58,7 +58,7 @@ struct Scene {
     std::unique_ptr<World> world;
     SceneObject* bullet = nullptr;
 
-    Scene(bool collider, const std::string& name) {
+    Scene(bool collider, const std::string& name, bool tail = true) {
         Log::ClearSinks();
         world = std::make_unique<World>();
         bullet = &world->CreateTemplate(name);
@@ -69,8 +69,7 @@ struct Scene {
             c.isTrigger = true;
             c.radius = 0.2f;
         }
-        SceneObject& tail = world->CreateObject("Tail", bullet);
-        tail.AddComponent<MeshRenderer>().SetMesh(MeshRef::Capsule());
+        if (tail) world->CreateObject("Tail", bullet).AddComponent<MeshRenderer>().SetMesh(MeshRef::Capsule());
         world->Frame(1.0f / 60.0f);
     }
 };
@@ -118,6 +117,33 @@ void BM_PoolGetRecycle(benchmark::State& state) {
     state.counters["speedup"] = CopySeconds(collider) / poolSeconds;
 }
 BENCHMARK(BM_PoolGetRecycle)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond)->MinTime(1.0);
+
+// The body alone, without the trail: what the pool itself allocates per recycle
+// (an object with children makes the platform copy its child list at every
+// activation change).
+void BM_PoolGetRecycleNoChildren(benchmark::State& state) {
+    Scene scene(false, "PoolLoneBullet", false);
+    ObjectPool& pool = ObjectPool::GetInstance();
+    for (int i = 0; i < 4; ++i)
+        pool.RecycleObj(pool.GetObj(*scene.bullet));
+    long long recycleAllocs = 0, allocs = 0, ops = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const long long before = g_allocations.load(std::memory_order_relaxed);
+        SceneObject* b = pool.GetObj(*scene.bullet);
+        b->SetActive(true);
+        const long long mid = g_allocations.load(std::memory_order_relaxed);
+        pool.RecycleObj(b);
+        const long long after = g_allocations.load(std::memory_order_relaxed);
+        recycleAllocs += after - mid;
+        allocs += after - before;
+        ++ops;
+        if (++n % kOpsPerFrame == 0) scene.world->Frame(1.0f / 60.0f);
+    }
+    state.counters["allocs_per_recycle"] = static_cast<double>(recycleAllocs) / static_cast<double>(ops);
+    state.counters["allocs_per_op"] = static_cast<double>(allocs) / static_cast<double>(ops);
+}
+BENCHMARK(BM_PoolGetRecycleNoChildren)->Unit(benchmark::kNanosecond)->MinTime(1.0);
 
 void BM_CopyDestroy(benchmark::State& state) {
     const bool collider = state.range(0) != 0;
