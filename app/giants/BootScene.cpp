@@ -1,5 +1,6 @@
 #include "app/giants/BootScene.h"
 
+#include "game/flow/Loading.h"
 #include "platform/core/World.h"
 #include "sdk/analytics/AnalyticsAdapters.h"
 #include "sdk/analytics/MyLudometer.h"
@@ -9,6 +10,8 @@
 
 void BuildBootScene(platform::World& world) {
     world.CreateObject("Boot");
+    // Loading: 60 frames per second, then after 2 s the game scene.
+    world.CreateObject("Loading").AddComponent<Loading>();
     // The service layer starts with the app: the adapters this build carries
     // become known by name, then SDKBinding configures everything once it is
     // created, and MyLudometer starts the game analytics.

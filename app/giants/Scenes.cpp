@@ -1,8 +1,10 @@
 #include "app/giants/Scenes.h"
 
 #include "app/giants/BootScene.h"
+#include "game/flow/GameScene.h"
 #include "platform/core/World.h"
 
 void RegisterScenes(platform::World& world) {
     world.RegisterScene("Boot", BuildBootScene);
+    world.RegisterScene("Game", BuildGameScene);
 }

@@ -3,7 +3,9 @@
 //   giants [--data-dir DIR] [--headless] [--quit-after SECONDS] [--script FILE] [--report FILE]
 //   giants settings list | get KEY | set KEY VALUE --int|--float|--string | delete KEY
 
+#include "app/giants/Autoplay.h"
 #include "app/giants/Scenes.h"
+#include "app/giants/Sim.h"
 #include "app/giants/ServiceLayer.h"
 #include "app/giants/SettingsCommand.h"
 #include "platform/app/ArgParser.h"
@@ -11,13 +13,19 @@
 #include "platform/app/Script.h"
 #include "platform/app/StopSignals.h"
 #include "platform/audio/AudioSystem.h"
+#include "game/combat/CombatContent.h"
+#include "game/combat/PlayerContent.h"
+#include "game/flow/FlowReport.h"
+#include "game/flow/GameOptions.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/core/Paths.h"
 #include "platform/core/World.h"
 #include "platform/services/PhoneServices.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -39,6 +47,17 @@ int RunGame(const platform::ArgParser& args) {
         }
         options.quitAfter = *seconds;
     }
+    if (auto seed = args.Value("seed")) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(seed->c_str(), &end, 10);
+        if (seed->empty() || !end || *end != '\0' || value > 0xffffffffUL) {
+            std::fprintf(stderr, "giants: --seed needs a whole number from 0 to 4294967295, not \"%s\"\n",
+                         seed->c_str());
+            return 2;
+        }
+        Random::Seed(static_cast<std::uint32_t>(value));
+    }
+    GameOptions::debugKeys = GameOptions::debugKeys || args.Has("debug");
     options.scriptPath = args.Get("script");
     options.reportPath = args.Get("report");
     if ((args.Has("script") && options.scriptPath.empty()) ||
@@ -61,7 +80,11 @@ int RunGame(const platform::ArgParser& args) {
     // A malformed script stops the run before it starts (its line was logged).
     if (!runner.LoadScript()) return 2;
     runner.Report().SetSettingsSource([] { return SettingsStore::Current().List(); });
+    AddFlowReport(runner.Report());
+    AddCombatReport(runner.Report());
+    AddPlayerReport(runner.Report());
     RegisterScenes(world);
+    if (args.Has("autoplay")) InstallAutoplay(world);
     world.LoadScene("Boot");
     const int code = runner.Run();
     ShutDownServiceLayer();
@@ -81,6 +104,10 @@ int main(int argc, char** argv) {
               "headless frames take their time in real time (network replies arrive as on a device)");
     args.Option("script", "FILE", "play the actions of FILE (one per line: <game seconds> <action> [args])");
     args.Option("report", "FILE", "write a JSON report of the run to FILE at exit");
+    args.Option("seed", "N", "seed of the random source, so a run can be replayed");
+    args.Flag("debug", "the debug keys act: J +100 coins, N next displayed level, I gun screen");
+    args.Flag("autoplay", "the game's own player plays (with a window, any key or click hands control back)");
+    AddSimOptions(args);
     AddSettingsOptions(args);
     if (!args.Parse(argc, argv)) {
         std::fprintf(stderr, "giants: %s\n\n%s", args.Error().c_str(), args.Help().c_str());
@@ -93,6 +120,7 @@ int main(int argc, char** argv) {
     args.ApplyGlobals();
     const auto& pos = args.Positional();
     if (!pos.empty() && pos[0] == "settings") return RunSettingsCommand(args);
+    if (!pos.empty() && pos[0] == "sim") return RunSimCommand(args);
     if (!pos.empty()) {
         std::fprintf(stderr, "giants: unknown command \"%s\"\n\n%s", pos[0].c_str(), args.Help().c_str());
         return 2;

@@ -1,0 +1,355 @@
+#include "app/giants/Sim.h"
+
+#include "app/giants/Autoplay.h"
+#include "app/giants/Scenes.h"
+#include "game/combat/Build.h"
+#include "game/combat/GiiantsBase.h"
+#include "game/combat/Player.h"
+#include "game/flow/GameData.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelItem.h"
+#include "game/ui/UIManager.h"
+#include "platform/animation/AnimationSystem.h"
+#include "platform/app/ArgParser.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Random.h"
+#include "platform/core/World.h"
+#include "platform/input/InputSystem.h"
+#include "platform/render/Screen.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UISystem.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f; // the game's own frame time
+constexpr double kSceneWait = 10.0;    // game seconds allowed for a screen to come up
+
+struct SimOptions {
+    std::optional<int> level;
+    int levels = 1;
+    double seconds = 600.0;
+    std::uint32_t seed = 1;
+    bool autoplay = false;
+};
+
+bool ParseInt(const std::string& text, long long lo, long long hi, long long& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || !end || *end != '\0' || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+/// Reads the options; an empty optional after one error line on stderr.
+std::optional<SimOptions> ReadOptions(const platform::ArgParser& args) {
+    SimOptions o;
+    const auto bad = [](const char* what) {
+        std::fprintf(stderr, "giants sim: %s\n", what);
+        return std::optional<SimOptions>();
+    };
+    if (args.Positional().size() > 1) return bad("takes no arguments beyond its options (see giants --help)");
+    if (!args.Has("json")) return bad("--json is required: the sim prints one JSON line per level");
+    long long v = 0;
+    if (args.Has("level")) {
+        if (!ParseInt(args.Get("level"), 0, 1000000, v)) return bad("--level needs a level template index from 0");
+        o.level = static_cast<int>(v);
+    }
+    if (args.Has("levels")) {
+        if (!ParseInt(args.Get("levels"), 1, 1000000, v)) return bad("--levels needs a whole number from 1");
+        o.levels = static_cast<int>(v);
+    }
+    if (args.Has("seconds")) {
+        const std::string text = args.Get("seconds");
+        char* end = nullptr;
+        const double s = std::strtod(text.c_str(), &end);
+        if (text.empty() || !end || *end != '\0' || !std::isfinite(s) || s <= 0)
+            return bad("--seconds needs a number of game seconds above 0");
+        o.seconds = s;
+    }
+    if (args.Has("seed")) {
+        if (!ParseInt(args.Get("seed"), 0, 0xffffffffLL, v))
+            return bad("--seed needs a whole number from 0 to 4294967295");
+        o.seed = static_cast<std::uint32_t>(v);
+    }
+    o.autoplay = args.Has("autoplay");
+    return o;
+}
+
+/// A fresh folder under the system's temporary folder, removed with this object.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::error_code ec;
+        const auto base = std::filesystem::temp_directory_path(ec);
+        std::random_device rd;
+        for (int i = 0; i < 20 && path_.empty(); ++i) {
+            auto p = base / ("giants-sim-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+            if (std::filesystem::create_directories(p, ec)) path_ = p;
+        }
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// What one level left behind, followed while it plays (giants and buildings
+/// are destroyed some seconds after they fall, so their last values are kept).
+struct Tracked {
+    std::string name;
+    platform::Ref<platform::Component> ref;
+    float maxHealth = 0.0f;
+    float health = 0.0f;
+};
+
+class Sim {
+public:
+    Sim(platform::World& world, const SimOptions& options) : world_(world), options_(options) {}
+
+    int Run() {
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double simStart = world_.Time().time;
+        int played = 0;
+        bool ok = true;
+        for (int i = 0; i < options_.levels && ok; ++i) {
+            ok = PlayLevel(i, played);
+        }
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        const double simulated = world_.Time().time - simStart;
+        if (progress_) std::fputs("\r\033[K", stderr);
+        nlohmann::ordered_json last;
+        last["wallSeconds"] = wall;
+        last["simulatedPerWallSecond"] = wall > 0 ? simulated / wall : 0.0;
+        last["levels"] = played;
+        std::printf("%s\n", last.dump().c_str());
+        std::fflush(stdout);
+        return ok || timedOut_ ? 0 : 1;
+    }
+
+private:
+    /// Plays one level from its start screen to the press after its end.
+    /// False when the run cannot go on (a timeout, or a screen that never came).
+    bool PlayLevel(int index, int& played) {
+        if (!WaitFor([] {
+                UIManager* ui = UIManager::instance.Get();
+                return ui && !ui->LevelEnded() && GameManager::instance && GameManager::instance->levelItem;
+            }) ||
+            !Press("start")) {
+            std::fprintf(stderr, "giants sim: the start screen did not come up\n");
+            return false;
+        }
+        const double start = world_.Time().time;
+        Follow();
+        while (!Ended() && world_.Time().time - start < options_.seconds) {
+            Frame();
+            Observe();
+            Progress(index, world_.Time().time - start);
+        }
+        Observe();
+        UIManager* ui = UIManager::instance.Get();
+        const bool ended = Ended();
+        const bool victory = ended && ui && ui->EndedInVictory();
+        PrintLevel(ended ? (victory ? "victory" : "failure") : "timeout", world_.Time().time - start);
+        ++played;
+        if (!ended) {
+            timedOut_ = true; // nothing to press: the run ends here, which is not a failure of the sim
+            return false;
+        }
+        const bool more = index + 1 < options_.levels;
+        if (!more) return true;
+        if (!WaitFor([] { return UIManager::instance && UIManager::instance->FinishShown(); }) ||
+            !Press(victory ? "next" : "restart")) {
+            std::fprintf(stderr, "giants sim: the finish screen did not come up\n");
+            return false;
+        }
+        // The next scene's manager replaces this one's.
+        const GameManager* old = GameManager::instance.Get();
+        return WaitFor([old] { return GameManager::instance && GameManager::instance.Get() != old; });
+    }
+
+    static bool Ended() {
+        const UIManager* ui = UIManager::instance.Get();
+        return ui && ui->LevelEnded();
+    }
+
+    void Frame() { world_.Frame(kFrame); }
+
+    template <class Cond>
+    bool WaitFor(Cond cond) {
+        const double until = world_.Time().time + kSceneWait;
+        while (!cond()) {
+            if (world_.Time().time > until) return false;
+            Frame();
+        }
+        return true;
+    }
+
+    /// Taps a visible control by name as a person would: down at its centre, up the next frame.
+    bool Press(const char* name) {
+        platform::UISystem* ui = world_.GetSystem<platform::UISystem>();
+        platform::InputSystem* input = world_.GetSystem<platform::InputSystem>();
+        if (!ui || !input) return false;
+        for (int tries = 0; tries < 120; ++tries) {
+            platform::Button* button = ui->FindButton(world_, name).button;
+            const platform::RectTransform* rect =
+                button ? button->Object().GetComponent<platform::RectTransform>() : nullptr;
+            if (rect && ui->HitTest(rect->ScreenRect().Center()) == button) {
+                const platform::Vec2 at = rect->ScreenRect().Center();
+                const int clicks = button->ClickCount();
+                input->Queue(platform::InputEvent::Down(at));
+                Frame();
+                input->Queue(platform::InputEvent::Up(at));
+                Frame();
+                if (button->ClickCount() > clicks) return true;
+            }
+            Frame();
+        }
+        return false;
+    }
+
+    void Follow() {
+        giants_.clear();
+        buildings_.clear();
+        LevelItem* level = GameManager::instance ? GameManager::instance->levelItem.Get() : nullptr;
+        if (!level) return;
+        for (const auto& g : level->giants)
+            if (GiiantsBase* giant = g.Get())
+                giants_.push_back({giant->Object().Name(), platform::Ref<platform::Component>(giant),
+                                   giant->maxHealth, giant->totalHealth});
+        for (const auto& b : level->builds)
+            if (Build* build = b.Get())
+                buildings_.push_back({build->Object().Name(), platform::Ref<platform::Component>(build),
+                                      build->maxHealth, build->Health});
+    }
+
+    void Observe() {
+        for (Tracked& t : giants_)
+            if (const auto* g = dynamic_cast<const GiiantsBase*>(t.ref.Get())) {
+                t.maxHealth = g->maxHealth;
+                t.health = g->totalHealth;
+            }
+        for (Tracked& t : buildings_)
+            if (const auto* b = dynamic_cast<const Build*>(t.ref.Get())) t.health = b->Health;
+    }
+
+    void PrintLevel(const char* result, double seconds) {
+        const GameManager* gm = GameManager::instance.Get();
+        const GameData* data = GameData::data.Get();
+        const Player* player = gm ? gm->_player.Get() : nullptr;
+        nlohmann::ordered_json j;
+        j["level"] = gm ? gm->levelId : -1;
+        j["displayedLevel"] = data ? data->Level : 0;
+        j["stage"] = data ? data->Stage : 0;
+        j["result"] = result;
+        j["seconds"] = std::round(seconds * 1000.0) / 1000.0;
+        j["shots"] = player ? player->ShotsFired() : 0;
+        j["hits"] = player ? player->GiantHits() : 0;
+        j["criticalHits"] = player ? player->CriticalHits() : 0;
+        j["coinsEarned"] = gm ? gm->AddCoin : 0;
+        j["balance"] = data ? data->CoinFloat : 0;
+        nlohmann::ordered_json giants = nlohmann::ordered_json::array();
+        for (const Tracked& t : giants_)
+            giants.push_back({{"name", t.name}, {"maxHealth", t.maxHealth}, {"health", t.health}});
+        j["giants"] = std::move(giants);
+        nlohmann::ordered_json buildings = nlohmann::ordered_json::array();
+        for (const Tracked& t : buildings_) buildings.push_back({{"name", t.name}, {"health", t.health}});
+        j["buildings"] = std::move(buildings);
+        if (progress_) std::fputs("\r\033[K", stderr);
+        std::printf("%s\n", j.dump().c_str());
+        std::fflush(stdout);
+    }
+
+    void Progress(int index, double seconds) {
+        if (!progress_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastProgress_ < std::chrono::milliseconds(200)) return;
+        lastProgress_ = now;
+        std::fprintf(stderr, "\rlevel %d of %d, %.0f game seconds", index + 1, options_.levels, seconds);
+        std::fflush(stderr);
+    }
+
+    platform::World& world_;
+    SimOptions options_;
+    std::vector<Tracked> giants_, buildings_;
+    bool timedOut_ = false;
+    bool progress_ = ::isatty(STDERR_FILENO) != 0;
+    std::chrono::steady_clock::time_point lastProgress_{};
+};
+
+} // namespace
+
+void AddSimOptions(platform::ArgParser& args) {
+    args.Option("level", "N", "sim: start from level template N");
+    args.Option("levels", "K", "sim: play K levels (default 1)");
+    args.Option("seconds", "S", "sim: a level not over after S game seconds is a timeout (default 600)");
+    args.Flag("json", "sim: one JSON line per level, then one with the wall time");
+}
+
+int RunSimCommand(const platform::ArgParser& args) {
+    using namespace platform;
+    const std::optional<SimOptions> options = ReadOptions(args);
+    if (!options) return 2;
+
+    // A fresh store unless the caller names one: the same arguments replay the same run.
+    std::optional<ScratchDir> scratch;
+    if (!args.Has("data-dir")) {
+        scratch.emplace();
+        if (scratch->Path().empty()) {
+            std::fprintf(stderr, "giants sim: no temporary folder could be made for the run's settings\n");
+            return 1;
+        }
+        Paths::SetDataDir(scratch->Path());
+    }
+    Paths::EnsureDataDir();
+    SettingsStore::SetCurrent(std::make_unique<SettingsStore>(Paths::DataDir() / "settings.sqlite"));
+    if (args.Has("data-dir")) Log::AddSink(std::make_shared<FileSink>((Paths::DataDir() / "giants-sim.log").string()));
+    if (options->level) Settings().SetInt("LevelId", *options->level);
+    Random::Seed(options->seed);
+    // The portrait phone screen the canvas is laid out for.
+    Screen::SetSize(1080, 1920);
+
+    int code = 0;
+    {
+        World world;
+        InputSystem::Install(world);
+        UISystem::Install(world);
+        AnimationSystem::Install(world);
+        RegisterScenes(world);
+        if (options->autoplay) InstallAutoplay(world, false);
+        if (!world.LoadScene("Game")) {
+            std::fprintf(stderr, "giants sim: the game scene is not registered\n");
+            code = 1;
+        } else {
+            code = Sim(world, *options).Run();
+        }
+    }
+    SettingsStore::SetCurrent(nullptr);
+    return code;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// `giants sim`: whole levels played headless, one JSON line per level.
+//
+//   giants sim [--level N] [--levels K] [--seconds S] [--seed N] [--autoplay]
+//              [--data-dir D] --json
+//
+// The game scene is loaded at once (no boot wait, no service layer) with
+// frames of the game's own 1/60 s. The sim presses "start"; without
+// --autoplay nothing else acts, so the giants go unopposed. After each end it
+// presses "next" after a victory and "restart" after a failure, for K levels
+// (a level that reaches S game seconds without an end is a timeout and ends
+// the run, with exit code 0). Exit 1 when a screen never came up. Without --data-dir the run keeps its progress in a fresh
+// temporary store, so two runs with the same arguments and seed print the
+// same level lines; --data-dir plays on (and writes to) that store. --level N
+// starts from the level template N ("LevelId").
+//
+// Output, on stdout: per level {"level", "displayedLevel", "stage",
+// "result" ("victory" | "failure" | "timeout"), "seconds", "shots", "hits",
+// "criticalHits", "coinsEarned", "balance", "giants": [{"name",
+// "maxHealth", "health"}], "buildings": [{"name", "health"}]}, then
+// {"wallSeconds", "simulatedPerWallSecond", "levels"}. On a terminal a
+// progress line goes to stderr. Bad options: exit 2 with one line.
+
+namespace platform {
+class ArgParser;
+}
+
+/// Declares the sim command's options on the game's parser.
+void AddSimOptions(platform::ArgParser& args);
+/// Runs the sim command; returns the exit code.
+int RunSimCommand(const platform::ArgParser& args);

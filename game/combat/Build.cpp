@@ -1,0 +1,13 @@
+#include "game/combat/Build.h"
+
+void Build::OnFirstFrame() {
+    Init();
+}
+
+bool Build::CallOperation(std::string_view name) {
+    if (name == "Init") {
+        Init();
+        return true;
+    }
+    return BuildBase::CallOperation(name);
+}

@@ -1,0 +1,3 @@
+#include "game/combat/Point.h"
+
+#include "game/combat/Giants.h"

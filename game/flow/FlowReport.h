@@ -1,0 +1,16 @@
+#pragma once
+// The level flow's field of the run report.
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+class RunReport;
+}
+
+/// The "game" field: level id, displayed level, stage, coins, whether play
+/// started or ended and how, the HUD's bars, counter and gun, the start and
+/// finish screens' texts and the gun screen's chosen gun, details and arming.
+nlohmann::ordered_json FlowReportJson();
+
+/// Adds the "game" field (level, progress, screens) to the report.
+void AddFlowReport(platform::RunReport& report);

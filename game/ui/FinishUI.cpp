@@ -1,0 +1,19 @@
+#include "game/ui/FinishUI.h"
+
+#include "game/flow/GameData.h"
+#include "game/flow/GameManager.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/Text.h"
+
+void FinishUI::ShowFinish(bool isVictory) {
+    if (GameData* data = GameData::data.Get()) {
+        if (platform::Text* t = LevelText.Get()) t->text = "LEVEL " + std::to_string(data->Level);
+        if (platform::Text* t = CoinText.Get()) t->text = std::to_string(data->CoinFloat);
+    }
+    if (platform::SceneObject* v = Victory.Get()) v->SetActive(isVictory);
+    if (platform::SceneObject* f = Failure.Get()) f->SetActive(!isVictory);
+    const int coins = GameManager::instance ? GameManager::instance->AddCoin : 0;
+    const std::string line = "+ " + std::to_string(coins);
+    if (platform::Text* t = VictoryAddCoin.Get()) t->text = line;
+    if (platform::Text* t = FailureAddCoin.Get()) t->text = line;
+}

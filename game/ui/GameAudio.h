@@ -1,0 +1,30 @@
+#pragma once
+// The scene wiring of music, sound effects and haptics: which clip plays when.
+//
+//   play begins        -> MusicBase plays GameBgm
+//   victory            -> MusicBase plays HappyBgm; SourceBase plays Winner
+//   failure            -> the music goes on
+//   a trample lands    -> SourceBase plays Shock; VibrationController::Impact
+//   a gun is picked up -> VibrationController::Impact
+// The giants' blow and trample states carry PlaySoundScript in their animator
+// files. Each hook does nothing when its player is missing.
+
+namespace platform {
+class World;
+}
+
+struct GameAudio {
+    /// Creates the music player, the effects player and the haptics controller
+    /// (they survive scene loads; a later scene's copies take over `instance`).
+    static void BuildObjects(platform::World& world);
+    /// Play has begun (the start control).
+    static void OnPlayStarted();
+    /// The level was won.
+    static void OnVictory();
+    /// The level was lost.
+    static void OnFailure();
+    /// A giant's trample hit the player.
+    static void OnTrample();
+    /// The player took a gun from a stand.
+    static void OnGunPickedUp();
+};

@@ -1,0 +1,8 @@
+#pragma once
+// Indicator: a marker component (the weak-point marker template) with no behaviour.
+
+#include "platform/core/Component.h"
+
+class Indicator : public platform::Component {
+    GIANTS_COMPONENT(Indicator)
+};

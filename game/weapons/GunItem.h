@@ -1,0 +1,40 @@
+#pragma once
+// GunItem: one entry of the gun screen's row, made from the screen's ItemPrefab.
+// ClickItem is its button's target (CallOperation).
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+namespace platform {
+class Image;
+class Text;
+} // namespace platform
+
+class GunUI;
+
+class GunItem : public platform::Component {
+    GIANTS_COMPONENT(GunItem)
+public:
+    /// The owning screen.
+    platform::Ref<GunUI> gunUI;
+    /// The gun's id.
+    int GunId = 0;
+    /// The entry can be chosen.
+    bool isUnclock = false;
+    /// Pictures: the gun's highlighted and plain pictures.
+    platform::Ref<platform::Image> GunYellowImage;
+    platform::Ref<platform::Image> GunWhiteImage;
+    /// Overlay shown on entries that are not the chosen gun.
+    platform::ObjectRef WhiteObj;
+    /// Displayed level at which the entry unlocks.
+    int UnclockLevel = 1;
+    /// Lock label "LV." + UnclockLevel, hidden once unlocked.
+    platform::Ref<platform::Text> LevelText;
+
+    /// Lock label, unlock by level and the selection overlay.
+    void SetInfo();
+    /// Chooses this entry's gun when it is unlocked.
+    void ClickItem();
+
+    bool CallOperation(std::string_view name) override;
+};
