@@ -8,22 +8,6 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 
-namespace {
-
-/// Moves a kinematic body by `delta` as motion, swept for trigger contacts at
-/// the next physics step, where the physics offers such a move
-/// (Rigidbody::MovePosition); otherwise by placing the object, which the
-/// physics then sweeps itself when the move is long.
-template <class Body>
-void MoveBody(Body& body, platform::SceneObject& object, const platform::Vec3& delta) {
-    if constexpr (requires { body.MovePosition(delta); })
-        body.MovePosition(object.Position() + delta);
-    else
-        object.Translate(delta);
-}
-
-} // namespace
-
 void Bullet::SetBulletLaunch(platform::Vec3 targetPoint, platform::Vec3 initPos,
                              std::function<void(Giants*)> GiantsCallBack, std::function<void()> BuildCallBack) {
     TriggerGiantsAction = std::move(GiantsCallBack);
@@ -43,9 +27,10 @@ void Bullet::Advance(const platform::Vec3& delta) {
     // would pass a giant between two frames without a contact. Moved as a
     // kinematic body's motion it touches everything on its way.
     if (platform::Rigidbody* body = GetComponent<platform::Rigidbody>()) {
-        MoveBody(*body, Object(), delta);
+        body->MovePosition(Object().Position() + delta);
         return;
     }
+    // Without a body the bullet is only placed: it can pass thin colliders.
     Object().Translate(delta);
 }
 
