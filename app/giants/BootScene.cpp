@@ -1,11 +1,13 @@
 #include "app/giants/BootScene.h"
 
+#include "game/flow/GameOptions.h"
 #include "game/flow/Loading.h"
 #include "platform/core/World.h"
 #include "sdk/analytics/AnalyticsAdapters.h"
 #include "sdk/analytics/MyLudometer.h"
 #include "sdk/binding/SDKBinding.h"
 #include "sdk/config/SDKData.h"
+#include "sdk/test/TestSDK.h"
 #include "services/bundles/SDKBundleUpdate.h"
 
 void BuildBootScene(platform::World& world) {
@@ -21,4 +23,11 @@ void BuildBootScene(platform::World& world) {
     // Resource-bundle updates run only when the settings turn them on.
     if (SDKData::Get().BundleUpdatesOn())
         world.CreateObject("SDKBundleUpdate").AddComponent<SDKBundleUpdate>();
+    // The debug console, over the game for the rest of the run: in the debug
+    // build and in --debug runs only.
+    if (GameOptions::debugKeys) {
+        platform::SceneObject& console = world.CreateObject("TestSDK");
+        console.AddComponent<TestSDK>();
+        world.DontDestroyOnLoad(console);
+    }
 }

@@ -23,6 +23,7 @@
 #include "platform/core/World.h"
 #include "platform/services/PhoneServices.h"
 #include "platform/settings/SettingsStore.h"
+#include "sdk/test/TestSDK.h"
 
 #include <cstdio>
 #include <cstdint>
@@ -83,6 +84,7 @@ int RunGame(const platform::ArgParser& args) {
     AddFlowReport(runner.Report());
     AddCombatReport(runner.Report());
     AddPlayerReport(runner.Report());
+    AddConsoleReport(runner.Report());
     RegisterScenes(world);
     if (args.Has("autoplay")) InstallAutoplay(world);
     world.LoadScene("Boot");

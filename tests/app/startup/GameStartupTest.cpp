@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,16 +41,17 @@ protected:
     }
 
     /// Runs the game headless in real time for `seconds`; returns the exit code.
-    int RunGame(double seconds, std::map<std::string, std::string> env = {}) {
+    int RunGame(double seconds, std::map<std::string, std::string> env = {},
+                std::vector<std::string> extra = {}) {
         const std::string base = server.BaseUrl();
         env["GIANTS_ACCOUNT_SERVER"] = base;
         env["GIANTS_PARAMS_SERVER"] = base;
         env["GIANTS_UPDATE_SERVER"] = base;
-        last = testing_support::RunChild(GIANTS_EXE,
-                                         {"--headless", "--realtime", "--quit-after", std::to_string(seconds),
-                                          "--data-dir", dataDir.Str(), "--report",
-                                          (work.Path() / "report.json").string()},
-                                         work.Path(), {env, {"DISPLAY", "WAYLAND_DISPLAY"}, ""});
+        std::vector<std::string> args = {"--headless", "--realtime", "--quit-after", std::to_string(seconds),
+                                         "--data-dir", dataDir.Str(), "--report",
+                                         (work.Path() / "report.json").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        last = testing_support::RunChild(GIANTS_EXE, args, work.Path(), {env, {"DISPLAY", "WAYLAND_DISPLAY"}, ""});
         return last.code;
     }
 
@@ -101,6 +104,39 @@ TEST_F(GameStartupTest, BundleUpdatesRunOnlyWhenTurnedOn) {
     EXPECT_EQ(listRequests.load(), 0) << "off by default";
     ASSERT_EQ(RunGame(2.0, {{"GIANTS_BUNDLE_UPDATE", "on"}}), 0) << last.err;
     EXPECT_EQ(listRequests.load(), 1);
+}
+
+TEST_F(GameStartupTest, TheDebugConsoleRunsHeadlessFromScriptedPresses) {
+    server.Stop();
+    server.Http().Get("/app/v1/game/gettime", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"code":0,"content":1766000000})", "application/json");
+    });
+    server.Start();
+    const fs::path script = work.Path() / "console.txt";
+    std::ofstream(script) << "0.5 press 测试\n"
+                             "1 press console-0-0\n"   // 视频: no ad adapter
+                             "1.5 press GetServerTime\n"
+                             "3 quit\n";
+    ASSERT_EQ(RunGame(10.0, {}, {"--debug", "--script", script.string()}), 0) << last.err;
+    const nlohmann::json report = Report();
+    EXPECT_TRUE(report["errors"].empty()) << report["errors"].dump();
+    const nlohmann::json& console = report["console"];
+    EXPECT_TRUE(console["present"].get<bool>());
+    EXPECT_TRUE(console["gridVisible"].get<bool>());
+    EXPECT_NE(console["logLabel"].get<std::string>().find("1766000000"), std::string::npos) << console.dump();
+    int falses = 0;
+    for (const auto& line : report["log"])
+        if (line["text"] == "False" && line["level"] == "error") ++falses;
+    EXPECT_EQ(falses, 1);
+}
+
+TEST_F(GameStartupTest, TheConsoleIsAbsentFromAReleaseRunWithoutDebug) {
+    ASSERT_EQ(RunGame(1.0), 0) << last.err;
+#ifdef NDEBUG
+    EXPECT_FALSE(Report()["console"]["present"].get<bool>());
+#else
+    EXPECT_TRUE(Report()["console"]["present"].get<bool>()) << "the debug build carries the console";
+#endif
 }
 
 } // namespace
