@@ -1,15 +1,70 @@
 #include "platform/render/RenderSystem.h"
 
+#include "platform/core/Paths.h"
 #include "platform/core/World.h"
+#include "platform/render/Camera.h"
+#include "platform/render/PoseSolver.h"
+#include "platform/render/SceneRenderer.h"
 #include "platform/render/Screen.h"
+#include "platform/render/TrailTracker.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 
 namespace platform {
 
 struct RenderSystem::Impl {
     UiPass ui;
     RenderStats stats;
-    int targetWidth = 0;
+    int targetWidth = 0; // 0: the window at the Screen size
     int targetHeight = 0;
+    bool ready = false;
+    SceneRenderer scene;
+    PoseSolver poses;
+    TrailTracker trails;
+    // The offscreen target and the size it was made at.
+    GLuint fbo = 0, color = 0, depth = 0;
+    int fboWidth = 0, fboHeight = 0;
+
+    void ReleaseTarget() {
+        if (depth) glDeleteRenderbuffers(1, &depth);
+        if (color) glDeleteRenderbuffers(1, &color);
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        fbo = color = depth = 0;
+        fboWidth = fboHeight = 0;
+    }
+    /// Binds the target for drawing: the offscreen one (made or resized as needed) or the window's.
+    bool BindTarget(int width, int height) {
+        if (targetWidth <= 0) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return true;
+        }
+        if (!fbo || fboWidth != width || fboHeight != height) {
+            ReleaseTarget();
+            glGenFramebuffers(1, &fbo);
+            glGenRenderbuffers(1, &color);
+            glGenRenderbuffers(1, &depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, color);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+            fboWidth = width;
+            fboHeight = height;
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                ReleaseTarget();
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                return false;
+            }
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        return true;
+    }
 };
 
 RenderSystem::RenderSystem() : impl_(std::make_unique<Impl>()) {}
@@ -20,15 +75,34 @@ RenderSystem& RenderSystem::Install(World& world) {
 }
 
 bool RenderSystem::Init(std::string& error) {
-    error = "the renderer is not built yet";
-    return false;
+    if (impl_->ready) return true;
+    // Without a current context epoxy has nothing to ask; it would abort on the first call.
+    // Without a current context GL answers no version string at all.
+    if (!glGetString(GL_VERSION)) {
+        error = "no OpenGL context is current";
+        return false;
+    }
+    if (epoxy_gl_version() < 33) {
+        error = "OpenGL 3.3 is needed (the context offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+                std::to_string(epoxy_gl_version() % 10) + ")";
+        return false;
+    }
+    if (!impl_->scene.Init(Paths::AssetsDir() / "shaders", error)) return false;
+    impl_->ready = true;
+    return true;
 }
 
 bool RenderSystem::Ready() const {
-    return false;
+    return impl_->ready;
 }
 
-void RenderSystem::Shutdown() {}
+void RenderSystem::Shutdown() {
+    if (!impl_->ready) return;
+    impl_->scene.Release();
+    impl_->ReleaseTarget();
+    impl_->trails.Clear();
+    impl_->ready = false;
+}
 
 void RenderSystem::SetUiPass(UiPass pass) {
     impl_->ui = std::move(pass);
@@ -50,11 +124,36 @@ int RenderSystem::TargetHeight() const {
 bool RenderSystem::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const {
     rgba.clear();
     width = height = 0;
-    return false;
+    if (!impl_->ready) return false;
+    const int w = TargetWidth(), h = TargetHeight();
+    if (impl_->targetWidth > 0) {
+        if (!impl_->fbo) return false; // nothing was drawn offscreen yet
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+    }
+    std::vector<std::uint8_t> rows(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL reads bottom row first; images are top row first.
+    rgba.resize(rows.size());
+    const size_t stride = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(rgba.data() + static_cast<size_t>(y) * stride,
+                    rows.data() + static_cast<size_t>(h - 1 - y) * stride, stride);
+    width = w;
+    height = h;
+    return true;
 }
 
 std::string RenderSystem::RendererName() const {
-    return "?";
+    if (!impl_->ready) return "?";
+    const GLubyte* r = glGetString(GL_RENDERER);
+    const GLubyte* v = glGetString(GL_VERSION);
+    return std::string(r ? reinterpret_cast<const char*>(r) : "?") + " (" +
+           (v ? reinterpret_cast<const char*>(v) : "?") + ")";
 }
 
 const RenderStats& RenderSystem::LastStats() const {
@@ -62,7 +161,50 @@ const RenderStats& RenderSystem::LastStats() const {
 }
 
 void RenderSystem::Render(World& world) {
-    (void)world;
+    if (!impl_->ready) return;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    RenderStats stats;
+    const int width = TargetWidth(), height = TargetHeight();
+    if (!impl_->BindTarget(width, height)) {
+        impl_->stats = stats;
+        return;
+    }
+    const SceneLighting& l = impl_->scene.Lighting();
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glClearColor(l.horizonColor.r, l.horizonColor.g, l.horizonColor.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    impl_->poses.Build(world);
+    impl_->trails.Update(world);
+    std::vector<Camera*> cameras;
+    for (Camera* c : world.FindObjectsOfType<Camera>())
+        if (c->IsActiveAndEnabled()) cameras.push_back(c);
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        if (i > 0) glClear(GL_DEPTH_BUFFER_BIT); // a later camera draws over the earlier ones
+        stats.drawCalls +=
+            impl_->scene.Draw(world, *cameras[i], impl_->poses, impl_->trails, width, height, i == 0);
+        ++stats.cameras;
+    }
+
+    if (impl_->ui) {
+        glViewport(0, 0, width, height);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(0);
+        glBindVertexArray(0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        const auto uiStart = Clock::now();
+        impl_->ui(world, width, height);
+        stats.uiSeconds = std::chrono::duration<double>(Clock::now() - uiStart).count();
+    }
+    stats.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    impl_->stats = stats;
 }
 
 } // namespace platform
