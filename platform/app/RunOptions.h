@@ -20,6 +20,16 @@ struct RunOptions {
     int windowHeight = 960;
     /// A scripted run without quitAfter ends this many game seconds after its last action.
     double scriptTail = 10.0;
+    /// Write a PNG of the first frame whose game clock reaches screenshotAt,
+    /// drawn at windowWidth x windowHeight exactly, then end the run. Needs a
+    /// display; its frames step by headlessDelta, unpaced, so the picture
+    /// shows the same game time on every machine.
+    std::string screenshotPath;
+    double screenshotAt = 0.0;
+    /// Print the frame time split (FrameStats) to stdout at exit.
+    bool stats = false;
+    /// The UI font (empty: the CJK font the project installs).
+    std::string fontFile;
 };
 
 } // namespace platform

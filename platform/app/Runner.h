@@ -24,8 +24,14 @@
 // action. Before each frame the script's due actions are queued as input.
 // With a report path the log is captured from construction on and the
 // report is written at the end (RunReport.h).
+// The window side (renderer, UI, Escape pause, key stick, F11) is AppWindow.
+// With a screenshot path the run needs a display (without one it logs one
+// line saying how to run under Xvfb and ends with 2); it ends after the
+// picture is written (1 when it could not be). With stats the frame time
+// split is printed to stdout at the end.
 // Main thread only.
 
+#include "platform/app/FrameStats.h"
 #include "platform/app/RunOptions.h"
 #include "platform/app/RunReport.h"
 #include "platform/app/ScriptPlayer.h"
@@ -37,8 +43,8 @@
 
 namespace platform {
 
+class AppWindow;
 class CaptureSink;
-class SdlWindow;
 class World;
 
 class Runner {
@@ -72,6 +78,8 @@ public:
 private:
     bool ShouldEnd();
     int Finish();
+    /// After a screenshot frame's Render: true once the picture is due (written or failed).
+    bool TakeScreenshot();
 
     World& world_;
     RunOptions options_;
@@ -80,7 +88,9 @@ private:
     std::optional<ScriptPlayer> script_;
     std::string scriptError_;
     std::function<void(bool)> pauseHook_;
-    std::unique_ptr<SdlWindow> window_;
+    std::unique_ptr<AppWindow> window_;
+    FrameStats stats_;
+    int screenshotCode_ = 0; // 1 while a requested screenshot is not written
     bool headless_ = true;
 };
 

@@ -66,6 +66,14 @@ struct FrameTime {
     float DeltaTime() const { return inPhysicsStep ? fixedDeltaTime : deltaTime; }
 };
 
+/// Wall-clock seconds the last frame spent in each part (for the --stats line).
+struct FramePhases {
+    double physics = 0.0;    ///< the physics steps (components' fixed steps, simulation, contacts)
+    double navigation = 0.0; ///< systems' AfterFrameStep (navigation agents)
+    double rendering = 0.0;  ///< systems' Render and Gui
+    double logic = 0.0;      ///< everything else: scene load, input, per-frame steps, routines, animation, reaping
+};
+
 /// The state of an asynchronous scene load.
 struct SceneLoad {
     std::string sceneName;
@@ -153,6 +161,8 @@ public:
     /// Runs one frame with `unscaledDelta` seconds since the previous one.
     void Frame(float unscaledDelta);
     const FrameTime& Time() const { return time_; }
+    /// Where the last frame's wall-clock time went.
+    const FramePhases& LastPhases() const { return phases_; }
     void SetTimeScale(float scale) { time_.timeScale = scale < 0.0f ? 0.0f : scale; }
     void SetTargetFrameRate(int fps) { time_.targetFrameRate = fps; }
     RoutineScheduler& Routines() { return *routines_; }
@@ -265,6 +275,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objectGraveyard_;
     std::vector<std::unique_ptr<Component>> componentGraveyard_;
     FrameTime time_;
+    FramePhases phases_;
     double physicsAccumulator_ = 0.0;
     bool quitRequested_ = false;
     bool tearingDown_ = false;
