@@ -1,7 +1,5 @@
 // A blob shadow: dark at the centre of its square, fading to nothing at the rim.
-in vec3 vWorld;
 in vec2 vUv;
-in vec3 vLight;
 
 uniform vec4 uColor;
 

@@ -1,7 +1,6 @@
-// A world-space image: its colour (and sprite), filled horizontally from one side.
-in vec3 vWorld;
+// A world-space image: its colour (and sprite), filled horizontally from one side, fogged like the meshes.
 in vec2 vUv;
-in vec3 vLight;
+in float vFog;
 
 uniform vec4 uColor;
 uniform float uFill;      // 0..1
@@ -9,9 +8,7 @@ uniform int uFillOrigin;  // 0: from the viewer's left, 1: from the right
 uniform int uMirror;      // 1 when the image faces the viewer (its +X is on the viewer's left)
 uniform int uUseTexture;
 uniform sampler2D uTexture;
-uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
-uniform vec3 uFogParams;
 
 out vec4 fragColor;
 
@@ -20,7 +17,5 @@ void main() {
     if (uFillOrigin == 0 ? x > uFill : x < 1.0 - uFill) discard;
     vec4 c = uColor;
     if (uUseTexture == 1) c *= texture(uTexture, vec2(x, vUv.y));
-    float d = distance(vWorld, uCameraPosition);
-    float fog = clamp((d - uFogParams.x) / (uFogParams.y - uFogParams.x), 0.0, 1.0) * uFogParams.z;
-    fragColor = vec4(mix(c.rgb, uFogColor, fog), c.a);
+    fragColor = vec4(mix(c.rgb, uFogColor, vFog), c.a);
 }

@@ -21,18 +21,29 @@ void PrimitiveMesh::AddFace(const Vec3& a, const Vec3& b, const Vec3& c, const V
     indices.insert(indices.end(), {base, base + 1, base + 2});
 }
 
-void PrimitiveMesh::AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& normal) {
-    const auto base = static_cast<std::uint32_t>(vertices.size());
-    vertices.push_back({a, normal, {0.0f, 0.0f}});
-    vertices.push_back({b, normal, {1.0f, 0.0f}});
-    vertices.push_back({c, normal, {1.0f, 1.0f}});
-    vertices.push_back({d, normal, {0.0f, 1.0f}});
-    // Order the two triangles so their cross product runs along the normal.
+void PrimitiveMesh::AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& normal,
+                            int cells) {
+    cells = std::max(cells, 1);
+    // Order the triangles so their cross product runs along the normal.
     const bool along = glm::dot(glm::cross(b - a, c - a), normal) >= 0.0f;
-    if (along)
-        indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    else
-        indices.insert(indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+    const auto base = static_cast<std::uint32_t>(vertices.size());
+    const auto n = static_cast<std::uint32_t>(cells + 1);
+    for (int j = 0; j <= cells; ++j)
+        for (int i = 0; i <= cells; ++i) {
+            const float u = static_cast<float>(i) / static_cast<float>(cells);
+            const float v = static_cast<float>(j) / static_cast<float>(cells);
+            // Bilinear over the corners: a (0,0), b (1,0), c (1,1), d (0,1).
+            const Vec3 p = (a * (1.0f - u) + b * u) * (1.0f - v) + (d * (1.0f - u) + c * u) * v;
+            vertices.push_back({p, normal, {u, v}});
+        }
+    for (std::uint32_t j = 0; j < n - 1; ++j)
+        for (std::uint32_t i = 0; i < n - 1; ++i) {
+            const std::uint32_t q0 = base + j * n + i, q1 = q0 + 1, q2 = q0 + n + 1, q3 = q0 + n;
+            if (along)
+                indices.insert(indices.end(), {q0, q1, q2, q0, q2, q3});
+            else
+                indices.insert(indices.end(), {q0, q2, q1, q0, q3, q2});
+        }
 }
 
 PrimitiveMesh PrimitiveMesh::Box() {
@@ -50,7 +61,7 @@ PrimitiveMesh PrimitiveMesh::Box() {
                 corner[i][u] = us[i];
                 corner[i][v] = vs[i];
             }
-            m.AddQuad(corner[0], corner[1], corner[2], corner[3], n);
+            m.AddQuad(corner[0], corner[1], corner[2], corner[3], n, 3);
         }
     }
     return m;
@@ -115,7 +126,7 @@ PrimitiveMesh PrimitiveMesh::Capsule(int segments, int rings) {
 
 PrimitiveMesh PrimitiveMesh::Plane() {
     PrimitiveMesh m;
-    m.AddQuad({-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}, {0, 1, 0});
+    m.AddQuad({-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}, {0, 1, 0}, 12);
     return m;
 }
 

@@ -7,6 +7,9 @@
 // shadow's disc is cut from it by the shader), and Quad, a 1 x 1 square in
 // XY facing -Z (world-space images), uv 0..1 from its bottom-left.
 //
+// Large flat faces (the box's sides, the plane) are split into a few cells,
+// because the renderer works its fog out per vertex.
+//
 // Winding: every triangle (a, b, c) has (b - a) x (c - a) along its outward
 // normal, in the world's left-handed axes read as plain numbers.
 
@@ -48,8 +51,9 @@ public:
 private:
     /// Adds triangle (a, b, c) with its face normal, flipping it to face away from `inside`.
     void AddFace(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& inside);
-    /// Adds a quad (a, b, c, d in order around it) with uv per corner, facing `normal`.
-    void AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& normal);
+    /// Adds a quad (a, b, c, d in order around it) with uv per corner, facing `normal`,
+    /// split into cells x cells smaller quads.
+    void AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& normal, int cells = 1);
 };
 
 } // namespace platform

@@ -170,12 +170,6 @@ void RenderSystem::Render(World& world) {
         impl_->stats = stats;
         return;
     }
-    const SceneLighting& l = impl_->scene.Lighting();
-    glViewport(0, 0, width, height);
-    glDepthMask(GL_TRUE);
-    glClearColor(l.horizonColor.r, l.horizonColor.g, l.horizonColor.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
     impl_->poses.Build(world);
     impl_->trails.Update(world);
     std::vector<Camera*> cameras;
@@ -183,6 +177,14 @@ void RenderSystem::Render(World& world) {
         if (c->IsActiveAndEnabled()) cameras.push_back(c);
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
+
+    // The first camera's sky covers every pixel its meshes leave, so only the depth
+    // needs clearing then (a full-target colour write is dear on a software rasteriser).
+    const SceneLighting& l = impl_->scene.Lighting();
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glClearColor(l.horizonColor.r, l.horizonColor.g, l.horizonColor.b, 1.0f);
+    glClear(cameras.empty() ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
     for (size_t i = 0; i < cameras.size(); ++i) {
         if (i > 0) glClear(GL_DEPTH_BUFFER_BIT); // a later camera draws over the earlier ones
         stats.drawCalls +=

@@ -19,8 +19,10 @@
 // Each Render, in order:
 //   1. the target: the window's default framebuffer at Screen::Width() x
 //      Screen::Height(), or an offscreen one of SetTargetSize's size;
-//   2. the target is cleared to the sky colour (the window needs no clear of
-//      its own); then every camera that is enabled on an active object draws,
+//   2. the target's depth is cleared (and its colour too when there is no
+//      camera; otherwise the sky covers whatever the meshes leave, so the
+//      window needs no clear of its own); then every camera that is enabled
+//      on an active object draws,
 //      in increasing Camera::Depth(), its DrawList (DrawList.h): the sky
 //      gradient, opaque meshes, blob shadows, blended meshes far to near,
 //      world-space images, all under distance fog;

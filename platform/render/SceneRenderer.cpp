@@ -22,6 +22,9 @@
 namespace platform {
 namespace {
 
+/// Cells per side of the sky's grid (its colour is worked out per vertex).
+constexpr int kSkyGrid = 16;
+
 struct SceneItem {
     const GpuMesh* mesh = nullptr;
     Mat4 model{1.0f};
@@ -171,13 +174,14 @@ int SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSolv
         const Mat4 inverse = glm::inverse(viewProj);
         const SceneLighting& l = lighting_;
         glUniformMatrix4fv(sky_.Uniform("uInverseViewProj"), 1, GL_FALSE, glm::value_ptr(inverse));
+        glUniform1i(sky_.Uniform("uGrid"), kSkyGrid);
         glUniform3fv(sky_.Uniform("uCameraPosition"), 1, glm::value_ptr(eye));
         glUniform3fv(sky_.Uniform("uSunDirection"), 1, glm::value_ptr(l.sunDirection));
         glUniform3fv(sky_.Uniform("uHorizonColor"), 1, glm::value_ptr(l.horizonColor));
         glUniform3fv(sky_.Uniform("uZenithColor"), 1, glm::value_ptr(l.zenithColor));
         glUniform3fv(sky_.Uniform("uBelowColor"), 1, glm::value_ptr(l.belowColor));
         glBindVertexArray(skyVao_);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDrawArrays(GL_TRIANGLES, 0, kSkyGrid * kSkyGrid * 6);
         ++calls;
     }
 
