@@ -19,6 +19,7 @@
 #include "tests/support/TestWorld.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -347,6 +348,33 @@ TEST_F(UiRenderTest, ChineseTextIsDrawnWithTheCjkFont) {
     EXPECT_GT(white.x1 - white.x0, 150) << "four glyphs of 50 px";
     const ImFont* font = ImGui::GetIO().Fonts->Fonts.back();
     EXPECT_NE(font->FindGlyphNoFallback(0x5F00), nullptr) << "开 is in the atlas";
+}
+
+/// A debug tool that draws an ImGui window in the GUI pass.
+class ConsoleProbe : public FrameSystem {
+public:
+    void Gui(World&) override {
+        ImGuiContext* context = ImGui::GetCurrentContext();
+        inFrame.push_back(context && context->WithinFrameScope);
+        if (!inFrame.back()) return;
+        ImGui::Begin("Console");
+        ImGui::TextUnformatted("hello 你好");
+        ImGui::End();
+    }
+    std::vector<bool> inFrame;
+};
+
+// The GUI pass of every frame runs inside an ImGui frame, and what it draws is rendered.
+TEST_F(UiRenderTest, ImGuiFrameIsOpenDuringTheGuiPass) {
+    ConsoleProbe& probe = world->AddSystem<ConsoleProbe>();
+    Plain("Back", {0, 0}, {200, 200}, {1, 0, 0, 1});
+    Draw();
+    Draw();
+    EXPECT_EQ(probe.inFrame, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(gui->Ui().InGuiFrame()) << "ended at the end of the frame";
+    ASSERT_NE(ImGui::GetDrawData(), nullptr);
+    EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0) << "the console window was drawn";
+    EXPECT_TRUE(Red(Pixel(270, 480))) << "the UI under it is untouched";
 }
 
 /// The same fixture with a font file that does not exist.
