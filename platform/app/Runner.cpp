@@ -147,7 +147,7 @@ int Runner::Run() {
             if (!window_->Pump(input, pauseHook_)) break;
             // A screenshot steps fixed frames, unpaced: the picture shows the same game time everywhere.
             if (!screenshot) {
-                const int fps = world_.Time().targetFrameRate > 0 ? world_.Time().targetFrameRate : 300;
+                const int fps = world_.Time().targetFrameRate > 0 ? world_.Time().targetFrameRate : 60;
                 const auto period =
                     std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
                 std::this_thread::sleep_until(last + period);

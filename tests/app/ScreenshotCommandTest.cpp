@@ -1,0 +1,181 @@
+// `giants --screenshot` and `giants --stats` end to end: each case runs the
+// built executable with a private data directory. The screenshot cases draw
+// under an Xvfb this test starts (unless a display is set already).
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestWorld.h"
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testing_support::TempDir;
+
+namespace {
+
+/// An Xvfb for the screenshot cases, started once and stopped at exit.
+class Display {
+public:
+    static const std::string& Name() {
+        static Display display;
+        return display.name_;
+    }
+    ~Display() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    Display() {
+        if (const char* d = std::getenv("DISPLAY"); d && *d) {
+            name_ = d;
+            return;
+        }
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2048x2048x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+struct PngSize {
+    bool ok = false;
+    std::uint32_t width = 0, height = 0;
+};
+
+/// The size a PNG file's header gives (its signature and IHDR chunk checked).
+PngSize ReadPngSize(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {};
+    auto be32 = [&](size_t at) {
+        std::uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {true, be32(16), be32(20)};
+}
+
+class ScreenshotCommandTest : public ::testing::Test {
+protected:
+    testing_support::ChildRun Giants(std::vector<std::string> args, bool withDisplay) const {
+        args.insert(args.begin(), {"--data-dir", data.Str()});
+        testing_support::ChildOptions options;
+        options.set = {{"HOME", (home.Path() / "home").string()}, {"XDG_DATA_HOME", (home.Path() / "xdg").string()},
+                       {"SDL_AUDIODRIVER", "dummy"}};
+        options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        if (withDisplay)
+            options.set["DISPLAY"] = Display::Name();
+        else
+            options.unset.push_back("DISPLAY");
+        return testing_support::RunChild(GIANTS_EXE, args, scratch.Path(), options);
+    }
+
+    TempDir data, home, scratch;
+};
+
+TEST_F(ScreenshotCommandTest, WritesAPngOfTheAskedSize) {
+    if (Display::Name().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    struct Case {
+        const char* size;
+        std::uint32_t w, h;
+    };
+    for (const Case c : {Case{"320x480", 320, 480}, Case{"1280x720", 1280, 720}}) {
+        const auto file = scratch.Path() / (std::string("shot-") + c.size + ".png");
+        const auto run = Giants({"--screenshot", file.string(), "--at", "0.5", "--size", c.size}, true);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.err.find("giants: screenshot " + file.string() + " (" + std::to_string(c.w) + " x " +
+                               std::to_string(c.h) + ", game time 0.5"),
+                  std::string::npos)
+            << run.err;
+        const PngSize png = ReadPngSize(file);
+        ASSERT_TRUE(png.ok) << file;
+        EXPECT_EQ(png.width, c.w);
+        EXPECT_EQ(png.height, c.h);
+    }
+}
+
+TEST_F(ScreenshotCommandTest, DefaultSizeIsThePortraitWindow) {
+    if (Display::Name().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    const auto file = scratch.Path() / "default.png";
+    const auto run = Giants({"--screenshot", file.string()}, true);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const PngSize png = ReadPngSize(file);
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.width, 540u);
+    EXPECT_EQ(png.height, 960u);
+}
+
+TEST_F(ScreenshotCommandTest, WithoutADisplaySaysHowToRunUnderXvfb) {
+    const auto file = scratch.Path() / "none.png";
+    const auto run = Giants({"--screenshot", file.string()}, false);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("xvfb-run"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ScreenshotCommandTest, AShotDueAfterTheRunEndsIsAnError) {
+    if (Display::Name().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    const auto file = scratch.Path() / "late.png";
+    const auto run = Giants({"--screenshot", file.string(), "--at", "5", "--quit-after", "0.2"}, true);
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.err.find("before the screenshot was due"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ScreenshotCommandTest, BadOptionsAreRefusedBeforeAnythingRuns) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--screenshot", "x.png", "--size", "wide"}, "--size needs WIDTHxHEIGHT"},
+        {{"--screenshot", "x.png", "--size", "640x"}, "--size needs WIDTHxHEIGHT"},
+        {{"--screenshot", "x.png", "--size", "0x100"}, "--size needs WIDTHxHEIGHT"},
+        {{"--screenshot", "x.png", "--size", "640x480x2"}, "--size needs WIDTHxHEIGHT"},
+        {{"--screenshot", "x.png", "--at", "-1"}, "--at needs a number"},
+        {{"--screenshot", "x.png", "--at", "soon"}, "--at needs a number"},
+        {{"--size", "640x480"}, "go with --screenshot"},
+        {{"--screenshot", "x.png", "--headless"}, "cannot run --headless"},
+        {{"--screenshot="}, "--screenshot needs a file name"},
+    };
+    for (const Case& c : cases) {
+        const auto run = Giants(c.args, false);
+        EXPECT_EQ(run.code, 2) << c.args.back();
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args.back() << ": " << run.err;
+    }
+}
+
+TEST_F(ScreenshotCommandTest, StatsPrintTheFrameTimeSplitAtExit) {
+    const auto run = Giants({"--headless", "--quit-after", "1", "--stats"}, false);
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const char* part : {"frame time over", "median", "p99", "logic", "physics", "navigation", "rendering",
+                             "total"})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << " in:\n" << run.out;
+}
+
+} // namespace
