@@ -94,7 +94,8 @@ bool Runner::ShouldEnd() {
         return true;
     }
     if (options_.quitAfter && world_.Time().time + 1e-9 >= *options_.quitAfter) return true;
-    if (script_ && !options_.quitAfter && script_->Done()) {
+    // A screenshot run ends with its picture, not with the script's tail.
+    if (script_ && !options_.quitAfter && options_.screenshotPath.empty() && script_->Done()) {
         const double end = script_->LastActionTime() + options_.scriptTail;
         if (world_.Time().time + 1e-9 >= end) return true;
         // A clock held at time scale 0 never gets there; real time ends the run then.

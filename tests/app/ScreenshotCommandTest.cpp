@@ -130,6 +130,18 @@ TEST_F(ScreenshotCommandTest, DefaultSizeIsThePortraitWindow) {
     EXPECT_EQ(png.height, 960u);
 }
 
+// A scripted run would end 10 game seconds after its last action; a screenshot waits for its time.
+TEST_F(ScreenshotCommandTest, AScriptedShotIsTakenAfterTheScriptsTail) {
+    if (Display::Name().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    const auto script = scratch.Path() / "walk.txt";
+    std::ofstream(script) << "0.1 key W\n";
+    const auto file = scratch.Path() / "late-in-script.png";
+    const auto run = Giants({"--screenshot", file.string(), "--at", "12", "--size", "64x64", "--script", script.string()},
+                            true);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(ReadPngSize(file).ok);
+}
+
 TEST_F(ScreenshotCommandTest, WithoutADisplaySaysHowToRunUnderXvfb) {
     const auto file = scratch.Path() / "none.png";
     const auto run = Giants({"--screenshot", file.string()}, false);
