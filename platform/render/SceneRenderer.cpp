@@ -8,6 +8,7 @@
 #include "platform/render/PoseSolver.h"
 #include "platform/render/ProceduralPose.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/SpriteLibrary.h"
 #include "platform/render/TrailTracker.h"
 #include "platform/render/WorldImageList.h"
 #include "platform/ui/Image.h"
@@ -240,17 +241,23 @@ int SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSolv
     if (!images.empty()) {
         SetFrameUniforms(image_, viewProj, eye);
         glDepthFunc(GL_LEQUAL);
-        glUniform1i(image_.Uniform("uUseTexture"), 0);
+        glUniform1i(image_.Uniform("uTexture"), 0);
+        glActiveTexture(GL_TEXTURE0);
         for (const WorldImageItem& w : images) {
             SetModel(image_, w.model);
+            // A sprite is stretched over the quad; an empty or unknown one leaves a plain rectangle.
+            const SpriteTexture* sprite = w.image->sprite.empty() ? nullptr : SpriteLibrary::Get(w.image->sprite);
+            glBindTexture(GL_TEXTURE_2D, sprite ? sprite->texture : 0);
+            glUniform1i(image_.Uniform("uUseTexture"), sprite ? 1 : 0);
             const Vec4 c = w.image->color;
             glUniform4f(image_.Uniform("uColor"), c.r, c.g, c.b, c.a);
-            glUniform1f(image_.Uniform("uFill"), w.image->type == Image::Type::Filled ? w.fill : 1.0f);
+            glUniform1f(image_.Uniform("uFill"), w.fill);
             glUniform1i(image_.Uniform("uFillOrigin"), w.image->fillOrigin == 1 ? 1 : 0);
             glUniform1i(image_.Uniform("uMirror"), w.mirror ? 1 : 0);
             quad_.Draw();
             ++calls;
         }
+        glBindTexture(GL_TEXTURE_2D, 0);
     }
 
     glDepthMask(GL_TRUE);

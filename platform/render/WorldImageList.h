@@ -3,13 +3,15 @@
 //
 // An Image on an object with no Canvas above it (a giant's health bar) is a
 // world-space quad: 1 x 1 units scaled by the object's world scale, centred on
-// the object, lying in its XY plane and so facing along its forward axis
-// (the game turns the holder to look at the camera). It fills horizontally by
-// DrawFillAmount() from the viewer's left (fill origin 0) or right (1), in
-// Image.color and its sprite. Holders (the images' parents) are drawn far to
-// near; the images of one holder in sibling order, a later one on top.
-// Images on a layer the camera does not see, fully transparent or with
-// nothing to fill are left out. Pointers are valid for this frame only.
+// the object, lying in its XY plane and so facing along its forward axis (the
+// game turns the holder to look at the camera). It is filled horizontally by
+// DrawFillAmount(), whatever its type and fill method, from the viewer's left
+// (fill origin 0) or right (1); in Image.color times its sprite (SpriteLibrary,
+// stretched over the quad; an empty or unknown one leaves the plain colour).
+// Holders (the images' parents) are drawn far to near; the images of one
+// holder in sibling order, a later one on top. Images on a layer the camera
+// does not see, fully transparent or with nothing to fill are left out.
+// Pointers are valid for this frame only.
 
 #include "platform/core/Math.h"
 

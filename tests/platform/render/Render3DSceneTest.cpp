@@ -242,6 +242,14 @@ TEST_F(Render3DSceneTest, WorldSpaceImageFillsFromTheViewersLeft) {
         << "the lagging bar shows past it: " << middleRight;
     EXPECT_FALSE(farRight.r > 200 && farRight.g > 200 && farRight.b < 80) << "past three quarters nothing: " << farRight;
 
+    // An unknown sprite leaves the plain colour, with the sprite library's one warning.
+    front.sprite = "no_such_picture";
+    Draw();
+    Draw();
+    const Rgb plain = PixelAt(camera, {-1.5f, 0, 0});
+    EXPECT_TRUE(plain.r > 200 && plain.g < 80) << plain;
+    EXPECT_EQ(log->Count("no_such_picture"), 1);
+
     // The same image under a canvas belongs to the UI, not the world.
     SceneObject& canvas = world->CreateObject("Canvas");
     canvas.AddComponent<Canvas>();
