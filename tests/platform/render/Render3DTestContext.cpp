@@ -65,6 +65,8 @@ bool StartXvfb(std::string& reason) {
     return true;
 }
 
+/// The process's context and its hidden window; they live as long as the process
+/// (closing SDL at exit unloads the GL driver before the leak check can read it).
 struct GlContext {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -74,6 +76,12 @@ struct GlContext {
 GlContext gContext;
 
 } // namespace
+
+// The session bus library keeps a buffer the display connection opened for the
+// whole process; that is the system's, not a leak of ours (ASan builds only).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 
 std::ostream& operator<<(std::ostream& out, const Rgb& c) {
     return out << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")";
