@@ -88,6 +88,10 @@ protected:
         options.set = {{"HOME", (home.Path() / "home").string()}, {"XDG_DATA_HOME", (home.Path() / "xdg").string()},
                        {"SDL_AUDIODRIVER", "dummy"}};
         options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        // A windowed run ends by unloading Mesa's driver and leaves libdbus's buffer behind: third-party
+        // leaks LeakSanitizer would report on every screenshot. Our own code's leaks are checked by the
+        // in-process UI tests; here the sanitizers still stop at any memory error.
+        if (withDisplay) options.set["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
         if (withDisplay)
             options.set["DISPLAY"] = Display::Name();
         else
