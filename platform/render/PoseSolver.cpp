@@ -50,7 +50,7 @@ void PoseSolver::Build(const World& world) {
         const float t = a->NormalizedTime();
         const SceneObject& root = a->Object();
         ActorLook look;
-        look.flash = ProceduralPose::HitFlash(clip, a->StateTime());
+        look.flash = ProceduralPose::HitFlash(clip, a->StateTime(), a->Speed());
         if (clip == "Die" && IsGiant(*a)) look.alpha = ProceduralPose::DeathAlpha(a->StateTime());
         looks_[Key(root.Id())] = look;
         if (clip.empty()) continue;

@@ -34,8 +34,11 @@ public:
     /// A dead giant's opacity by seconds spent in "Die": 1 while it falls and lies, then down to 0
     /// before it is removed (5 s after death).
     static float DeathAlpha(float stateSeconds);
-    /// True when the flash of a giant that just entered "Hit" is on.
-    static bool HitFlash(std::string_view clip, float stateSeconds) { return clip == "Hit" && stateSeconds < 0.1f; }
+    /// True while a giant that just entered "Hit" flashes: its first ~0.1 s of real time.
+    /// `stateSeconds` is clip time, which runs at the animator's `speed` (a hit slows it to 0.5).
+    static bool HitFlash(std::string_view clip, float stateSeconds, float speed) {
+        return clip == "Hit" && stateSeconds < 0.1f * speed;
+    }
     /// The colour of a flashing renderer.
     static Vec3 FlashColor(const Vec3& rgb) { return glm::min(rgb * 1.35f + Vec3(0.35f), Vec3(1.0f)); }
 };

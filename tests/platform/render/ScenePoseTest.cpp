@@ -223,6 +223,20 @@ TEST_F(ScenePoseSolverTest, HitFlashAndDeathFade) {
     poses.Build(*world);
     EXPECT_FALSE(poses.LookOf(*hand).flash);
 
+    // Slowed to half speed by the hit, the flash still lasts about a tenth of a second.
+    animator->SetSpeed(0.5f);
+    animator->Play("Hit");
+    Step();
+    poses.Build(*world);
+    EXPECT_TRUE(poses.LookOf(*hand).flash);
+    Step(5);
+    poses.Build(*world);
+    EXPECT_TRUE(poses.LookOf(*hand).flash) << "at 0.08 s";
+    Step(2);
+    poses.Build(*world);
+    EXPECT_FALSE(poses.LookOf(*hand).flash) << "at 0.12 s";
+    animator->SetSpeed(1.0f);
+
     animator->Play("Die");
     Step();
     poses.Build(*world);
