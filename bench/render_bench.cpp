@@ -66,7 +66,8 @@ bool StartXvfb() {
     close(fds[1]);
     std::string number;
     char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
     close(fds[0]);
     if (number.empty()) return false;
     gXvfb = pid;
@@ -89,7 +90,8 @@ bool MakeContext(std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_Window* window = SDL_CreateWindow("render bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* window =
+        SDL_CreateWindow("render bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window || !SDL_GL_CreateContext(window)) {
         error = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
         return false;
@@ -138,8 +140,8 @@ private:
     float t_ = 0.0f;
 };
 
-MeshRenderer& AddMesh(World& world, const std::string& name, SceneObject* parent, MeshRef mesh, const Vec3& at,
-                      const Vec3& scale, const Color& color, int layer = 0) {
+MeshRenderer& AddMesh(World& world, const std::string& name, SceneObject* parent, MeshRef mesh,
+                      const Vec3& at, const Vec3& scale, const Color& color, int layer = 0) {
     SceneObject& o = world.CreateObject(name, parent);
     o.SetLocalPosition(at);
     o.SetLocalScale(scale);
@@ -159,8 +161,8 @@ std::shared_ptr<AnimatorController> Controller(const char* clip, float length) {
 void AddCharacter(World& world, SceneObject& root, float height, const Color& skin, bool giant) {
     const float s = height / 1.8f;
     root.AddComponent<Animator>(giant ? Controller("Walk", 1.2f) : Controller("ShootRun", 0.7f));
-    auto part = [&](const char* name, SceneObject* parent, const Vec3& joint, const Vec3& offset, const Vec3& size,
-                    const Color& color) {
+    auto part = [&](const char* name, SceneObject* parent, const Vec3& joint, const Vec3& offset,
+                    const Vec3& size, const Color& color) {
         SceneObject& p = world.CreateObject(name, parent);
         p.SetLocalPosition(joint * s);
         SceneObject& mesh = world.CreateObject(std::string(name) + "Mesh", &p);
@@ -207,8 +209,8 @@ void BuildLevel(World& world) {
     AddMesh(world, "WallS", nullptr, MeshRef::Box(), {0, 1.5f, -60}, {90, 3, 1}, wall, 11);
     AddMesh(world, "WallE", nullptr, MeshRef::Box(), {45, 1.5f, 0}, {1, 3, 120}, wall, 11);
     AddMesh(world, "WallW", nullptr, MeshRef::Box(), {-45, 1.5f, 0}, {1, 3, 120}, wall, 11);
-    const Color roofs[] = {{0.78f, 0.25f, 0.2f, 1}, {0.95f, 0.9f, 0.78f, 1}, {0.3f, 0.5f, 0.75f, 1},
-                           {0.9f, 0.65f, 0.25f, 1}};
+    const Color roofs[] = {
+        {0.78f, 0.25f, 0.2f, 1}, {0.95f, 0.9f, 0.78f, 1}, {0.3f, 0.5f, 0.75f, 1}, {0.9f, 0.65f, 0.25f, 1}};
     const Vec3 sites[] = {{-20, 0, 30}, {0, 0, 38}, {20, 0, 30}, {-28, 0, 5}, {28, 0, 5}};
     for (int b = 0; b < 5; ++b) {
         SceneObject& building = world.CreateObject("Build");
@@ -223,7 +225,8 @@ void BuildLevel(World& world) {
     for (int g = 0; g < 6; ++g) {
         SceneObject& giant = world.CreateObject("Giants");
         const float height = 6.0f + static_cast<float>(g % 3) * 2.0f;
-        AddCharacter(world, giant, height, g % 2 ? Color{0.42f, 0.5f, 0.25f, 1} : Color{0.5f, 0.38f, 0.25f, 1}, true);
+        AddCharacter(world, giant, height,
+                     g % 2 ? Color{0.42f, 0.5f, 0.25f, 1} : Color{0.5f, 0.38f, 0.25f, 1}, true);
         giant.AddComponent<Circler>(Vec3(0, 0, 15), 10.0f + 3.0f * static_cast<float>(g), 0.15f,
                                     static_cast<float>(g));
     }
@@ -235,13 +238,15 @@ void BuildLevel(World& world) {
         const Vec3 start(-3.0f + 2.0f * static_cast<float>(i), 1.5f, -20.0f);
         bullet.SetPosition(start);
         bullet.LookAt(start + Vec3(0.1f * static_cast<float>(i), 0.1f, 1));
-        AddMesh(world, "BulletMesh", &bullet, MeshRef::Sphere(), {}, {0.15f, 0.15f, 0.15f}, {1, 0.9f, 0.4f, 1});
+        AddMesh(world, "BulletMesh", &bullet, MeshRef::Sphere(), {}, {0.15f, 0.15f, 0.15f},
+                {1, 0.9f, 0.4f, 1});
         world.CreateObject("TailTran", &bullet);
         bullet.AddComponent<Flyer>(start);
     }
     for (int i = 0; i < 12; ++i)
-        AddMesh(world, "Debris", nullptr, MeshRef::Box(), {-22.0f + 0.7f * static_cast<float>(i), 0.3f, 24.0f},
-                {0.5f, 0.5f, 0.5f}, {0.78f, 0.25f, 0.2f, 1});
+        AddMesh(world, "Debris", nullptr, MeshRef::Box(),
+                {-22.0f + 0.7f * static_cast<float>(i), 0.3f, 24.0f}, {0.5f, 0.5f, 0.5f},
+                {0.78f, 0.25f, 0.2f, 1});
     SceneObject& camera = world.CreateObject("Main Camera");
     camera.SetPosition({0, 9, -34});
     camera.LookAt({0, 4, 0});
@@ -267,7 +272,8 @@ void BM_RenderLevelFrame(benchmark::State& state) {
     } else {
         world.CreateObject("Main Camera").AddComponent<Camera>().SetMain(true);
     }
-    for (int i = 0; i < 10; ++i) world.Frame(1.0f / 60.0f); // warm up: shaders, buffers, first frames
+    for (int i = 0; i < 10; ++i)
+        world.Frame(1.0f / 60.0f); // warm up: shaders, buffers, first frames
     glFinish();
     using Clock = std::chrono::steady_clock;
     double renderSeconds = 0.0, frameSeconds = 0.0;
@@ -278,7 +284,8 @@ void BM_RenderLevelFrame(benchmark::State& state) {
         const auto beforeFinish = Clock::now();
         glFinish();
         const auto end = Clock::now();
-        renderSeconds += render.LastStats().seconds + std::chrono::duration<double>(end - beforeFinish).count();
+        renderSeconds +=
+            render.LastStats().seconds + std::chrono::duration<double>(end - beforeFinish).count();
         frameSeconds += std::chrono::duration<double>(end - start).count();
         calls = render.LastStats().drawCalls;
     }
@@ -291,7 +298,13 @@ void BM_RenderLevelFrame(benchmark::State& state) {
     render.Shutdown();
 }
 // Argument 1: the level; 0: nothing but the sky (the fixed cost of a frame at this size).
-BENCHMARK(BM_RenderLevelFrame)->ArgName("level")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_RenderLevelFrame)
+    ->ArgName("level")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 } // namespace
 

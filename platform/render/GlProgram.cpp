@@ -35,7 +35,8 @@ GLuint Compile(GLenum stage, const std::string& body, const std::string& file, s
     std::vector<char> log(static_cast<size_t>(length > 1 ? length : 1), '\0');
     glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
     error = "shader " + file + " does not compile: " + log.data();
-    while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
+    while (!error.empty() && (error.back() == '\n' || error.back() == '\r'))
+        error.pop_back();
     glDeleteShader(shader);
     return 0;
 }

@@ -15,7 +15,8 @@ namespace {
 bool IsGiant(const Animator& a) {
     if (!a.Controller()) return false;
     for (const auto& s : a.Controller()->States())
-        if (s.clip == "Walk" || s.clip == "Attack1" || s.clip == "Attack2" || s.clip == "Trample" || s.clip == "Hit")
+        if (s.clip == "Walk" || s.clip == "Attack1" || s.clip == "Attack2" || s.clip == "Trample" ||
+            s.clip == "Hit")
             return true;
     return false;
 }

@@ -71,7 +71,8 @@ namespace {
 
 /// A point of a sphere-like surface: ring angle `phi` from the top (0..pi), `theta` around.
 Vec3 OnSphere(float radius, float phi, float theta) {
-    return {radius * std::sin(phi) * std::cos(theta), radius * std::cos(phi), radius * std::sin(phi) * std::sin(theta)};
+    return {radius * std::sin(phi) * std::cos(theta), radius * std::cos(phi),
+            radius * std::sin(phi) * std::sin(theta)};
 }
 
 } // namespace
@@ -104,7 +105,8 @@ PrimitiveMesh PrimitiveMesh::Capsule(int segments, int rings) {
     // Rings of the top half sphere (centre y = +0.5), then the bottom one (y = -0.5);
     // the band between them is the cylinder.
     std::vector<std::pair<float, float>> bands; // (phi, centre y) per ring edge, top to bottom
-    for (int r = 0; r <= rings; ++r) bands.push_back({0.5f * pi * static_cast<float>(r) / static_cast<float>(rings), 0.5f});
+    for (int r = 0; r <= rings; ++r)
+        bands.push_back({0.5f * pi * static_cast<float>(r) / static_cast<float>(rings), 0.5f});
     for (int r = 0; r <= rings; ++r)
         bands.push_back({0.5f * pi + 0.5f * pi * static_cast<float>(r) / static_cast<float>(rings), -0.5f});
     for (size_t i = 0; i + 1 < bands.size(); ++i) {
@@ -113,8 +115,10 @@ PrimitiveMesh PrimitiveMesh::Capsule(int segments, int rings) {
         for (int s = 0; s < segments; ++s) {
             const float t0 = 2.0f * pi * static_cast<float>(s) / static_cast<float>(segments);
             const float t1 = 2.0f * pi * static_cast<float>(s + 1) / static_cast<float>(segments);
-            const Vec3 a = OnSphere(0.5f, p0, t0) + Vec3(0, y0, 0), b = OnSphere(0.5f, p0, t1) + Vec3(0, y0, 0);
-            const Vec3 c = OnSphere(0.5f, p1, t1) + Vec3(0, y1, 0), d = OnSphere(0.5f, p1, t0) + Vec3(0, y1, 0);
+            const Vec3 a = OnSphere(0.5f, p0, t0) + Vec3(0, y0, 0),
+                       b = OnSphere(0.5f, p0, t1) + Vec3(0, y0, 0);
+            const Vec3 c = OnSphere(0.5f, p1, t1) + Vec3(0, y1, 0),
+                       d = OnSphere(0.5f, p1, t0) + Vec3(0, y1, 0);
             // The inside point sits on the axis at the band's height, so each face points outwards.
             const Vec3 inside(0.0f, 0.5f * (y0 + y1), 0.0f);
             m.AddFace(a, b, c, inside);

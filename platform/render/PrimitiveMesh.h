@@ -53,7 +53,8 @@ private:
     void AddFace(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& inside);
     /// Adds a quad (a, b, c, d in order around it) with uv per corner, facing `normal`,
     /// split into cells x cells smaller quads.
-    void AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& normal, int cells = 1);
+    void AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& normal,
+                 int cells = 1);
 };
 
 } // namespace platform

@@ -68,12 +68,18 @@ Part PartOf(std::string_view name) {
 Mat4 Gait(Part p, float t, float legs, float arms, float lean, float bob) {
     const float s = std::sin(2.0f * kPi * t);
     switch (p) {
-    case Part::LegL: return Limb(legs * s);
-    case Part::LegR: return Limb(-legs * s);
-    case Part::ArmL: return Limb(-arms * s);
-    case Part::ArmR: return Limb(arms * s);
-    case Part::Body: return Lift(bob * std::abs(std::cos(2.0f * kPi * t))) * Lean(lean);
-    default: return Mat4(1.0f);
+    case Part::LegL:
+        return Limb(legs * s);
+    case Part::LegR:
+        return Limb(-legs * s);
+    case Part::ArmL:
+        return Limb(-arms * s);
+    case Part::ArmR:
+        return Limb(arms * s);
+    case Part::Body:
+        return Lift(bob * std::abs(std::cos(2.0f * kPi * t))) * Lean(lean);
+    default:
+        return Mat4(1.0f);
     }
 }
 
@@ -81,9 +87,12 @@ Mat4 Gait(Part p, float t, float legs, float arms, float lean, float bob) {
 Mat4 Aim(Part p, float t) {
     switch (p) {
     case Part::ArmL:
-    case Part::ArmR: return Limb(85.0f);
-    case Part::Gun: return glm::translate(Mat4(1.0f), Vec3(0, 0, -0.04f * std::max(0.0f, std::sin(8.0f * kPi * t))));
-    default: return Mat4(1.0f);
+    case Part::ArmR:
+        return Limb(85.0f);
+    case Part::Gun:
+        return glm::translate(Mat4(1.0f), Vec3(0, 0, -0.04f * std::max(0.0f, std::sin(8.0f * kPi * t))));
+    default:
+        return Mat4(1.0f);
     }
 }
 
@@ -102,11 +111,16 @@ Mat4 ProceduralPose::LocalPose(std::string_view clip, std::string_view name, flo
     if (clip == "Idle") {
         const float b = std::sin(2.0f * kPi * loop);
         switch (p) {
-        case Part::Body: return Lift(0.015f * b);
-        case Part::Head: return Lean(2.0f * b);
-        case Part::ArmL: return Side(-4.0f - 2.0f * b);
-        case Part::ArmR: return Side(4.0f + 2.0f * b);
-        default: return Mat4(1.0f);
+        case Part::Body:
+            return Lift(0.015f * b);
+        case Part::Head:
+            return Lean(2.0f * b);
+        case Part::ArmL:
+            return Side(-4.0f - 2.0f * b);
+        case Part::ArmR:
+            return Side(4.0f + 2.0f * b);
+        default:
+            return Mat4(1.0f);
         }
     }
     if (clip == "Walk") return Gait(p, loop, 25.0f, 20.0f, 4.0f, 0.04f);
@@ -125,10 +139,14 @@ Mat4 ProceduralPose::LocalPose(std::string_view clip, std::string_view name, flo
         const float dir = clip == "ShootLeft" ? -1.0f : 1.0f; // legs reach out to that side
         const float s = std::sin(2.0f * kPi * loop);
         switch (p) {
-        case Part::LegL: return Side(dir * 18.0f * std::max(0.0f, s));
-        case Part::LegR: return Side(dir * 18.0f * std::max(0.0f, -s));
-        case Part::Body: return Lift(0.04f * std::abs(s)) * Side(-dir * 6.0f);
-        default: return Mat4(1.0f);
+        case Part::LegL:
+            return Side(dir * 18.0f * std::max(0.0f, s));
+        case Part::LegR:
+            return Side(dir * 18.0f * std::max(0.0f, -s));
+        case Part::Body:
+            return Lift(0.04f * std::abs(s)) * Side(-dir * 6.0f);
+        default:
+            return Mat4(1.0f);
         }
     }
     if (clip == "Attack1") {
@@ -136,10 +154,12 @@ Mat4 ProceduralPose::LocalPose(std::string_view clip, std::string_view name, flo
         switch (p) {
         case Part::ArmR:
             return Limb(Keys<4>(once, {{{0.0f, 0.0f}, {0.4f, 160.0f}, {0.6f, 10.0f}, {1.0f, 0.0f}}}));
-        case Part::ArmL: return Limb(Keys<3>(once, {{{0.0f, 0.0f}, {0.5f, 20.0f}, {1.0f, 0.0f}}}));
+        case Part::ArmL:
+            return Limb(Keys<3>(once, {{{0.0f, 0.0f}, {0.5f, 20.0f}, {1.0f, 0.0f}}}));
         case Part::Body:
             return Lean(Keys<4>(once, {{{0.0f, 0.0f}, {0.4f, -6.0f}, {0.6f, 14.0f}, {1.0f, 0.0f}}}));
-        default: return Mat4(1.0f);
+        default:
+            return Mat4(1.0f);
         }
     }
     if (clip == "Attack2") {
@@ -147,11 +167,15 @@ Mat4 ProceduralPose::LocalPose(std::string_view clip, std::string_view name, flo
         switch (p) {
         case Part::ArmL:
         case Part::ArmR:
-            return Limb(Keys<5>(once, {{{0.0f, 0.0f}, {0.45f, 170.0f}, {0.6f, 25.0f}, {0.8f, 25.0f}, {1.0f, 0.0f}}}));
+            return Limb(
+                Keys<5>(once, {{{0.0f, 0.0f}, {0.45f, 170.0f}, {0.6f, 25.0f}, {0.8f, 25.0f}, {1.0f, 0.0f}}}));
         case Part::Body:
-            return Lean(Keys<5>(once, {{{0.0f, 0.0f}, {0.45f, -10.0f}, {0.6f, 25.0f}, {0.8f, 25.0f}, {1.0f, 0.0f}}}));
-        case Part::Head: return Lean(Keys<3>(once, {{{0.0f, 0.0f}, {0.45f, -15.0f}, {1.0f, 0.0f}}}));
-        default: return Mat4(1.0f);
+            return Lean(
+                Keys<5>(once, {{{0.0f, 0.0f}, {0.45f, -10.0f}, {0.6f, 25.0f}, {0.8f, 25.0f}, {1.0f, 0.0f}}}));
+        case Part::Head:
+            return Lean(Keys<3>(once, {{{0.0f, 0.0f}, {0.45f, -15.0f}, {1.0f, 0.0f}}}));
+        default:
+            return Mat4(1.0f);
         }
     }
     if (clip == "Trample") {
@@ -160,30 +184,42 @@ Mat4 ProceduralPose::LocalPose(std::string_view clip, std::string_view name, flo
         switch (p) {
         case Part::LegR:
             return Limb(Keys<4>(once, {{{0.0f, 0.0f}, {0.45f, 60.0f}, {0.6f, 0.0f}, {1.0f, 0.0f}}}));
-        case Part::Body: return Lean(Keys<4>(once, {{{0.0f, 0.0f}, {0.45f, -8.0f}, {0.6f, 6.0f}, {1.0f, 0.0f}}}));
-        case Part::ArmL: return Side(-spread);
-        case Part::ArmR: return Side(spread);
-        default: return Mat4(1.0f);
+        case Part::Body:
+            return Lean(Keys<4>(once, {{{0.0f, 0.0f}, {0.45f, -8.0f}, {0.6f, 6.0f}, {1.0f, 0.0f}}}));
+        case Part::ArmL:
+            return Side(-spread);
+        case Part::ArmR:
+            return Side(spread);
+        default:
+            return Mat4(1.0f);
         }
     }
     if (clip == "Hit") {
         const float f = std::sin(kPi * once);
         switch (p) {
-        case Part::Body: return Lean(-14.0f * f);
-        case Part::Head: return Lean(-18.0f * f);
+        case Part::Body:
+            return Lean(-14.0f * f);
+        case Part::Head:
+            return Lean(-18.0f * f);
         case Part::ArmL:
-        case Part::ArmR: return Limb(-15.0f * f);
-        default: return Mat4(1.0f);
+        case Part::ArmR:
+            return Limb(-15.0f * f);
+        default:
+            return Mat4(1.0f);
         }
     }
     if (clip == "Die") {
         // The fall itself is FallDegrees; the limbs go slack while it lasts.
         const float f = Smooth(once);
         switch (p) {
-        case Part::ArmL: return Side(-35.0f * f) * Limb(30.0f * f);
-        case Part::ArmR: return Side(35.0f * f) * Limb(30.0f * f);
-        case Part::Head: return Lean(-20.0f * f);
-        default: return Mat4(1.0f);
+        case Part::ArmL:
+            return Side(-35.0f * f) * Limb(30.0f * f);
+        case Part::ArmR:
+            return Side(35.0f * f) * Limb(30.0f * f);
+        case Part::Head:
+            return Lean(-20.0f * f);
+        default:
+            return Mat4(1.0f);
         }
     }
     return Mat4(1.0f);

@@ -49,10 +49,10 @@ class World;
 
 /// What the last Render did (for the stats line and tests).
 struct RenderStats {
-    int cameras = 0;          ///< cameras drawn
-    int drawCalls = 0;        ///< GL draw calls of the scene (the UI pass not counted)
-    double seconds = 0.0;     ///< wall time spent in Render, the UI pass included
-    double uiSeconds = 0.0;   ///< wall time of the UI pass alone
+    int cameras = 0;        ///< cameras drawn
+    int drawCalls = 0;      ///< GL draw calls of the scene (the UI pass not counted)
+    double seconds = 0.0;   ///< wall time spent in Render, the UI pass included
+    double uiSeconds = 0.0; ///< wall time of the UI pass alone
 };
 
 class RenderSystem final : public FrameSystem {

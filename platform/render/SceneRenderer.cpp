@@ -61,24 +61,31 @@ bool SceneRenderer::Init(const std::filesystem::path& shaderDir, std::string& er
 }
 
 void SceneRenderer::Release() {
-    for (GlProgram* p : {&mesh_, &blob_, &image_, &sky_}) p->Release();
-    for (GpuMesh* m : {&box_, &sphere_, &capsule_, &plane_, &blobQuad_, &quad_}) m->Release();
+    for (GlProgram* p : {&mesh_, &blob_, &image_, &sky_})
+        p->Release();
+    for (GpuMesh* m : {&box_, &sphere_, &capsule_, &plane_, &blobQuad_, &quad_})
+        m->Release();
     if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
     skyVao_ = 0;
 }
 
 const GpuMesh* SceneRenderer::MeshFor(int kind, const std::string& asset) {
     switch (static_cast<MeshRef::Kind>(kind)) {
-    case MeshRef::Kind::Box: return &box_;
-    case MeshRef::Kind::Sphere: return &sphere_;
-    case MeshRef::Kind::Capsule: return &capsule_;
-    case MeshRef::Kind::Plane: return &plane_;
+    case MeshRef::Kind::Box:
+        return &box_;
+    case MeshRef::Kind::Sphere:
+        return &sphere_;
+    case MeshRef::Kind::Capsule:
+        return &capsule_;
+    case MeshRef::Kind::Plane:
+        return &plane_;
     case MeshRef::Kind::Asset:
         if (asset == "Blob") return &blobQuad_;
         if (warnedMeshes_.insert(asset).second)
             Log::Info("warning: no mesh named \"" + asset + "\"; its renderers are not drawn");
         return nullptr;
-    case MeshRef::Kind::None: break;
+    case MeshRef::Kind::None:
+        break;
     }
     return nullptr;
 }
@@ -97,8 +104,34 @@ void SceneRenderer::SetFrameUniforms(GlProgram& p, const Mat4& viewProj, const V
     glUniform1f(p.Uniform("uEmissive"), 0.0f);
 }
 
+namespace {
+
+/// Normals to world space: the inverse transpose, or, for an object flattened
+/// along an axis (a blob or a box scaled to 0 in y), its rotation with the lost
+/// axis rebuilt from the other two, so a flat object is still lit and finite.
+glm::mat3 NormalMatrix(const Mat4& model) {
+    const glm::mat3 m(model);
+    if (std::abs(glm::determinant(m)) > 1e-12f) return glm::transpose(glm::inverse(m));
+    glm::mat3 r(1.0f);
+    int lost = -1;
+    for (int i = 0; i < 3; ++i) {
+        const float len = glm::length(m[i]);
+        if (len > 1e-6f)
+            r[i] = m[i] / len;
+        else
+            lost = i;
+    }
+    if (lost >= 0) r[lost] = glm::normalize(glm::cross(r[(lost + 1) % 3], r[(lost + 2) % 3]));
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(r[c][k])) return glm::mat3(1.0f); // flattened to a line or a point
+    return r;
+}
+
+} // namespace
+
 void SceneRenderer::SetModel(GlProgram& p, const Mat4& model) {
-    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+    const glm::mat3 normal = NormalMatrix(model);
     glUniformMatrix4fv(p.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix3fv(p.Uniform("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normal));
     // A mirrored object (negative scale) turns its faces inside out.
@@ -110,8 +143,8 @@ int SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSolv
     if (!Ready() || width <= 0 || height <= 0) return 0;
     const Mat4 view = camera.WorldToCameraMatrix();
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    const Mat4 proj =
-        glm::perspectiveLH_NO(glm::radians(camera.FieldOfView()), aspect, camera.NearClip(), camera.FarClip());
+    const Mat4 proj = glm::perspectiveLH_NO(glm::radians(camera.FieldOfView()), aspect, camera.NearClip(),
+                                            camera.FarClip());
     const Mat4 viewProj = proj * view;
     const Vec3 eye = camera.Object().Position();
 
@@ -124,7 +157,6 @@ int SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSolv
         SceneItem item;
         item.mesh = mesh;
         item.model = poses.WorldMatrix(o);
-        if (std::abs(glm::determinant(glm::mat3(item.model))) < 1e-12f) continue; // flattened to nothing
         const ActorLook look = poses.LookOf(o);
         item.color = d.material->GetColor();
         item.color.a *= look.alpha;
@@ -164,7 +196,8 @@ int SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSolv
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     SetFrameUniforms(mesh_, viewProj, eye);
-    for (const SceneItem& item : opaque) drawMesh(mesh_, item);
+    for (const SceneItem& item : opaque)
+        drawMesh(mesh_, item);
 
     // 2. The sky, only where the depth buffer is still clear.
     if (first) {
@@ -196,7 +229,8 @@ int SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSolv
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-2.0f, -4.0f);
         SetFrameUniforms(blob_, viewProj, eye);
-        for (const SceneItem& item : blobs) drawMesh(blob_, item);
+        for (const SceneItem& item : blobs)
+            drawMesh(blob_, item);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -204,7 +238,8 @@ int SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSolv
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     SetFrameUniforms(mesh_, viewProj, eye);
-    for (const SceneItem& item : blended) drawMesh(mesh_, item);
+    for (const SceneItem& item : blended)
+        drawMesh(mesh_, item);
 
     // 5. Bullet trails: thin glowing streaks.
     glDisable(GL_CULL_FACE);
@@ -246,7 +281,8 @@ int SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSolv
         for (const WorldImageItem& w : images) {
             SetModel(image_, w.model);
             // A sprite is stretched over the quad; an empty or unknown one leaves a plain rectangle.
-            const SpriteTexture* sprite = w.image->sprite.empty() ? nullptr : SpriteLibrary::Get(w.image->sprite);
+            const SpriteTexture* sprite =
+                w.image->sprite.empty() ? nullptr : SpriteLibrary::Get(w.image->sprite);
             glBindTexture(GL_TEXTURE_2D, sprite ? sprite->texture : 0);
             glUniform1i(image_.Uniform("uUseTexture"), sprite ? 1 : 0);
             const Vec4 c = w.image->color;

@@ -62,7 +62,8 @@ std::vector<WorldImageItem> WorldImageList::Collect(const World& world, const Ca
     });
     std::vector<WorldImageItem> out;
     out.reserve(found.size());
-    for (const Sorted& s : found) out.push_back(s.item);
+    for (const Sorted& s : found)
+        out.push_back(s.item);
     return out;
 }
 

@@ -35,7 +35,8 @@ struct WorldImageItem {
 class WorldImageList {
 public:
     /// The world-space images `camera` draws, in drawing order.
-    static std::vector<WorldImageItem> Collect(const World& world, const Camera& camera, const PoseSolver& poses);
+    static std::vector<WorldImageItem> Collect(const World& world, const Camera& camera,
+                                               const PoseSolver& poses);
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorController.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -103,8 +106,8 @@ TEST_F(Render3DSceneTest, CameraCullsLayersOutsideItsMask) {
         std::uint32_t mask;
         bool five, zero;
     };
-    for (const Case c : {Case{0xffffffffu, true, true}, Case{~(1u << 5), false, true}, Case{1u << 5, true, false},
-                         Case{0u, false, false}}) {
+    for (const Case c : {Case{0xffffffffu, true, true}, Case{~(1u << 5), false, true},
+                         Case{1u << 5, true, false}, Case{0u, false, false}}) {
         camera.SetCullingMask(c.mask);
         Draw();
         const Rgb five = PixelAt(camera, {-1.5f, 0, -0.5f});
@@ -213,6 +216,40 @@ TEST_F(Render3DSceneTest, BlobShadowIsASoftDarkDisc) {
     EXPECT_LT(centre.r, halfway.r) << centre << " vs " << halfway;
     EXPECT_LT(halfway.r, outside.r) << halfway << " vs " << outside;
     EXPECT_EQ(log->Count("no mesh named"), 0);
+
+    // A shadow (or any mesh) flattened to nothing in y is still drawn.
+    shadow.SetLocalScale({3, 0, 3});
+    Draw();
+    EXPECT_LT(PixelAt(camera, {0, 0, 0}).r + 60, outside.r) << PixelAt(camera, {0, 0, 0});
+    MeshRenderer& flat = Box("FlatBox", {4, 0.01f, 0}, {2, 0, 2}, Color::Red());
+    Draw();
+    const Rgb flatBox = PixelAt(camera, {4, 0.01f, 0});
+    EXPECT_TRUE(flatBox.r > 120 && flatBox.g < 60) << "a box of no height shows its top: " << flatBox;
+    (void)flat;
+}
+
+// A missing or broken shader stops Init with one message naming the file; nothing is drawn.
+TEST_F(Render3DSceneTest, MissingOrBrokenShaderIsOneClearError) {
+    render->Shutdown();
+    testing_support::TempDir assets;
+    std::filesystem::create_directories(assets.Path() / "shaders");
+    Paths::SetAssetsDir(assets.Path());
+    std::string error;
+    EXPECT_FALSE(render->Init(error));
+    EXPECT_NE(error.find("cannot read shader"), std::string::npos) << error;
+    EXPECT_NE(error.find("mesh.vert"), std::string::npos) << error;
+
+    for (const char* name : {"mesh.vert", "mesh.frag", "blob.frag", "image.frag", "sky.vert", "sky.frag"})
+        std::filesystem::copy_file(std::filesystem::path(GIANTS_SOURCE_ASSETS) / "shaders" / name,
+                                   assets.Path() / "shaders" / name);
+    { std::ofstream(assets.Path() / "shaders" / "sky.frag") << "void main() { this is not glsl; }\n"; }
+    error.clear();
+    EXPECT_FALSE(render->Init(error));
+    EXPECT_NE(error.find("shader sky.frag does not compile"), std::string::npos) << error;
+    EXPECT_FALSE(render->Ready());
+    MakeCamera({0, 0, -5}, {0, 0, 0});
+    Step(); // draws nothing, does not crash
+    Paths::SetAssetsDir(GIANTS_SOURCE_ASSETS);
 }
 
 // A health bar (an image with no canvas above it) is a quad in the world, filled from the viewer's left.
@@ -240,7 +277,8 @@ TEST_F(Render3DSceneTest, WorldSpaceImageFillsFromTheViewersLeft) {
     EXPECT_TRUE(left.r > 200 && left.g < 80) << "the bar, later sibling, on top: " << left;
     EXPECT_TRUE(middleRight.r > 200 && middleRight.g > 200 && middleRight.b < 80)
         << "the lagging bar shows past it: " << middleRight;
-    EXPECT_FALSE(farRight.r > 200 && farRight.g > 200 && farRight.b < 80) << "past three quarters nothing: " << farRight;
+    EXPECT_FALSE(farRight.r > 200 && farRight.g > 200 && farRight.b < 80)
+        << "past three quarters nothing: " << farRight;
 
     // An unknown sprite leaves the plain colour, with the sprite library's one warning.
     front.sprite = "no_such_picture";

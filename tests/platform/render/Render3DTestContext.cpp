@@ -53,7 +53,8 @@ bool StartXvfb(std::string& reason) {
     close(fds[1]);
     std::string number;
     char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
     close(fds[0]);
     if (number.empty()) {
         waitpid(pid, nullptr, 0);
@@ -142,11 +143,12 @@ void SceneRenderTest::ReadBack() {
     if (!dump || !*dump) return;
     static int frame = 0;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string path = std::string(dump) + "/" + (info ? info->name() : "frame") + "-" +
-                             std::to_string(frame++) + ".ppm";
+    const std::string path =
+        std::string(dump) + "/" + (info ? info->name() : "frame") + "-" + std::to_string(frame++) + ".ppm";
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fprintf(f, "P6\n%d %d\n255\n", width, height);
-        for (size_t i = 0; i < pixels.size(); i += 4) std::fwrite(&pixels[i], 1, 3, f);
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            std::fwrite(&pixels[i], 1, 3, f);
         std::fclose(f);
     }
 }

@@ -69,13 +69,16 @@ TEST(ScenePrimitiveMeshTest, SizesAndOutwardFaces) {
             const MeshVertex& b = c.mesh.vertices[c.mesh.indices[i + 1]];
             const MeshVertex& d = c.mesh.vertices[c.mesh.indices[i + 2]];
             const Vec3 winding = glm::cross(b.position - a.position, d.position - a.position);
-            ASSERT_GT(glm::dot(winding, a.normal), 0.0f) << "triangle " << i / 3 << " winds against its normal";
+            ASSERT_GT(glm::dot(winding, a.normal), 0.0f)
+                << "triangle " << i / 3 << " winds against its normal";
             EXPECT_NEAR(glm::length(a.normal), 1.0f, 1e-4f);
             if (c.closed) {
                 // The capsule's inside is its axis segment; the others' is the origin.
                 const Vec3 centre = (a.position + b.position + d.position) / 3.0f;
-                const Vec3 inside(0.0f, std::clamp(centre.y, -0.5f, 0.5f) * (c.name[0] == 'C' ? 1.0f : 0.0f), 0.0f);
-                ASSERT_GT(glm::dot(a.normal, centre - inside), 0.0f) << "triangle " << i / 3 << " faces inwards";
+                const Vec3 inside(0.0f, std::clamp(centre.y, -0.5f, 0.5f) * (c.name[0] == 'C' ? 1.0f : 0.0f),
+                                  0.0f);
+                ASSERT_GT(glm::dot(a.normal, centre - inside), 0.0f)
+                    << "triangle " << i / 3 << " faces inwards";
             }
         }
     }
@@ -99,11 +102,12 @@ TEST(SceneProceduralPoseTest, RestPoseLoopsAndOneShots) {
     const Mat4 end = ProceduralPose::LocalPose("Attack1", "ArmR", 1.0f);
     EXPECT_TRUE(IsIdentity(glm::inverse(end) * ProceduralPose::LocalPose("Attack1", "ArmR", 3.7f)));
 
-    for (const char* clip : {"Idle", "Walk", "Run", "Attack1", "Attack2", "Trample", "Hit", "Die", "ShootIdle",
-                             "ShootRun", "ShootLeft", "ShootRight", "ShootBack"}) {
+    for (const char* clip : {"Idle", "Walk", "Run", "Attack1", "Attack2", "Trample", "Hit", "Die",
+                             "ShootIdle", "ShootRun", "ShootLeft", "ShootRight", "ShootBack"}) {
         const Mat4 m = ProceduralPose::LocalPose(clip, "ArmR", std::numeric_limits<float>::quiet_NaN());
         for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 4; ++r) ASSERT_TRUE(std::isfinite(m[c][r])) << clip;
+            for (int r = 0; r < 4; ++r)
+                ASSERT_TRUE(std::isfinite(m[c][r])) << clip;
     }
 }
 
@@ -111,7 +115,9 @@ TEST(SceneProceduralPoseTest, RestPoseLoopsAndOneShots) {
 // arm (0, -1, 0 below the shoulder) and the foot of a leg.
 TEST(SceneProceduralPoseTest, ClipsMoveTheRightLimbs) {
     const Vec4 hand(0, -1, 0, 1);
-    auto at = [&](const char* clip, const char* part, float t) { return Vec3(ProceduralPose::LocalPose(clip, part, t) * hand); };
+    auto at = [&](const char* clip, const char* part, float t) {
+        return Vec3(ProceduralPose::LocalPose(clip, part, t) * hand);
+    };
     // Heavy blow: both hands overhead at the wind-up, then down in front.
     EXPECT_GT(at("Attack2", "ArmL", 0.45f).y, 0.9f);
     EXPECT_GT(at("Attack2", "ArmR", 0.45f).y, 0.9f);
