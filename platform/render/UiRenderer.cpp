@@ -1,6 +1,9 @@
 #include "platform/render/UiRenderer.h"
 
+#include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
+#include "platform/input/InputSystem.h"
+#include "platform/ui/Button.h"
 #include "platform/render/FontAtlas.h"
 #include "platform/render/SpriteLibrary.h"
 #include "platform/ui/UISystem.h"
@@ -19,6 +22,7 @@ namespace platform {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+constexpr float kPressedTint = 0.75f; // a pressed button's picture, times its colour
 
 ImU32 ToColor(const Vec4& c, float alpha) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(std::clamp(c.x, 0.0f, 1.0f), std::clamp(c.y, 0.0f, 1.0f),
@@ -399,7 +403,20 @@ void UiRenderer::Shutdown() {
 
 void UiRenderer::Draw(World& world, int pixelWidth, int pixelHeight) {
     std::vector<UIDrawItem> items;
-    if (UISystem* ui = world.GetSystem<UISystem>()) items = ui->DrawList();
+    UISystem* ui = world.GetSystem<UISystem>();
+    if (ui) items = ui->DrawList();
+    // The button under a held pointer is drawn darker: the feedback of a press.
+    const InputSystem* input = world.GetSystem<InputSystem>();
+    if (ui && input && input->PointerHeld()) {
+        const Component* target = ui->HitTest(input->PointerPosition());
+        if (target && dynamic_cast<const Button*>(target)) {
+            const ObjectId pressed = target->Object().Id();
+            for (UIDrawItem& it : items)
+                if (it.kind == UIDrawItem::Kind::Image && it.object == pressed)
+                    it.color = Vec4(it.color.x * kPressedTint, it.color.y * kPressedTint, it.color.z * kPressedTint,
+                                    it.color.w);
+        }
+    }
     DrawItems(items, pixelWidth, pixelHeight);
 }
 

@@ -14,6 +14,8 @@
 //   - texts: UTF-8 in the font size and colour, wrapped at the rectangle's
 //     width (at spaces, or between Chinese characters), aligned left, centre
 //     or right, centred vertically; light texts get a dark outline;
+//   - a Button's own image is drawn darker while the pointer is held over it
+//     (the press feedback; the UI system's hit test decides what is under it);
 //   - last, when SetPaused(true): a dimmed screen with a "Paused" plate.
 //
 // Lifecycle (GL context current for every call but the constructor):

@@ -169,6 +169,24 @@ TEST_F(UiRenderTest, ButtonAndTextAreDrawnWhereTheLayoutPutsThem) {
     EXPECT_GT(white.x1 - white.x0, 100) << "LEVEL 1 at 60 px is wider than this";
 }
 
+// A held press over a button darkens its picture; letting go gives the colour back.
+TEST_F(UiRenderTest, APressedButtonIsDrawnDarker) {
+    SceneObject& start = Element("Start", nullptr, {0, 0}, {500, 180});
+    start.AddComponent<Image>().color = {0.2f, 0.9f, 0.3f, 1};
+    start.AddComponent<Button>();
+    const Vec2 centre = start.GetComponent<RectTransform>()->ScreenRect().Center();
+    Draw();
+    const Rgb idle = PixelAt(centre);
+    input->Queue(InputEvent::Down(centre));
+    Draw();
+    const Rgb pressed = PixelAt(centre);
+    EXPECT_LT(pressed.g, idle.g - 30) << idle << " -> " << pressed;
+    input->Queue(InputEvent::Up(centre));
+    Draw();
+    Draw();
+    EXPECT_EQ(PixelAt(centre), idle);
+}
+
 // Left, centre and right alignment put the same word against the left edge,
 // the middle and the right edge of the same rectangle.
 TEST_F(UiRenderTest, TextAlignment) {
