@@ -187,8 +187,7 @@ void RenderSystem::Render(World& world) {
     glClear(cameras.empty() ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
     for (size_t i = 0; i < cameras.size(); ++i) {
         if (i > 0) glClear(GL_DEPTH_BUFFER_BIT); // a later camera draws over the earlier ones
-        stats.drawCalls +=
-            impl_->scene.Draw(world, *cameras[i], impl_->poses, impl_->trails, width, height, i == 0);
+        impl_->scene.Draw(world, *cameras[i], impl_->poses, impl_->trails, width, height, i == 0, stats);
         ++stats.cameras;
     }
 

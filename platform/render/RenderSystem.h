@@ -51,6 +51,7 @@ class World;
 struct RenderStats {
     int cameras = 0;        ///< cameras drawn
     int drawCalls = 0;      ///< GL draw calls of the scene (the UI pass not counted)
+    int culled = 0;         ///< renderers left out because they lay outside a camera's view
     double seconds = 0.0;   ///< wall time spent in Render, the UI pass included
     double uiSeconds = 0.0; ///< wall time of the UI pass alone
 };

@@ -7,6 +7,7 @@
 #include "platform/render/DrawList.h"
 #include "platform/render/PoseSolver.h"
 #include "platform/render/ProceduralPose.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SpriteLibrary.h"
 #include "platform/render/TrailTracker.h"
@@ -16,6 +17,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/gtc/type_ptr.hpp>
 #include <vector>
@@ -33,6 +35,44 @@ struct SceneItem {
     float depth = 0.0f;
     bool flash = false;
 };
+
+/// The six planes of a view (x, y, z: normal pointing inwards; w: offset).
+using Frustum = std::array<Vec4, 6>;
+
+Frustum FrustumOf(const Mat4& viewProj) {
+    const Mat4 m = glm::transpose(viewProj); // rows of viewProj as columns
+    Frustum f = {m[3] + m[0], m[3] - m[0], m[3] + m[1], m[3] - m[1], m[3] + m[2], m[3] - m[2]};
+    for (Vec4& p : f)
+        p /= glm::length(Vec3(p));
+    return f;
+}
+
+/// The radius round a built-in mesh's origin that holds all of it, in its own units.
+float BoundingRadius(int kind) {
+    switch (static_cast<MeshRef::Kind>(kind)) {
+    case MeshRef::Kind::Box:
+        return 0.867f; // half the unit cube's diagonal
+    case MeshRef::Kind::Sphere:
+        return 0.5f;
+    case MeshRef::Kind::Capsule:
+        return 1.0f; // 2 tall
+    case MeshRef::Kind::Plane:
+        return 7.08f; // 10 x 10
+    default:
+        return 0.71f; // the unit squares (blob)
+    }
+}
+
+/// False when the mesh's bounding sphere lies wholly outside one of the planes.
+bool InView(const Frustum& f, const Mat4& model, float radius) {
+    const Vec3 centre(model[3]);
+    const float scale =
+        std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+    const float r = radius * scale;
+    for (const Vec4& p : f)
+        if (glm::dot(Vec3(p), centre) + p.w < -r) return false;
+    return true;
+}
 
 /// The blob shadow keeps a little of its material's hue and most of its alpha.
 Color BlobColor(const Color& c) {
@@ -138,15 +178,16 @@ void SceneRenderer::SetModel(GlProgram& p, const Mat4& model) {
     glFrontFace(glm::determinant(glm::mat3(model)) < 0.0f ? GL_CCW : GL_CW);
 }
 
-int SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSolver& poses,
-                        const TrailTracker& trails, int width, int height, bool first) {
-    if (!Ready() || width <= 0 || height <= 0) return 0;
+void SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSolver& poses,
+                         const TrailTracker& trails, int width, int height, bool first, RenderStats& stats) {
+    if (!Ready() || width <= 0 || height <= 0) return;
     const Mat4 view = camera.WorldToCameraMatrix();
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     const Mat4 proj = glm::perspectiveLH_NO(glm::radians(camera.FieldOfView()), aspect, camera.NearClip(),
                                             camera.FarClip());
     const Mat4 viewProj = proj * view;
     const Vec3 eye = camera.Object().Position();
+    const Frustum frustum = FrustumOf(viewProj);
 
     // Sort the camera's renderers into the passes, with posed matrices and character looks.
     std::vector<SceneItem> opaque, blobs, blended;
@@ -157,6 +198,10 @@ int SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSolv
         SceneItem item;
         item.mesh = mesh;
         item.model = poses.WorldMatrix(o);
+        if (!InView(frustum, item.model, BoundingRadius(static_cast<int>(d.mesh->kind)))) {
+            ++stats.culled;
+            continue;
+        }
         const ActorLook look = poses.LookOf(o);
         item.color = d.material->GetColor();
         item.color.a *= look.alpha;
@@ -300,7 +345,7 @@ int SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSolv
     glDepthFunc(GL_LESS);
     glFrontFace(GL_CCW);
     glBindVertexArray(0);
-    return calls;
+    stats.drawCalls += calls;
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 // plane, its diameter the object's x / z scale); blended meshes far to near;
 // bullet trails; world-space images (WorldImageList.h). Every mesh is lit by
 // one sun and a sky / ground ambient, flat-shaded, and fogged with distance.
+// Renderers whose mesh lies wholly outside the camera's view are left out.
 // A character's renderers take its look (PoseSolver.h): a hit giant flashes,
 // a dead giant fades (a fading mesh moves to the blended pass). A named mesh
 // other than "Blob" is not drawn and logs one warning line per name.
@@ -27,6 +28,7 @@ namespace platform {
 
 class Camera;
 class PoseSolver;
+struct RenderStats;
 class TrailTracker;
 class World;
 
@@ -57,9 +59,10 @@ public:
     bool Ready() const { return mesh_.Ready(); }
 
     /// Draws `camera`'s view of `world` into a target of `width` x `height` pixels.
-    /// `first`: the first camera of the frame (it draws the sky). Returns the draw calls made.
-    int Draw(const World& world, const Camera& camera, const PoseSolver& poses, const TrailTracker& trails,
-             int width, int height, bool first);
+    /// `first`: the first camera of the frame (it draws the sky). Adds its draw
+    /// calls and the renderers it left out (outside the view) to `stats`.
+    void Draw(const World& world, const Camera& camera, const PoseSolver& poses, const TrailTracker& trails,
+              int width, int height, bool first, RenderStats& stats);
 
     const SceneLighting& Lighting() const { return lighting_; }
 

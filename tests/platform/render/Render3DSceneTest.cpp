@@ -338,6 +338,32 @@ TEST_F(Render3DSceneTest, UiPassRunsAfterTheSceneWithTheTargetSize) {
     EXPECT_EQ(calls, 2);
 }
 
+// Meshes wholly outside the view are left out before drawing; one that reaches into
+// the view from outside (a big ground plane, a box beside the edge) is drawn.
+TEST_F(Render3DSceneTest, MeshesOutsideTheViewAreLeftOut) {
+    Camera& camera = MakeCamera({0, 0, -10}, {0, 0, 0});
+    Box("Ahead", {0, 0, 0}, {1, 1, 1}, Color::Red());
+    Box("Behind", {0, 0, -20}, {1, 1, 1}, Color::Red());
+    Box("FarLeft", {-60, 0, 0}, {1, 1, 1}, Color::Red());
+    Box("BeyondFar", {0, 0, 2000}, {1, 1, 1}, Color::Red());
+    Draw();
+    EXPECT_EQ(render->LastStats().culled, 3);
+    const int calls = render->LastStats().drawCalls;
+
+    // Its centre is out of view but its side reaches in.
+    const float edge = 10.0f * std::tan(glm::radians(camera.FieldOfView() * 0.5f)) * camera.Aspect();
+    Box("Wide", {-edge - 2.0f, 0, 0}, {6, 1, 1}, Color::Green());
+    SceneObject& ground = world->CreateObject("Ground");
+    ground.SetPosition({0, -3, 60});
+    ground.SetLocalScale({10, 1, 10});
+    ground.AddComponent<MeshRenderer>().SetMesh(MeshRef::Plane());
+    Draw();
+    EXPECT_EQ(render->LastStats().culled, 3);
+    EXPECT_EQ(render->LastStats().drawCalls, calls + 2);
+    const Rgb side = Pixel(1, kHeight / 2);
+    EXPECT_TRUE(side.g > 120 && side.r < 60) << side;
+}
+
 // A mesh name nobody knows is skipped with one warning line, however often it is drawn.
 TEST_F(Render3DSceneTest, UnknownNamedMeshWarnsOnce) {
     MakeCamera({0, 0, -5}, {0, 0, 0});
