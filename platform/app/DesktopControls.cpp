@@ -80,9 +80,13 @@ void DesktopControls::BeforeFrame(InputSystem& input) {
         if (!mouseHeld_) ReleaseStick(input);
         return;
     }
+    UISystem* ui = world_.GetSystem<UISystem>();
+    Joystick* stick = ui ? ui->FindJoystick() : nullptr;
+    if (stickActive_ && !stick) {
+        ReleaseStick(input); // the joystick went away under the keys (a screen change)
+        return;
+    }
     if (!stickActive_) {
-        UISystem* ui = world_.GetSystem<UISystem>();
-        Joystick* stick = ui ? ui->FindJoystick() : nullptr;
         RectTransform* zone = stick ? stick->Object().GetComponent<RectTransform>() : nullptr;
         Canvas* canvas = zone ? zone->GetCanvas() : nullptr;
         if (!zone || !canvas) return;

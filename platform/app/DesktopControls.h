@@ -9,7 +9,9 @@
 //     while any of them is held, a primary-pointer press is made at the centre
 //     of the visible joystick's zone and dragged by the keys' direction (unit
 //     length, diagonals included) times the joystick's radius; when the last
-//     key comes up the pointer is released. The keys still reach the game.
+//     key comes up the pointer is released; when the joystick is hidden under
+//     the keys, too (and pressed again once it shows, if they are still held).
+//     The keys still reach the game.
 //   - The mouse wins over the keys: a mouse press while the keys hold the
 //     stick releases the stick first; while the mouse is held the keys wait,
 //     and take the stick again once it is up if they are still held.

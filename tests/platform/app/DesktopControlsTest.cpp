@@ -156,6 +156,21 @@ TEST_F(DesktopControlsTest, NoJoystickNoPress) {
     EXPECT_FALSE(controls.StickActive());
 }
 
+// The joystick hidden under held keys (the level ends) lets the pointer go; it is pressed again when it shows.
+TEST_F(DesktopControlsTest, AHiddenJoystickLetsThePointerGo) {
+    Key(Key::S, true);
+    Frame();
+    ASSERT_TRUE(stick->IsPressed());
+    stick->Object().SetActive(false);
+    Frame();
+    EXPECT_FALSE(controls.StickActive());
+    EXPECT_FALSE(input.PointerHeld());
+    stick->Object().SetActive(true);
+    Frame();
+    EXPECT_TRUE(stick->IsPressed());
+    EXPECT_NEAR(stick->Vertical(), -1.0f, 0.02f);
+}
+
 // Escape pauses (time scale 0, the hook told) and resumes to the time scale before.
 TEST_F(DesktopControlsTest, EscapePausesAndResumes) {
     std::vector<bool> hook;
