@@ -61,7 +61,7 @@ PrimitiveMesh PrimitiveMesh::Box() {
                 corner[i][u] = us[i];
                 corner[i][v] = vs[i];
             }
-            m.AddQuad(corner[0], corner[1], corner[2], corner[3], n, 3);
+            m.AddQuad(corner[0], corner[1], corner[2], corner[3], n, 2);
         }
     }
     return m;

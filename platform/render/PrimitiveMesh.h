@@ -35,9 +35,9 @@ public:
     /// A unit cube centred on the origin.
     static PrimitiveMesh Box();
     /// A sphere of diameter 1 (low-poly: `segments` around, `rings` from pole to pole).
-    static PrimitiveMesh Sphere(int segments = 14, int rings = 8);
+    static PrimitiveMesh Sphere(int segments = 12, int rings = 6);
     /// A capsule 1 wide and 2 tall along Y: a cylinder of height 1 with two half spheres.
-    static PrimitiveMesh Capsule(int segments = 14, int rings = 6);
+    static PrimitiveMesh Capsule(int segments = 12, int rings = 3);
     /// A 10 x 10 square in XZ facing up.
     static PrimitiveMesh Plane();
     /// A 1 x 1 square in XZ facing up, uv 0..1 (the blob shadow).
