@@ -21,7 +21,8 @@ struct RenderSystem::Impl {
     RenderStats stats;
     int targetWidth = 0; // 0: the window at the Screen size
     int targetHeight = 0;
-    bool ready = false;
+    bool ready = false;   // the scene can be drawn
+    bool context = false; // a GL context was current at Init (the UI can be drawn even if the scene cannot)
     SceneRenderer scene;
     PoseSolver poses;
     TrailTracker trails;
@@ -76,12 +77,12 @@ RenderSystem& RenderSystem::Install(World& world) {
 
 bool RenderSystem::Init(std::string& error) {
     if (impl_->ready) return true;
-    // Without a current context epoxy has nothing to ask; it would abort on the first call.
     // Without a current context GL answers no version string at all.
     if (!glGetString(GL_VERSION)) {
         error = "no OpenGL context is current";
         return false;
     }
+    impl_->context = true;
     if (epoxy_gl_version() < 33) {
         error = "OpenGL 3.3 is needed (the context offers " + std::to_string(epoxy_gl_version() / 10) + "." +
                 std::to_string(epoxy_gl_version() % 10) + ")";
@@ -97,11 +98,12 @@ bool RenderSystem::Ready() const {
 }
 
 void RenderSystem::Shutdown() {
-    if (!impl_->ready) return;
+    if (!impl_->context) return;
     impl_->scene.Release();
     impl_->ReleaseTarget();
     impl_->trails.Clear();
     impl_->ready = false;
+    impl_->context = false;
 }
 
 void RenderSystem::SetUiPass(UiPass pass) {
@@ -124,7 +126,7 @@ int RenderSystem::TargetHeight() const {
 bool RenderSystem::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const {
     rgba.clear();
     width = height = 0;
-    if (!impl_->ready) return false;
+    if (!impl_->context) return false;
     const int w = TargetWidth(), h = TargetHeight();
     if (impl_->targetWidth > 0) {
         if (!impl_->fbo) return false; // nothing was drawn offscreen yet
@@ -149,7 +151,7 @@ bool RenderSystem::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& 
 }
 
 std::string RenderSystem::RendererName() const {
-    if (!impl_->ready) return "?";
+    if (!impl_->context) return "?";
     const GLubyte* r = glGetString(GL_RENDERER);
     const GLubyte* v = glGetString(GL_VERSION);
     return std::string(r ? reinterpret_cast<const char*>(r) : "?") + " (" +
@@ -161,7 +163,7 @@ const RenderStats& RenderSystem::LastStats() const {
 }
 
 void RenderSystem::Render(World& world) {
-    if (!impl_->ready) return;
+    if (!impl_->context) return;
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     RenderStats stats;
@@ -170,11 +172,13 @@ void RenderSystem::Render(World& world) {
         impl_->stats = stats;
         return;
     }
-    impl_->poses.Build(world);
-    impl_->trails.Update(world);
     std::vector<Camera*> cameras;
-    for (Camera* c : world.FindObjectsOfType<Camera>())
-        if (c->IsActiveAndEnabled()) cameras.push_back(c);
+    if (impl_->ready) {
+        impl_->poses.Build(world);
+        impl_->trails.Update(world);
+        for (Camera* c : world.FindObjectsOfType<Camera>())
+            if (c->IsActiveAndEnabled()) cameras.push_back(c);
+    }
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
 
@@ -183,7 +187,9 @@ void RenderSystem::Render(World& world) {
     const SceneLighting& l = impl_->scene.Lighting();
     glViewport(0, 0, width, height);
     glDepthMask(GL_TRUE);
-    glClearColor(l.horizonColor.r, l.horizonColor.g, l.horizonColor.b, 1.0f);
+    // Without the scene's shaders the UI is drawn over a plain dark target.
+    const Vec3 clear = impl_->ready ? l.horizonColor : Vec3(0.08f, 0.09f, 0.11f);
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glClear(cameras.empty() ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
     for (size_t i = 0; i < cameras.size(); ++i) {
         if (i > 0) glClear(GL_DEPTH_BUFFER_BIT); // a later camera draws over the earlier ones

@@ -8,8 +8,10 @@
 //     the window's whole life. The render system never calls SDL.
 //   - With that context current, the app installs the system (Install) and
 //     calls Init, which reads the shaders from ASSETS/shaders and builds the
-//     GPU meshes once. Init failing (no context, a missing or broken shader)
-//     gives one error text and leaves the system drawing nothing.
+//     GPU meshes once. Init failing gives one error text: without a context
+//     the system draws nothing at all; with one (a missing or broken shader)
+//     it still clears the target and runs the UI pass, and reads pixels, but
+//     draws no scene.
 //   - Before the window (and so the context) goes away the app calls
 //     Shutdown, which frees every GL object; the destructor never calls GL.
 //   - OpenGL is called from platform/render only. A world without a
@@ -72,7 +74,7 @@ public:
     /// Builds the shaders and GPU meshes; needs the window's context current.
     /// False with `error` set (and the system drawing nothing) on failure. A second call is a no-op.
     [[nodiscard]] bool Init(std::string& error);
-    /// True once Init succeeded and until Shutdown.
+    /// True once Init succeeded and until Shutdown: the scene is drawn.
     bool Ready() const;
     /// Frees every GL object (context still current); Render draws nothing afterwards.
     void Shutdown();
@@ -88,9 +90,9 @@ public:
     int TargetHeight() const;
 
     /// The pixels of the target as the last Render left them: RGBA8, top row
-    /// first (image order), width x height. False when not ready.
+    /// first (image order), width x height. False without a context (no Init, or after Shutdown).
     [[nodiscard]] bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
-    /// The GL renderer and version strings ("llvmpipe (...) (4.5 ...)"); "?" when not ready.
+    /// The GL renderer and version strings ("llvmpipe (...) (4.5 ...)"); "?" without a context.
     std::string RendererName() const;
 
     /// Figures of the last Render.

@@ -247,8 +247,15 @@ TEST_F(Render3DSceneTest, MissingOrBrokenShaderIsOneClearError) {
     EXPECT_FALSE(render->Init(error));
     EXPECT_NE(error.find("shader sky.frag does not compile"), std::string::npos) << error;
     EXPECT_FALSE(render->Ready());
+    // No scene, but the UI is still drawn, over a plain dark target.
+    int uiCalls = 0;
+    render->SetUiPass([&](World&, int, int) { ++uiCalls; });
     MakeCamera({0, 0, -5}, {0, 0, 0});
-    Step(); // draws nothing, does not crash
+    Box("Ahead", {0, 0, 0}, {1, 1, 1}, Color::Red());
+    Draw();
+    EXPECT_EQ(uiCalls, 1);
+    const Rgb centre = Pixel(kWidth / 2, kHeight / 2);
+    EXPECT_TRUE(centre.r < 40 && centre.g < 40 && centre.b < 40) << centre;
     Paths::SetAssetsDir(GIANTS_SOURCE_ASSETS);
 }
 
