@@ -9,7 +9,11 @@
 namespace platform {
 namespace {
 
-constexpr const char* kPrelude = "#version 330 core\n";
+const char* Prelude(GlProgram::Dialect dialect) {
+    return dialect == GlProgram::Dialect::Es300
+               ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+               : "#version 330 core\n";
+}
 
 bool ReadText(const std::filesystem::path& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -21,9 +25,10 @@ bool ReadText(const std::filesystem::path& path, std::string& text) {
 }
 
 /// Compiles one stage; 0 with `error` set on failure.
-GLuint Compile(GLenum stage, const std::string& body, const std::string& file, std::string& error) {
+GLuint Compile(GLenum stage, const std::string& body, const std::string& file, GlProgram::Dialect dialect,
+               std::string& error) {
     const GLuint shader = glCreateShader(stage);
-    const std::string source = std::string(kPrelude) + body;
+    const std::string source = std::string(Prelude(dialect)) + body;
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
@@ -44,7 +49,7 @@ GLuint Compile(GLenum stage, const std::string& body, const std::string& file, s
 } // namespace
 
 bool GlProgram::Build(const std::filesystem::path& dir, const std::string& vertexFile,
-                      const std::string& fragmentFile, std::string& error) {
+                      const std::string& fragmentFile, std::string& error, Dialect dialect) {
     Release();
     std::string vs, fs;
     if (!ReadText(dir / vertexFile, vs)) {
@@ -55,9 +60,9 @@ bool GlProgram::Build(const std::filesystem::path& dir, const std::string& verte
         error = "cannot read shader " + (dir / fragmentFile).string();
         return false;
     }
-    const GLuint v = Compile(GL_VERTEX_SHADER, vs, vertexFile, error);
+    const GLuint v = Compile(GL_VERTEX_SHADER, vs, vertexFile, dialect, error);
     if (!v) return false;
-    const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, fragmentFile, error);
+    const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, fragmentFile, dialect, error);
     if (!f) {
         glDeleteShader(v);
         return false;

@@ -14,6 +14,10 @@ namespace platform {
 
 class GlProgram {
 public:
+    /// Which GLSL the version line asks for: desktop GL 3.3 core, or OpenGL ES 3.0
+    /// (with default precisions, which ES fragment shaders need).
+    enum class Dialect { Desktop330, Es300 };
+
     GlProgram() = default;
     GlProgram(const GlProgram&) = delete;
     GlProgram& operator=(const GlProgram&) = delete;
@@ -21,7 +25,8 @@ public:
     /// Reads `dir`/`vertexFile` and `dir`/`fragmentFile`, compiles and links them.
     /// False with `error` naming the file and the compiler's message.
     [[nodiscard]] bool Build(const std::filesystem::path& dir, const std::string& vertexFile,
-                             const std::string& fragmentFile, std::string& error);
+                             const std::string& fragmentFile, std::string& error,
+                             Dialect dialect = Dialect::Desktop330);
     /// Makes this program current.
     void Use() const;
     /// The location of a uniform (-1 when the program has none of that name; GL ignores -1).

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <ostream>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -45,6 +46,9 @@ bool StartXvfb(std::string& reason) {
     }
     if (pid == 0) {
         close(fds[0]);
+        // Xvfb reports every display number it finds taken on its way to a free one.
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) dup2(devnull, STDERR_FILENO);
         const std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                static_cast<char*>(nullptr));
@@ -118,6 +122,29 @@ bool EnsureGlContext(std::string& reason) {
         return false;
     }
     return true;
+}
+
+bool WithEsContext(const std::function<void()>& body, std::string& reason) {
+    if (!EnsureGlContext(reason)) return false;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_Window* window = SDL_CreateWindow("es test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    // Later windows get the desktop context's attributes again.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    bool ok = false;
+    if (context) {
+        body();
+        ok = true;
+        SDL_GL_DeleteContext(context);
+    } else {
+        reason = std::string("OpenGL ES 3.0 context: ") + SDL_GetError();
+    }
+    if (window) SDL_DestroyWindow(window);
+    SDL_GL_MakeCurrent(gContext.window, gContext.context);
+    return ok;
 }
 
 void SceneRenderTest::SetUp() {

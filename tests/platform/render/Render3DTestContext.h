@@ -16,6 +16,7 @@
 #include "tests/support/TestWorld.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c);
 
 /// The process's GL context; false with the reason when none can be made.
 bool EnsureGlContext(std::string& reason);
+/// Runs `body` with an OpenGL ES 3.0 context current (a hidden window of its
+/// own), then makes the process's context current again. False with the reason
+/// when no ES context can be made.
+bool WithEsContext(const std::function<void()>& body, std::string& reason);
 
 class SceneRenderTest : public WorldTest {
 protected:
