@@ -1,5 +1,6 @@
 #include "platform/render/RenderSystem.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/World.h"
 #include "platform/render/Camera.h"
@@ -29,6 +30,7 @@ struct RenderSystem::Impl {
     // The offscreen target and the size it was made at.
     GLuint fbo = 0, color = 0, depth = 0;
     int fboWidth = 0, fboHeight = 0;
+    int refusedWidth = 0, refusedHeight = 0; // the size last refused (its error is logged once)
 
     void ReleaseTarget() {
         if (depth) glDeleteRenderbuffers(1, &depth);
@@ -45,6 +47,18 @@ struct RenderSystem::Impl {
         }
         if (!fbo || fboWidth != width || fboHeight != height) {
             ReleaseTarget();
+            GLint maxSize = 0;
+            glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+            if (width > maxSize || height > maxSize) {
+                if (refusedWidth != width || refusedHeight != height)
+                    Log::Error("renderer: an offscreen target of " + std::to_string(width) + "x" +
+                               std::to_string(height) + " exceeds the GPU's limit of " +
+                               std::to_string(maxSize) + " pixels a side; nothing is drawn");
+                refusedWidth = width;
+                refusedHeight = height;
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                return false;
+            }
             glGenFramebuffers(1, &fbo);
             glGenRenderbuffers(1, &color);
             glGenRenderbuffers(1, &depth);
@@ -58,6 +72,11 @@ struct RenderSystem::Impl {
             fboWidth = width;
             fboHeight = height;
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                if (refusedWidth != width || refusedHeight != height)
+                    Log::Error("renderer: no offscreen target of " + std::to_string(width) + "x" +
+                               std::to_string(height) + " could be made; nothing is drawn");
+                refusedWidth = width;
+                refusedHeight = height;
                 ReleaseTarget();
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
                 return false;
@@ -129,7 +148,9 @@ bool RenderSystem::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& 
     if (!impl_->context) return false;
     const int w = TargetWidth(), h = TargetHeight();
     if (impl_->targetWidth > 0) {
-        if (!impl_->fbo) return false; // nothing was drawn offscreen yet
+        // What was drawn offscreen last, at the size it was drawn (a new size takes effect at the next
+        // Render).
+        if (!impl_->fbo || impl_->fboWidth != w || impl_->fboHeight != h) return false;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
     } else {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -83,14 +83,16 @@ public:
     void SetUiPass(UiPass pass);
 
     /// Draws into an offscreen target of this size (screenshots, benchmarks);
-    /// 0 x 0 goes back to the window's framebuffer at the Screen size.
+    /// 0 x 0 goes back to the window's framebuffer at the Screen size. A size
+    /// the GPU cannot hold draws nothing, with one error line per size.
     void SetTargetSize(int width, int height);
     /// The size in pixels the next Render draws at.
     int TargetWidth() const;
     int TargetHeight() const;
 
     /// The pixels of the target as the last Render left them: RGBA8, top row
-    /// first (image order), width x height. False without a context (no Init, or after Shutdown).
+    /// first (image order), width x height. False without a context (no Init, or
+    /// after Shutdown), and for an offscreen size that was not drawn yet.
     [[nodiscard]] bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
     /// The GL renderer and version strings ("llvmpipe (...) (4.5 ...)"); "?" without a context.
     std::string RendererName() const;

@@ -381,6 +381,29 @@ TEST_F(Render3DSceneTest, UnknownNamedMeshWarnsOnce) {
     EXPECT_EQ(log->Count("no mesh named \"Teapot\""), 1);
 }
 
+// An offscreen size beyond what the GPU holds draws nothing, says so once, and a
+// usable size afterwards draws again.
+TEST_F(Render3DSceneTest, OversizedTargetIsOneErrorAndNothingDrawn) {
+    int uiCalls = 0;
+    render->SetUiPass([&](World&, int, int) { ++uiCalls; });
+    render->SetTargetSize(1 << 20, 16);
+    Step(3);
+    EXPECT_EQ(log->Count("exceeds the GPU's limit"), 1);
+    EXPECT_EQ(uiCalls, 0);
+    std::vector<std::uint8_t> out;
+    int w = 0, h = 0;
+    EXPECT_FALSE(render->ReadPixels(out, w, h));
+    render->SetTargetSize(kWidth, kHeight);
+    Draw();
+    EXPECT_EQ(uiCalls, 1);
+    EXPECT_EQ(width, kWidth);
+    // A new size is read back only once it was drawn.
+    render->SetTargetSize(kWidth / 2, kHeight / 2);
+    EXPECT_FALSE(render->ReadPixels(out, w, h));
+    Draw();
+    EXPECT_EQ(width, kWidth / 2);
+}
+
 // After Shutdown nothing is drawn or read, and a second Init works again.
 TEST_F(Render3DSceneTest, ShutdownStopsDrawingAndInitRestarts) {
     MakeCamera({0, 0, -5}, {0, 0, 0});
