@@ -63,9 +63,14 @@ void PoseSolver::Build(const World& world) {
         Mat4 fallWorld(1.0f);
         if (fall != 0.0f) {
             const Mat4 rootWorld = root.LocalToWorldMatrix();
+            const Mat4 toRoot = glm::inverse(rootWorld);
+            // Turned about the feet, the body would lie half in the ground: it rises as it
+            // falls by a share of its hip height (its thickness is not known, this is near).
+            const float hips = found[0] ? (toRoot * Vec4(found[0]->Position(), 1.0f)).y : 0.0f;
+            const float lift = 0.18f * hips * fall / 90.0f;
             // Backwards: the top of the character moves towards its -Z.
-            fallWorld = rootWorld * glm::rotate(Mat4(1.0f), glm::radians(-fall), Vec3(1, 0, 0)) *
-                        glm::inverse(rootWorld);
+            fallWorld = rootWorld * glm::translate(Mat4(1.0f), Vec3(0, lift, 0)) *
+                        glm::rotate(Mat4(1.0f), glm::radians(-fall), Vec3(1, 0, 0)) * toRoot;
         }
         for (size_t i = 0; i < found.size(); ++i) {
             if (!found[i]) continue;

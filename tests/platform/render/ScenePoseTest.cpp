@@ -207,11 +207,15 @@ TEST_F(ScenePoseSolverTest, DieFallsBackwardsAboutTheFeet) {
     Pose("Die", 1.0f);
     const Vec3 feet = root->Position();
     const Vec3 bodyNow = Where(*body);
-    EXPECT_LT(bodyNow.y, 0.5f) << "the body lies on the ground";
+    EXPECT_GT(bodyNow.y, 0.2f) << "the body lies on the ground, not in it";
+    EXPECT_LT(bodyNow.y, 0.8f) << "the body lies on the ground";
     EXPECT_LT(bodyNow.x, feet.x - 2.5f) << "fallen backwards";
-    EXPECT_NEAR(glm::length(bodyNow - feet), 3.0f, 0.01f) << "turned about the feet";
-    EXPECT_LT(Where(*leg).y, 0.5f);
-    EXPECT_NEAR(glm::length(Where(*arm) - feet), glm::length(arm->Position() - feet), 0.01f)
+    EXPECT_NEAR(glm::length(Vec3(bodyNow.x, 0, bodyNow.z) - Vec3(feet.x, 0, feet.z)), 3.0f, 0.2f)
+        << "turned about the feet";
+    EXPECT_LT(Where(*leg).y, 0.8f);
+    const Vec3 lift(
+        0, Where(*body).y - 3.0f * std::cos(glm::radians(ProceduralPose::FallDegrees("Die", 1.0f))), 0);
+    EXPECT_NEAR(glm::length(Where(*arm) - lift - feet), glm::length(arm->Position() - feet), 0.01f)
         << "the shoulder turned once, with the body";
     EXPECT_NEAR(glm::length(Where(*hand) - Where(*arm)), 2.0f, 0.01f) << "the arm keeps its length";
     EXPECT_TRUE(Close(Where(*shadow), shadow->Position()));
