@@ -33,6 +33,7 @@ public:
     int Uniform(const char* name);
     /// Deletes the program.
     void Release();
+    /// True while a linked program is held.
     bool Ready() const { return program_ != 0; }
 
 private:

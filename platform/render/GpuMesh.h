@@ -18,7 +18,9 @@ public:
     void Upload(const PrimitiveMesh& mesh);
     /// Draws every triangle with the current program.
     void Draw() const;
+    /// Deletes the buffers.
     void Release();
+    /// True while the mesh has buffers.
     bool Ready() const { return vao_ != 0; }
 
 private:

@@ -14,7 +14,8 @@
 // local matrix becomes position x rotation x pose x scale, and every object
 // below it inherits that. During "Die" the outermost parts (those with no
 // posed part above them) also turn backwards about the character's feet
-// (the Animator object's origin and X axis). Objects outside any posed part
+// (the Animator object's origin and X axis), rising a little so the body
+// comes to lie on the ground. Objects outside any posed part
 // (a blob shadow, a health bar holder) keep their plain world matrix.
 // Results are valid until the next Build. Main thread only.
 

@@ -29,8 +29,8 @@ struct MeshVertex {
 
 class PrimitiveMesh {
 public:
-    std::vector<MeshVertex> vertices;
-    std::vector<std::uint32_t> indices; ///< triangles, three per face
+    std::vector<MeshVertex> vertices;   ///< each face's own vertices
+    std::vector<std::uint32_t> indices; ///< triangles, three indices each
 
     /// A unit cube centred on the origin.
     static PrimitiveMesh Box();

@@ -100,6 +100,7 @@ public:
     /// Figures of the last Render.
     const RenderStats& LastStats() const;
 
+    /// The frame's rendering phase (see the steps above).
     void Render(World& world) override;
 
 private:

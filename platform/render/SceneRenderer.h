@@ -55,7 +55,9 @@ public:
 
     /// Builds the programs from `shaderDir` and the meshes. False with `error` on failure.
     [[nodiscard]] bool Init(const std::filesystem::path& shaderDir, std::string& error);
+    /// Deletes every GL object (context current).
     void Release();
+    /// True between a successful Init and Release.
     bool Ready() const { return mesh_.Ready(); }
 
     /// Draws `camera`'s view of `world` into a target of `width` x `height` pixels.
@@ -64,6 +66,7 @@ public:
     void Draw(const World& world, const Camera& camera, const PoseSolver& poses, const TrailTracker& trails,
               int width, int height, bool first, RenderStats& stats);
 
+    /// The light and air every camera is drawn with.
     const SceneLighting& Lighting() const { return lighting_; }
 
 private:
