@@ -209,6 +209,7 @@ void SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSol
         item.depth = (view * item.model[3]).z;
         if (mesh == &blobQuad_) {
             item.color = BlobColor(item.color);
+            item.flash = false; // a shadow does not light up with its giant
             if (item.color.a > 0.0f) blobs.push_back(item);
         } else if (d.transparent || look.alpha < 1.0f) {
             if (item.color.a > 0.0f) blended.push_back(item);
