@@ -188,13 +188,20 @@ TEST_F(Render3DSceneTest, PosedArmMovesBetweenTwoClipTimes) {
 TEST_F(Render3DSceneTest, HitGiantFlashesBriefly) {
     Camera& camera = MakeCamera({0, 5, -16}, {0, 5, 0});
     TestGiant g = MakeGiant(*world, {0, 0, 0}, GiantController());
+    Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, {0.85f, 0.75f, 0.55f, 1});
+    SceneObject& shadow = world->CreateObject("Shadow", g.root);
+    shadow.SetLocalPosition({4, 0.01f, -2}); // beside the giant, where the camera sees it
+    shadow.SetLocalScale({3, 1, 3});
+    shadow.AddComponent<MeshRenderer>().SetMesh(MeshRef::Named("Blob"));
     Draw();
     const Vec3 chest{0, 5, -0.6f};
     const Rgb normal = PixelAt(camera, chest);
+    const Rgb shadowNormal = PixelAt(camera, {4, 0, -2});
     g.animator->Play("Hit");
     Draw(0.0f);
     const Rgb flash = PixelAt(camera, chest);
     EXPECT_GT(flash.r + flash.g + flash.b, normal.r + normal.g + normal.b + 60) << normal << " vs " << flash;
+    EXPECT_EQ(PixelAt(camera, {4, 0, -2}), shadowNormal) << "the shadow does not flash";
     g.animator->Play("Idle");
     Draw(0.0f);
     EXPECT_LT(std::abs(PixelAt(camera, chest).g - normal.g), 25) << PixelAt(camera, chest);
