@@ -81,6 +81,10 @@ void AppWindow::Close() {
     input_ = nullptr;
 }
 
+bool AppWindow::Fullscreen() const {
+    return window_ && window_->Fullscreen();
+}
+
 bool AppWindow::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const {
     const RenderSystem* render = world_.GetSystem<RenderSystem>();
     return render && renderReady_ && render->ReadPixels(rgba, width, height);

@@ -57,6 +57,8 @@ public:
     void Close();
 
     DesktopControls& Controls() { return controls_; }
+    /// Whether F11 put the window in fullscreen.
+    bool Fullscreen() const;
     /// The pixels of the last frame as drawn (RGBA8, top row first). False when nothing draws.
     [[nodiscard]] bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
 

@@ -4,61 +4,15 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/XvfbDisplay.h"
 
-#include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using testing_support::TempDir;
 
 namespace {
-
-/// An Xvfb for the screenshot cases, started once and stopped at exit.
-class Display {
-public:
-    static const std::string& Name() {
-        static Display display;
-        return display.name_;
-    }
-    ~Display() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-private:
-    Display() {
-        if (const char* d = std::getenv("DISPLAY"); d && *d) {
-            name_ = d;
-            return;
-        }
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2048x2048x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 struct PngSize {
     bool ok = false;
@@ -93,7 +47,7 @@ protected:
         // in-process UI tests; here the sanitizers still stop at any memory error.
         if (withDisplay) options.set["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
         if (withDisplay)
-            options.set["DISPLAY"] = Display::Name();
+            options.set["DISPLAY"] = testing_support::EnsureXDisplay();
         else
             options.unset.push_back("DISPLAY");
         return testing_support::RunChild(GIANTS_EXE, args, scratch.Path(), options);
@@ -103,7 +57,7 @@ protected:
 };
 
 TEST_F(ScreenshotCommandTest, WritesAPngOfTheAskedSize) {
-    if (Display::Name().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
     struct Case {
         const char* size;
         std::uint32_t w, h;
@@ -124,7 +78,7 @@ TEST_F(ScreenshotCommandTest, WritesAPngOfTheAskedSize) {
 }
 
 TEST_F(ScreenshotCommandTest, DefaultSizeIsThePortraitWindow) {
-    if (Display::Name().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
     const auto file = scratch.Path() / "default.png";
     const auto run = Giants({"--screenshot", file.string()}, true);
     ASSERT_EQ(run.code, 0) << run.err;
@@ -136,7 +90,7 @@ TEST_F(ScreenshotCommandTest, DefaultSizeIsThePortraitWindow) {
 
 // A scripted run would end 10 game seconds after its last action; a screenshot waits for its time.
 TEST_F(ScreenshotCommandTest, AScriptedShotIsTakenAfterTheScriptsTail) {
-    if (Display::Name().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
     const auto script = scratch.Path() / "walk.txt";
     std::ofstream(script) << "0.1 key W\n";
     const auto file = scratch.Path() / "late-in-script.png";
@@ -155,7 +109,7 @@ TEST_F(ScreenshotCommandTest, WithoutADisplaySaysHowToRunUnderXvfb) {
 }
 
 TEST_F(ScreenshotCommandTest, AShotDueAfterTheRunEndsIsAnError) {
-    if (Display::Name().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
     const auto file = scratch.Path() / "late.png";
     const auto run = Giants({"--screenshot", file.string(), "--at", "5", "--quit-after", "0.2"}, true);
     EXPECT_EQ(run.code, 1) << run.err;
