@@ -15,19 +15,22 @@
 //   - Before the window (and so the context) goes away the app calls
 //     Shutdown, which frees every GL object; the destructor never calls GL.
 //   - OpenGL is called from platform/render only. A world without a
-//     RenderSystem, or one whose Init did not succeed, draws nothing, so a
-//     headless run never touches GL and the game never asks which it is.
+//     RenderSystem, or one that never had a context at Init, draws nothing,
+//     so a headless run never touches GL and the game never asks which it is.
 //
 // Each Render, in order:
 //   1. the target: the window's default framebuffer at Screen::Width() x
 //      Screen::Height(), or an offscreen one of SetTargetSize's size;
-//   2. the target's depth is cleared (and its colour too when there is no
-//      camera; otherwise the sky covers whatever the meshes leave, so the
-//      window needs no clear of its own); then every camera that is enabled
-//      on an active object draws,
-//      in increasing Camera::Depth(), its DrawList (DrawList.h): the sky
-//      gradient, opaque meshes, blob shadows, blended meshes far to near,
-//      world-space images, all under distance fog;
+//   2. the target's depth is cleared (its colour too when there is no camera;
+//      otherwise the sky covers whatever the meshes leave, so the window
+//      needs no clear of its own); then every camera that is enabled on an
+//      active object draws, in increasing Camera::Depth(), its DrawList
+//      (DrawList.h) with the characters posed (PoseSolver.h): opaque meshes,
+//      the sky gradient behind them, blob shadows, blended meshes far to
+//      near, bullet trails, world-space images, all under distance fog
+//      (SceneRenderer.h). A camera draws over the whole target with the
+//      target's aspect; the app keeps the Screen at the target's size, so the
+//      cameras' screen mapping matches the picture;
 //   3. the UI pass, when one is set, with the target's size in pixels; it is
 //      called even when there is no camera. GL state on entry: framebuffer
 //      the target, viewport the whole target, depth test and face culling
