@@ -1,9 +1,8 @@
 // Frames of a scene like level 0 in play, drawn by the real renderer at
-// 1280 x 720 into an offscreen target: ground and walls, 5 buildings of 4
-// stages (one of them see-through), 6 walking giants with blob shadows and
-// health bars, the running player with its gun, a few bullets with trails and
-// some debris. Each frame is the world's frame (component steps, animation,
-// rendering) and a glFinish, so the GPU's share is counted too.
+// 1280 x 720 (and the window's default 540 x 960) into an offscreen target: ground and walls, 5 buildings of
+// 4 stages (one of them see-through), 6 walking giants with blob shadows and health bars, the running player
+// with its gun, a few bullets with trails and some debris. Each frame is the world's frame (component steps,
+// animation, rendering) and a glFinish, so the GPU's share is counted too.
 //
 // Goal, under Mesa's software rasteriser with 2 threads (LP_NUM_THREADS=2,
 // which this program sets unless the environment says otherwise): at least
@@ -44,9 +43,6 @@
 using namespace platform;
 
 namespace {
-
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
 
 // --- A GL context (and an Xvfb when there is no display) ---------------------
 
@@ -262,7 +258,8 @@ void BuildLevel(World& world) {
 void BM_RenderLevelFrame(benchmark::State& state) {
     World world;
     Paths::SetAssetsDir(GIANTS_SOURCE_ASSETS);
-    Screen::SetSize(kWidth, kHeight);
+    const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
+    Screen::SetSize(width, height);
     AnimationSystem::Install(world);
     RenderSystem& render = RenderSystem::Install(world);
     std::string error;
@@ -270,7 +267,7 @@ void BM_RenderLevelFrame(benchmark::State& state) {
         state.SkipWithError(("renderer: " + error).c_str());
         return;
     }
-    render.SetTargetSize(kWidth, kHeight);
+    render.SetTargetSize(width, height);
     if (state.range(0) == 1) {
         BuildLevel(world);
     } else {
@@ -301,11 +298,14 @@ void BM_RenderLevelFrame(benchmark::State& state) {
     state.counters["draw_calls"] = calls;
     render.Shutdown();
 }
-// Argument 1: the level; 0: nothing but the sky (the fixed cost of a frame at this size).
+// Arguments: 1 the level, 0 nothing but the sky (the fixed cost of a frame at
+// that size); then the target's width and height (the goal's 1280 x 720, and
+// the window's default 540 x 960 portrait).
 BENCHMARK(BM_RenderLevelFrame)
-    ->ArgName("level")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"level", "w", "h"})
+    ->Args({1, 1280, 720})
+    ->Args({0, 1280, 720})
+    ->Args({1, 540, 960})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();
