@@ -100,6 +100,14 @@ TEST_F(ScreenshotCommandTest, AScriptedShotIsTakenAfterTheScriptsTail) {
     EXPECT_TRUE(ReadPngSize(file).ok);
 }
 
+TEST_F(ScreenshotCommandTest, AFileThatCannotBeWrittenIsOneErrorAndExitCode1) {
+    if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    const std::string file = "/proc/no-such-dir/shot.png";
+    const auto run = Giants({"--screenshot", file, "--size", "64x64"}, true);
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.err.find("screenshot " + file + ": cannot be written"), std::string::npos) << run.err;
+}
+
 TEST_F(ScreenshotCommandTest, WithoutADisplaySaysHowToRunUnderXvfb) {
     const auto file = scratch.Path() / "none.png";
     const auto run = Giants({"--screenshot", file.string()}, false);
