@@ -72,6 +72,7 @@ bool SdlWindow::Open(const std::string& title, int width, int height, std::strin
         return false;
     }
     SDL_GL_SetSwapInterval(1); // vsync where available; pacing does the rest
+    SDL_SetWindowMinimumSize(window_, 160, 160);
     driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?";
     return true;
 }
@@ -114,6 +115,8 @@ bool SdlWindow::Pump(InputSystem& input, const std::function<void(bool)>& onPaus
             const bool pointerEvent =
                 e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION;
             guiTakesPointer = pointerEvent && ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse;
+            // Typing into a debug tool's text field is not play.
+            if (e.type == SDL_KEYDOWN && ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard) continue;
         }
         if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
             ToggleFullscreen();

@@ -14,8 +14,9 @@
 //   - F11 toggles fullscreen (the desktop's size; the UI relayouts);
 //   - an event filter sees every pointer and key event before the input
 //     system and may drop it (the desktop controls: pause, key stick);
-//   - Dear ImGui's SDL side (AttachGui .. DetachGui): events go to ImGui too,
-//     and pointer events over an ImGui window go to ImGui only;
+//   - Dear ImGui's SDL side (AttachGui .. DetachGui): events go to ImGui too;
+//     pointer presses over an ImGui window and key presses while an ImGui
+//     text field has the keyboard go to ImGui only (releases always pass);
 //   - a fixed size (SetFixedSize) reported as the screen size instead of the
 //     drawable's, for screenshots of an exact size.
 // GL context handshake: Open makes the OpenGL 3.3 core context and leaves it
