@@ -89,7 +89,8 @@ bool MakeContext(std::string& error) {
     return true;
 }
 
-SceneObject& Element(World& world, const char* name, SceneObject& parent, Vec2 anchor, Vec2 position, Vec2 size) {
+SceneObject& Element(World& world, const char* name, SceneObject& parent, Vec2 anchor, Vec2 position,
+                     Vec2 size) {
     SceneObject& o = world.CreateObject(name, &parent);
     RectTransform& r = o.AddComponent<RectTransform>(position, size);
     r.anchorMin = r.anchorMax = r.pivot = anchor;

@@ -57,7 +57,8 @@ int RunGame(const platform::ArgParser& args) {
     if (auto size = args.Value("size")) {
         int w = 0, h = 0;
         char tail = 0;
-        if (std::sscanf(size->c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192) {
+        if (std::sscanf(size->c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 8192 ||
+            h > 8192) {
             std::fprintf(stderr, "giants: --size needs WIDTHxHEIGHT in pixels (16 to 8192), not \"%s\"\n",
                          size->c_str());
             return 2;
@@ -115,9 +116,10 @@ int main(int argc, char** argv) {
               "headless frames take their time in real time (network replies arrive as on a device)");
     args.Option("script", "FILE", "play the actions of FILE (one per line: <game seconds> <action> [args])");
     args.Option("report", "FILE", "write a JSON report of the run to FILE at exit");
-    args.Option("screenshot", "FILE",
-                "draw with the real renderer and write a PNG of the frame at --at game seconds, then end "
-                "(needs a display; under Xvfb: xvfb-run -a -s \"-screen 0 2048x2048x24\" giants --screenshot FILE)");
+    args.Option(
+        "screenshot", "FILE",
+        "draw with the real renderer and write a PNG of the frame at --at game seconds, then end "
+        "(needs a display; under Xvfb: xvfb-run -a -s \"-screen 0 2048x2048x24\" giants --screenshot FILE)");
     args.Option("at", "SECONDS", "the game time of the --screenshot (default 0: the first frame)");
     args.Option("size", "WxH", "the --screenshot's size in pixels (default 540x960)");
     args.Flag("stats", "print at exit the frame time split into logic, physics, navigation and rendering");

@@ -33,8 +33,10 @@ bool AppWindow::Open(const Options& options, std::string& error) {
     }
     std::string why;
     renderReady_ = render.Init(why);
-    if (!renderReady_) Log::Error(options.title + ": the renderer cannot start (" + why + "); the scene is not drawn");
-    const std::filesystem::path font = options.fontFile.empty() ? FontAtlas::kDefaultFontFile : options.fontFile;
+    if (!renderReady_)
+        Log::Error(options.title + ": the renderer cannot start (" + why + "); the scene is not drawn");
+    const std::filesystem::path font =
+        options.fontFile.empty() ? FontAtlas::kDefaultFontFile : options.fontFile;
     uiReady_ = gui.Init(world_, font, why);
     if (!uiReady_) {
         Log::Error(options.title + ": the UI cannot be drawn (" + why + ")");

@@ -32,8 +32,8 @@ public:
         std::string title = "giants";
         int width = 540; ///< window size in points
         int height = 960;
-        bool fixedSize = false;          ///< draw offscreen at width x height exactly (screenshots)
-        std::filesystem::path fontFile;  ///< empty: the CJK font the project installs
+        bool fixedSize = false;         ///< draw offscreen at width x height exactly (screenshots)
+        std::filesystem::path fontFile; ///< empty: the CJK font the project installs
     };
 
     explicit AppWindow(World& world);

@@ -25,7 +25,8 @@ void DesktopControls::SetPaused(bool paused) {
 }
 
 Vec2 DesktopControls::KeyDirection() const {
-    Vec2 d{static_cast<float>((d_ || right_) - (a_ || left_)), static_cast<float>((w_ || up_) - (s_ || down_))};
+    Vec2 d{static_cast<float>((d_ || right_) - (a_ || left_)),
+           static_cast<float>((w_ || up_) - (s_ || down_))};
     const float len = std::sqrt(d.x * d.x + d.y * d.y);
     return len > 0.0f ? d / len : Vec2(0.0f);
 }
@@ -40,15 +41,32 @@ bool DesktopControls::Filter(const InputEvent& event, InputSystem& input) {
         case Key::Escape:
             if (down) SetPaused(!paused_);
             return false;
-        case Key::W: w_ = down; break;
-        case Key::A: a_ = down; break;
-        case Key::S: s_ = down; break;
-        case Key::D: d_ = down; break;
-        case Key::Up: up_ = down; break;
-        case Key::Down: down_ = down; break;
-        case Key::Left: left_ = down; break;
-        case Key::Right: right_ = down; break;
-        default: break;
+        case Key::W:
+            w_ = down;
+            break;
+        case Key::A:
+            a_ = down;
+            break;
+        case Key::S:
+            s_ = down;
+            break;
+        case Key::D:
+            d_ = down;
+            break;
+        case Key::Up:
+            up_ = down;
+            break;
+        case Key::Down:
+            down_ = down;
+            break;
+        case Key::Left:
+            left_ = down;
+            break;
+        case Key::Right:
+            right_ = down;
+            break;
+        default:
+            break;
         }
         return true;
     }

@@ -37,7 +37,8 @@ public:
     /// Called with true when the game is paused by Escape, false when it goes on.
     void SetPauseHook(std::function<void(bool paused)> hook) { pauseHook_ = std::move(hook); }
 
-    /// One window event: false drops it (Escape, pointer events while paused or while the keys hold the stick).
+    /// One window event: false drops it (Escape, pointer events while paused or while the keys hold the
+    /// stick).
     bool Filter(const InputEvent& event, InputSystem& input);
     /// Before each frame: presses, drags or releases the stick for the held keys.
     void BeforeFrame(InputSystem& input);
@@ -58,7 +59,7 @@ private:
     float scaleBeforePause_ = 1.0f;
     bool mouseHeld_ = false;
     bool left_ = false, right_ = false, up_ = false, down_ = false; // arrow keys held
-    bool a_ = false, d_ = false, w_ = false, s_ = false;             // WASD held
+    bool a_ = false, d_ = false, w_ = false, s_ = false;            // WASD held
     bool stickActive_ = false;
     Vec2 stickCentre_{0.0f};
     Vec2 stickAt_{0.0f};

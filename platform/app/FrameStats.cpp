@@ -29,9 +29,11 @@ std::string FrameStats::Summary() const {
     std::snprintf(line, sizeof line, "frame time over %zu frames (ms)\n  %-12s %9s %9s\n", Frames(), "",
                   "median", "p99");
     out += line;
-    const std::pair<const char*, const std::vector<double>*> rows[] = {
-        {"logic", &logic_}, {"physics", &physics_}, {"navigation", &navigation_},
-        {"rendering", &rendering_}, {"total", &total_}};
+    const std::pair<const char*, const std::vector<double>*> rows[] = {{"logic", &logic_},
+                                                                       {"physics", &physics_},
+                                                                       {"navigation", &navigation_},
+                                                                       {"rendering", &rendering_},
+                                                                       {"total", &total_}};
     for (const auto& [name, values] : rows) {
         std::snprintf(line, sizeof line, "  %-12s %9.3f %9.3f\n", name, Quantile(*values, 0.5) * 1000.0,
                       Quantile(*values, 0.99) * 1000.0);

@@ -113,8 +113,10 @@ int Runner::Run() {
     const bool screenshot = !options_.screenshotPath.empty();
     screenshotCode_ = screenshot ? 1 : 0; // until the picture is written
     if (screenshot && headless_) {
-        Log::Error(options_.program + ": --screenshot draws with the real renderer and needs a display; without one, run "
-                   "it under Xvfb: xvfb-run -a -s \"-screen 0 2048x2048x24\" " + options_.program + " --screenshot FILE ...");
+        Log::Error(options_.program +
+                   ": --screenshot draws with the real renderer and needs a display; without one, run "
+                   "it under Xvfb: xvfb-run -a -s \"-screen 0 2048x2048x24\" " +
+                   options_.program + " --screenshot FILE ...");
         return 2;
     }
     if (!headless_) {
@@ -153,7 +155,8 @@ int Runner::Run() {
                     std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
                 std::this_thread::sleep_until(last + period);
                 const auto now = Clock::now();
-                delta = std::min(0.25f, static_cast<float>(std::chrono::duration<double>(now - last).count()));
+                delta =
+                    std::min(0.25f, static_cast<float>(std::chrono::duration<double>(now - last).count()));
                 last = now;
             }
         } else if (options_.realtime) {
@@ -186,8 +189,9 @@ bool Runner::TakeScreenshot() {
     if (!window_->ReadPixels(rgba, width, height)) {
         error = "screenshot " + options_.screenshotPath + ": nothing was drawn (the renderer did not start)";
     } else if (Screenshot::WritePng(options_.screenshotPath, rgba, width, height, error)) {
-        Log::Info(options_.program + ": screenshot " + options_.screenshotPath + " (" + std::to_string(width) + " x " +
-                  std::to_string(height) + ", game time " + std::to_string(world_.Time().time) + " s)");
+        Log::Info(options_.program + ": screenshot " + options_.screenshotPath + " (" +
+                  std::to_string(width) + " x " + std::to_string(height) + ", game time " +
+                  std::to_string(world_.Time().time) + " s)");
         screenshotCode_ = 0;
         return true;
     }
@@ -197,7 +201,8 @@ bool Runner::TakeScreenshot() {
 
 int Runner::Finish() {
     window_.reset();
-    if (!options_.screenshotPath.empty() && screenshotCode_ && world_.Time().time + 1e-9 < options_.screenshotAt)
+    if (!options_.screenshotPath.empty() && screenshotCode_ &&
+        world_.Time().time + 1e-9 < options_.screenshotAt)
         Log::Error(options_.program + ": the run ended at game time " + std::to_string(world_.Time().time) +
                    " s, before the screenshot was due; nothing written");
     if (options_.stats) std::fputs(stats_.Summary().c_str(), stdout);

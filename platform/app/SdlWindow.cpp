@@ -93,8 +93,9 @@ std::string SdlWindow::RendererName() const {
 void SdlWindow::UpdateSizes(InputSystem& input) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    const Vec2 pixels = fixedWidth_ > 0 ? Vec2(static_cast<float>(fixedWidth_), static_cast<float>(fixedHeight_))
-                                        : DrawableSize();
+    const Vec2 pixels = fixedWidth_ > 0
+                            ? Vec2(static_cast<float>(fixedWidth_), static_cast<float>(fixedHeight_))
+                            : DrawableSize();
     input_.SetWindowSize({static_cast<float>(w), static_cast<float>(h)}, pixels);
     if (pixels.x > 0 && pixels.y > 0) {
         input.SetScreenSize(pixels);
@@ -116,7 +117,8 @@ bool SdlWindow::Pump(InputSystem& input, const std::function<void(bool)>& onPaus
                 e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION;
             guiTakesPointer = pointerEvent && ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse;
             // Typing into a debug tool's text field is not play.
-            if (e.type == SDL_KEYDOWN && ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard) continue;
+            if (e.type == SDL_KEYDOWN && ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard)
+                continue;
         }
         if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
             ToggleFullscreen();

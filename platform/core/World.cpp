@@ -683,8 +683,8 @@ void World::Frame(float unscaledDelta) {
     phases_.physics = seconds(physicsStart, physicsEnd);
     phases_.navigation = seconds(navigationStart, navigationEnd);
     phases_.rendering = seconds(renderStart, renderEnd);
-    phases_.logic = std::max(0.0, seconds(frameStart, PhaseClock::now()) - phases_.physics - phases_.navigation -
-                                      phases_.rendering);
+    phases_.logic = std::max(0.0, seconds(frameStart, PhaseClock::now()) - phases_.physics -
+                                      phases_.navigation - phases_.rendering);
 }
 
 void StepFrames(World& world, int frames, float delta) {

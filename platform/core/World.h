@@ -71,7 +71,7 @@ struct FramePhases {
     double physics = 0.0;    ///< the physics steps (components' fixed steps, simulation, contacts)
     double navigation = 0.0; ///< systems' AfterFrameStep (navigation agents)
     double rendering = 0.0;  ///< systems' Render and Gui
-    double logic = 0.0;      ///< everything else: scene load, input, per-frame steps, routines, animation, reaping
+    double logic = 0.0;      ///< the rest: scene load, input, per-frame steps, routines, animation
 };
 
 /// The state of an asynchronous scene load.

@@ -26,7 +26,8 @@ void FontAtlas::Load(const std::filesystem::path& fontFile) {
     if (in) fontData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (fontData_.empty())
         Log::Info("warning: font " + fontFile.string() +
-                  " cannot be read (install fonts-wqy-microhei); texts use the built-in font, without Chinese glyphs");
+                  " cannot be read (install fonts-wqy-microhei); texts use the built-in font, without "
+                  "Chinese glyphs");
     asked_.reset();
     for (int i = 0; kBaseRanges[i]; i += 2)
         for (unsigned c = kBaseRanges[i]; c <= kBaseRanges[i + 1]; ++c)
@@ -75,8 +76,8 @@ bool FontAtlas::Rebuild() {
             cfg.SizePixels = pixels * 0.5f;
             return io.Fonts->AddFontDefault(&cfg);
         }
-        return io.Fonts->AddFontFromMemoryTTF(fontData_.data(), static_cast<int>(fontData_.size()), pixels, &cfg,
-                                              reinterpret_cast<const ImWchar*>(ranges_.data()));
+        return io.Fonts->AddFontFromMemoryTTF(fontData_.data(), static_cast<int>(fontData_.size()), pixels,
+                                              &cfg, reinterpret_cast<const ImWchar*>(ranges_.data()));
     };
     small_ = add(kSmallPixels, 2);
     large_ = add(kLargePixels, 1);

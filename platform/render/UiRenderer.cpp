@@ -3,9 +3,9 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
 #include "platform/input/InputSystem.h"
-#include "platform/ui/Button.h"
 #include "platform/render/FontAtlas.h"
 #include "platform/render/SpriteLibrary.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/UISystem.h"
 
 #include <backends/imgui_impl_opengl3.h>
@@ -40,7 +40,8 @@ struct Quad {
     float u0, v0, u1, v1;
 };
 
-/// Cuts `q` to the box [cx0, cx1] x [cy0, cy1], moving its texture coordinates along. False when nothing is left.
+/// Cuts `q` to the box [cx0, cx1] x [cy0, cy1], moving its texture coordinates along. False when nothing is
+/// left.
 bool ClipQuad(Quad& q, float cx0, float cy0, float cx1, float cy1) {
     auto cut = [](float& a0, float& a1, float& t0, float& t1, float lo, float hi) {
         if (a1 <= lo || a0 >= hi || a1 <= a0) return false;
@@ -108,7 +109,8 @@ struct Line {
 
 /// Splits `text` into lines no wider than `maxWidth` (unless one word is): at newlines,
 /// after spaces, and before or after any Chinese character.
-std::vector<Line> WrapLines(const ImFont& font, float size, const char* text, const char* end, float maxWidth) {
+std::vector<Line> WrapLines(const ImFont& font, float size, const char* text, const char* end,
+                            float maxWidth) {
     const float scale = size / font.FontSize;
     std::vector<Line> lines;
     const char* lineBegin = text;
@@ -202,7 +204,8 @@ struct UiRenderer::Impl {
     ImTextureID FontTexture() const { return ImGui::GetIO().Fonts->TexID; }
 
     void Image(const UIDrawItem& it, float screenH);
-    void Radial(const UIDrawItem& it, const SpriteTexture* tex, ImU32 col, float x0, float y0, float x1, float y1);
+    void Radial(const UIDrawItem& it, const SpriteTexture* tex, ImU32 col, float x0, float y0, float x1,
+                float y1);
     void Text(const UIDrawItem& it, float screenH);
     void PausePlate(float w, float h);
 };
@@ -248,8 +251,8 @@ void UiRenderer::Impl::Image(const UIDrawItem& it, float screenH) {
             list->AddImage(TexId(tex->texture), {q.x0, q.y0}, {q.x1, q.y1}, {q.u0, q.v0}, {q.u1, q.v1}, col);
 }
 
-void UiRenderer::Impl::Radial(const UIDrawItem& it, const SpriteTexture* tex, ImU32 col, float x0, float y0, float x1,
-                              float y1) {
+void UiRenderer::Impl::Radial(const UIDrawItem& it, const SpriteTexture* tex, ImU32 col, float x0, float y0,
+                              float x1, float y1) {
     const float f = std::clamp(it.fill, 0.0f, 1.0f);
     const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f, hw = (x1 - x0) * 0.5f, hh = (y1 - y0) * 0.5f;
     const float start = it.fillOrigin == 1 ? kPi : 0.0f; // 0: from the top, clockwise on screen
@@ -413,8 +416,8 @@ void UiRenderer::Draw(World& world, int pixelWidth, int pixelHeight) {
             const ObjectId pressed = target->Object().Id();
             for (UIDrawItem& it : items)
                 if (it.kind == UIDrawItem::Kind::Image && it.object == pressed)
-                    it.color = Vec4(it.color.x * kPressedTint, it.color.y * kPressedTint, it.color.z * kPressedTint,
-                                    it.color.w);
+                    it.color = Vec4(it.color.x * kPressedTint, it.color.y * kPressedTint,
+                                    it.color.z * kPressedTint, it.color.w);
         }
     }
     DrawItems(items, pixelWidth, pixelHeight);

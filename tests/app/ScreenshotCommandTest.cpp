@@ -23,7 +23,8 @@ struct PngSize {
 PngSize ReadPngSize(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0)
         return {};
     auto be32 = [&](size_t at) {
         std::uint32_t v = 0;
@@ -39,7 +40,8 @@ protected:
     testing_support::ChildRun Giants(std::vector<std::string> args, bool withDisplay) const {
         args.insert(args.begin(), {"--data-dir", data.Str()});
         testing_support::ChildOptions options;
-        options.set = {{"HOME", (home.Path() / "home").string()}, {"XDG_DATA_HOME", (home.Path() / "xdg").string()},
+        options.set = {{"HOME", (home.Path() / "home").string()},
+                       {"XDG_DATA_HOME", (home.Path() / "xdg").string()},
                        {"SDL_AUDIODRIVER", "dummy"}};
         options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
         // A windowed run ends by unloading Mesa's driver and leaves libdbus's buffer behind: third-party
@@ -94,8 +96,8 @@ TEST_F(ScreenshotCommandTest, AScriptedShotIsTakenAfterTheScriptsTail) {
     const auto script = scratch.Path() / "walk.txt";
     std::ofstream(script) << "0.1 key W\n";
     const auto file = scratch.Path() / "late-in-script.png";
-    const auto run = Giants({"--screenshot", file.string(), "--at", "12", "--size", "64x64", "--script", script.string()},
-                            true);
+    const auto run = Giants(
+        {"--screenshot", file.string(), "--at", "12", "--size", "64x64", "--script", script.string()}, true);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(ReadPngSize(file).ok);
 }
@@ -151,8 +153,8 @@ TEST_F(ScreenshotCommandTest, BadOptionsAreRefusedBeforeAnythingRuns) {
 TEST_F(ScreenshotCommandTest, StatsPrintTheFrameTimeSplitAtExit) {
     const auto run = Giants({"--headless", "--quit-after", "1", "--stats"}, false);
     ASSERT_EQ(run.code, 0) << run.err;
-    for (const char* part : {"frame time over", "median", "p99", "logic", "physics", "navigation", "rendering",
-                             "total"})
+    for (const char* part :
+         {"frame time over", "median", "p99", "logic", "physics", "navigation", "rendering", "total"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part << " in:\n" << run.out;
 }
 

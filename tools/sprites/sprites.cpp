@@ -97,7 +97,7 @@ Sdf Polygon(std::vector<V2> v) {
             const float h = std::clamp(Dot(w, e) / Dot(e, e), 0.0f, 1.0f);
             const V2 b = w - e * h;
             d = std::min(d, Dot(b, b));
-            const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+            const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
             if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) sign = -sign;
         }
         return sign * std::sqrt(d);
@@ -125,7 +125,8 @@ Sdf Grow(Sdf a, float by) {
 /// units fills the picture whatever its pixel size.
 class Picture {
 public:
-    Picture(int w, int h, float designW) : w_(w), h_(h), scale_(w / designW), px_(static_cast<size_t>(w * h)) {}
+    Picture(int w, int h, float designW)
+        : w_(w), h_(h), scale_(w / designW), px_(static_cast<size_t>(w * h)) {}
 
     /// Paints `colour(p)` over the picture where `shape` covers it.
     void Fill(const Sdf& shape, const std::function<Rgba(V2)>& colour) {
@@ -148,7 +149,9 @@ public:
         for (size_t i = 0; i < px_.size(); ++i) {
             const Rgba& c = px_[i];
             const float a = std::clamp(c.a, 0.0f, 1.0f);
-            auto q = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+            auto q = [](float v) {
+                return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+            };
             bytes[i * 4 + 0] = q(c.r);
             bytes[i * 4 + 1] = q(c.g);
             bytes[i * 4 + 2] = q(c.b);
@@ -191,33 +194,33 @@ std::vector<GunPart> GunParts(int kind) {
     switch (kind) {
     case 0: // pistol: a short slide over a slanted grip
         return {
-            {RoundBox({128, 48}, {62, 14}, 5), steel},                            // slide
-            {RoundBox({186, 46}, {8, 6}, 2), dark},                               // muzzle
-            {TurnedBox({92, 84}, {15, 30}, 6, -14), dark},                        // grip
+            {RoundBox({128, 48}, {62, 14}, 5), steel},                                  // slide
+            {RoundBox({186, 46}, {8, 6}, 2), dark},                                     // muzzle
+            {TurnedBox({92, 84}, {15, 30}, 6, -14), dark},                              // grip
             {Subtract(Ring({128, 70}, 15, 4), RoundBox({128, 52}, {30, 16}, 0)), dark}, // trigger guard
-            {RoundBox({74, 31}, {5, 4}, 1), dark},                                // rear sight
+            {RoundBox({74, 31}, {5, 4}, 1), dark},                                      // rear sight
         };
     case 1: // rifle: a long barrel, body, magazine and shoulder stock
         return {
-            {RoundBox({206, 52}, {46, 4}, 2), steel},                               // barrel
-            {RoundBox({140, 54}, {36, 13}, 4), dark},                               // body
-            {RoundBox({168, 70}, {16, 6}, 3), wood},                                // handguard
-            {TurnedBox({138, 82}, {8, 18}, 3, 12), dark},                           // magazine
-            {TurnedBox({112, 76}, {7, 14}, 3, -12), dark},                          // grip
+            {RoundBox({206, 52}, {46, 4}, 2), steel},                                        // barrel
+            {RoundBox({140, 54}, {36, 13}, 4), dark},                                        // body
+            {RoundBox({168, 70}, {16, 6}, 3), wood},                                         // handguard
+            {TurnedBox({138, 82}, {8, 18}, 3, 12), dark},                                    // magazine
+            {TurnedBox({112, 76}, {7, 14}, 3, -12), dark},                                   // grip
             {Polygon({{104, 44}, {104, 66}, {30, 82}, {18, 80}, {18, 50}, {30, 46}}), wood}, // stock
-            {RoundBox({140, 37}, {22, 4}, 2), dark},                                // scope rail
-            {RoundBox({250, 50}, {3, 8}, 1), dark},                                 // front sight
+            {RoundBox({140, 37}, {22, 4}, 2), dark},                                         // scope rail
+            {RoundBox({250, 50}, {3, 8}, 1), dark},                                          // front sight
         };
     default: // heavy cannon: a thick barrel with a muzzle ring, a drum and two handles
         return {
-            {RoundBox({160, 60}, {76, 22}, 10), olive},          // barrel
-            {RoundBox({232, 60}, {10, 28}, 5), dark},            // muzzle ring
-            {Disc({100, 64}, 34), olive},                        // drum
-            {Ring({100, 64}, 34, 3), dark},                      // drum rim
+            {RoundBox({160, 60}, {76, 22}, 10), olive},                                 // barrel
+            {RoundBox({232, 60}, {10, 28}, 5), dark},                                   // muzzle ring
+            {Disc({100, 64}, 34), olive},                                               // drum
+            {Ring({100, 64}, 34, 3), dark},                                             // drum rim
             {Subtract(Ring({150, 32}, 20, 5), RoundBox({150, 50}, {30, 18}, 0)), dark}, // carry handle
-            {TurnedBox({86, 104}, {10, 18}, 4, -10), dark},      // rear grip
-            {TurnedBox({152, 94}, {8, 14}, 4, 8), dark},         // front grip
-            {Disc({100, 64}, 10), orange},                       // warning light
+            {TurnedBox({86, 104}, {10, 18}, 4, -10), dark},                             // rear grip
+            {TurnedBox({152, 94}, {8, 14}, 4, 8), dark},                                // front grip
+            {Disc({100, 64}, 10), orange},                                              // warning light
         };
     }
 }
@@ -268,7 +271,8 @@ void DrawGunDetail(Picture& pic, int kind) {
 void DrawButton(Picture& pic, Rgba top, Rgba bottom) {
     const Sdf outer = RoundBox({128, 48}, {124, 44}, 40);
     pic.Fill(outer, Rgba{bottom.r * 0.45f, bottom.g * 0.45f, bottom.b * 0.45f, 1});
-    pic.Fill(RoundBox({128, 46}, {119, 39}, 36), [=](V2 p) { return Mix(top, bottom, std::clamp((p.y - 8) / 78, 0.0f, 1.0f)); });
+    pic.Fill(RoundBox({128, 46}, {119, 39}, 36),
+             [=](V2 p) { return Mix(top, bottom, std::clamp((p.y - 8) / 78, 0.0f, 1.0f)); });
     pic.Fill(RoundBox({128, 26}, {104, 12}, 12), Rgba{1, 1, 1, 0.22f}); // gloss
 }
 
@@ -334,7 +338,8 @@ void Outlined(Picture& pic, const Sdf& s, Rgba colour) {
 
 void DrawCoin(Picture& pic) {
     Outlined(pic, Disc({64, 64}, 54), [](V2 p) {
-        return Mix(Rgba{1.0f, 0.88f, 0.35f, 1}, Rgba{0.85f, 0.58f, 0.1f, 1}, std::clamp((p.y - 10) / 108, 0.0f, 1.0f));
+        return Mix(Rgba{1.0f, 0.88f, 0.35f, 1}, Rgba{0.85f, 0.58f, 0.1f, 1},
+                   std::clamp((p.y - 10) / 108, 0.0f, 1.0f));
     });
     pic.Fill(Ring({64, 64}, 42, 3), Rgba{0.7f, 0.45f, 0.05f, 0.9f});
     // A star in the middle.
@@ -349,10 +354,10 @@ void DrawCoin(Picture& pic) {
 
 void DrawGiant(Picture& pic) {
     const Sdf body = Union({
-        Disc({64, 30}, 20),                               // head
-        RoundBox({64, 78}, {30, 26}, 12),                 // torso
-        TurnedBox({26, 74}, {9, 26}, 8, 18),              // left arm
-        TurnedBox({102, 74}, {9, 26}, 8, -18),            // right arm
+        Disc({64, 30}, 20),                                                 // head
+        RoundBox({64, 78}, {30, 26}, 12),                                   // torso
+        TurnedBox({26, 74}, {9, 26}, 8, 18),                                // left arm
+        TurnedBox({102, 74}, {9, 26}, 8, -18),                              // right arm
         RoundBox({48, 112}, {10, 14}, 5), RoundBox({80, 112}, {10, 14}, 5), // legs
     });
     Outlined(pic, body, Rgba{0.45f, 0.6f, 0.3f, 1});
@@ -363,15 +368,16 @@ void DrawGiant(Picture& pic) {
 void DrawHouse(Picture& pic) {
     Outlined(pic, RoundBox({64, 86}, {38, 30}, 3), Rgba{0.96f, 0.9f, 0.75f, 1});
     Outlined(pic, Polygon({{64, 12}, {116, 58}, {12, 58}}), Rgba{0.85f, 0.25f, 0.18f, 1});
-    pic.Fill(RoundBox({64, 98}, {10, 18}, 2), Rgba{0.45f, 0.28f, 0.15f, 1});   // door
-    pic.Fill(RoundBox({44, 78}, {7, 7}, 1), Rgba{0.35f, 0.6f, 0.85f, 1});      // windows
+    pic.Fill(RoundBox({64, 98}, {10, 18}, 2), Rgba{0.45f, 0.28f, 0.15f, 1}); // door
+    pic.Fill(RoundBox({44, 78}, {7, 7}, 1), Rgba{0.35f, 0.6f, 0.85f, 1});    // windows
     pic.Fill(RoundBox({84, 78}, {7, 7}, 1), Rgba{0.35f, 0.6f, 0.85f, 1});
 }
 
 void DrawMove(Picture& pic) {
-    const Sdf cross = Union({Segment({64, 22}, {64, 106}, 7), Segment({22, 64}, {106, 64}, 7),
-                             Polygon({{64, 6}, {44, 30}, {84, 30}}), Polygon({{64, 122}, {44, 98}, {84, 98}}),
-                             Polygon({{6, 64}, {30, 44}, {30, 84}}), Polygon({{122, 64}, {98, 44}, {98, 84}})});
+    const Sdf cross =
+        Union({Segment({64, 22}, {64, 106}, 7), Segment({22, 64}, {106, 64}, 7),
+               Polygon({{64, 6}, {44, 30}, {84, 30}}), Polygon({{64, 122}, {44, 98}, {84, 98}}),
+               Polygon({{6, 64}, {30, 44}, {30, 84}}), Polygon({{122, 64}, {98, 44}, {98, 84}})});
     Outlined(pic, cross, kWhite);
 }
 
@@ -379,13 +385,16 @@ void DrawLens(Picture& pic) {
     const Sdf glass = Union({Ring({54, 54}, 34, 8), Segment({80, 80}, {114, 114}, 10)});
     Outlined(pic, glass, kWhite);
     pic.Fill(Disc({54, 54}, 26), Rgba{0.6f, 0.85f, 1.0f, 0.45f});
-    pic.Fill(Union({Segment({54, 38}, {54, 70}, 2), Segment({38, 54}, {70, 54}, 2)}), Rgba{1, 0.2f, 0.15f, 0.9f});
+    pic.Fill(Union({Segment({54, 38}, {54, 70}, 2), Segment({38, 54}, {70, 54}, 2)}),
+             Rgba{1, 0.2f, 0.15f, 0.9f});
 }
 
 void DrawLock(Picture& pic) {
-    Outlined(pic, Subtract(Ring({64, 50}, 26, 8), RoundBox({64, 76}, {40, 20}, 0)), Rgba{0.75f, 0.78f, 0.82f, 1});
+    Outlined(pic, Subtract(Ring({64, 50}, 26, 8), RoundBox({64, 76}, {40, 20}, 0)),
+             Rgba{0.75f, 0.78f, 0.82f, 1});
     Outlined(pic, RoundBox({64, 84}, {42, 32}, 8), [](V2 p) {
-        return Mix(Rgba{1.0f, 0.82f, 0.3f, 1}, Rgba{0.8f, 0.55f, 0.1f, 1}, std::clamp((p.y - 52) / 64, 0.0f, 1.0f));
+        return Mix(Rgba{1.0f, 0.82f, 0.3f, 1}, Rgba{0.8f, 0.55f, 0.1f, 1},
+                   std::clamp((p.y - 52) / 64, 0.0f, 1.0f));
     });
     pic.Fill(Union({Disc({64, 78}, 8), RoundBox({64, 92}, {4, 10}, 2)}), Rgba{0.2f, 0.12f, 0.05f, 1});
 }
@@ -420,13 +429,25 @@ std::vector<Sprite> Sprites() {
     }
     const std::array<int, 4> buttonBorder{44, 44, 44, 44};
     s.push_back({"btn_green", 256, 96, 256,
-                 [](Picture& p) { DrawButton(p, {0.45f, 0.85f, 0.35f, 1}, {0.18f, 0.6f, 0.2f, 1}); }, buttonBorder});
+                 [](Picture& p) {
+                     DrawButton(p, {0.45f, 0.85f, 0.35f, 1}, {0.18f, 0.6f, 0.2f, 1});
+                 },
+                 buttonBorder});
     s.push_back({"btn_grey", 256, 96, 256,
-                 [](Picture& p) { DrawButton(p, {0.72f, 0.74f, 0.78f, 1}, {0.45f, 0.47f, 0.52f, 1}); }, buttonBorder});
+                 [](Picture& p) {
+                     DrawButton(p, {0.72f, 0.74f, 0.78f, 1}, {0.45f, 0.47f, 0.52f, 1});
+                 },
+                 buttonBorder});
     s.push_back({"btn_blue", 256, 96, 256,
-                 [](Picture& p) { DrawButton(p, {0.35f, 0.65f, 1.0f, 1}, {0.12f, 0.35f, 0.8f, 1}); }, buttonBorder});
+                 [](Picture& p) {
+                     DrawButton(p, {0.35f, 0.65f, 1.0f, 1}, {0.12f, 0.35f, 0.8f, 1});
+                 },
+                 buttonBorder});
     s.push_back({"btn_red", 256, 96, 256,
-                 [](Picture& p) { DrawButton(p, {1.0f, 0.45f, 0.38f, 1}, {0.75f, 0.15f, 0.12f, 1}); }, buttonBorder});
+                 [](Picture& p) {
+                     DrawButton(p, {1.0f, 0.45f, 0.38f, 1}, {0.75f, 0.15f, 0.12f, 1});
+                 },
+                 buttonBorder});
     s.push_back({"panel_dark", 128, 128, 128, DrawPanel, {28, 28, 28, 28}});
     s.push_back({"bar_frame", 256, 32, 256, DrawBarFrame, {16, 16, 16, 16}});
     s.push_back({"bar_fill", 256, 32, 256, DrawBarFill, {14, 14, 14, 14}});
@@ -461,7 +482,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        std::fprintf(stderr, "giants-sprites: cannot create %s: %s\n", dir.string().c_str(), ec.message().c_str());
+        std::fprintf(stderr, "giants-sprites: cannot create %s: %s\n", dir.string().c_str(),
+                     ec.message().c_str());
         return 1;
     }
     std::string borders;
@@ -474,8 +496,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (s.border != std::array<int, 4>{0, 0, 0, 0})
-            borders += std::string(s.name) + " " + std::to_string(s.border[0]) + " " + std::to_string(s.border[1]) +
-                       " " + std::to_string(s.border[2]) + " " + std::to_string(s.border[3]) + "\n";
+            borders += std::string(s.name) + " " + std::to_string(s.border[0]) + " " +
+                       std::to_string(s.border[1]) + " " + std::to_string(s.border[2]) + " " +
+                       std::to_string(s.border[3]) + "\n";
     }
     std::FILE* f = std::fopen((dir / "borders.txt").string().c_str(), "wb");
     if (!f || std::fwrite(borders.data(), 1, borders.size(), f) != borders.size()) {

@@ -2,8 +2,8 @@
 // display): SDL events through the window to the controls and the game, and
 // a resize that the HUD follows, read back from the window's framebuffer.
 
-#include "platform/animation/AnimationSystem.h"
 #include "platform/app/AppWindow.h"
+#include "platform/animation/AnimationSystem.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/Canvas.h"
@@ -57,7 +57,9 @@ protected:
         ASSERT_TRUE(window->Open(options, error)) << error;
         ASSERT_TRUE(window->Drawing());
     }
-    void TearDown() override { window.reset(); }
+    void TearDown() override {
+        window.reset();
+    }
 
     /// One frame of the app loop; the picture is read before it is shown.
     void Frame() {
@@ -76,7 +78,8 @@ protected:
     }
     bool RedAt(int x, int y) const {
         if (x < 0 || y < 0 || x >= width || y >= height) return false;
-        const size_t i = (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+        const size_t i =
+            (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
         return pixels[i] > 200 && pixels[i + 1] < 60 && pixels[i + 2] < 60;
     }
 

@@ -2,8 +2,8 @@
 // the on-screen joystick as a held pointer, the mouse taking over; and the
 // frame time summary of --stats.
 
-#include "platform/animation/AnimationSystem.h"
 #include "platform/app/DesktopControls.h"
+#include "platform/animation/AnimationSystem.h"
 #include "platform/app/FrameStats.h"
 #include "platform/input/InputSystem.h"
 #include "platform/ui/Button.h"
@@ -156,7 +156,8 @@ TEST_F(DesktopControlsTest, NoJoystickNoPress) {
     EXPECT_FALSE(controls.StickActive());
 }
 
-// The joystick hidden under held keys (the level ends) lets the pointer go; it is pressed again when it shows.
+// The joystick hidden under held keys (the level ends) lets the pointer go; it is pressed again when it
+// shows.
 TEST_F(DesktopControlsTest, AHiddenJoystickLetsThePointerGo) {
     Key(Key::S, true);
     Frame();

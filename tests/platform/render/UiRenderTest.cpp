@@ -81,14 +81,15 @@ protected:
         const char* dump = std::getenv("GIANTS_UI_TEST_DUMP");
         if (!dump || !*dump) return;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string file =
-            std::string(dump) + "/" + (info ? info->name() : "frame") + "-" + std::to_string(frames_++) + ".png";
+        const std::string file = std::string(dump) + "/" + (info ? info->name() : "frame") + "-" +
+                                 std::to_string(frames_++) + ".png";
         EXPECT_TRUE(stbi_write_png(file.c_str(), width, height, 4, pixels.data(), width * 4)) << file;
     }
 
     Rgb Pixel(int x, int y) const {
         if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
-        const size_t i = (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+        const size_t i =
+            (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
         return {pixels[i], pixels[i + 1], pixels[i + 2]};
     }
     Rgb PixelAt(Vec2 p) const { return Pixel(static_cast<int>(p.x), static_cast<int>(p.y)); }
@@ -113,7 +114,8 @@ protected:
         o.AddComponent<RectTransform>(position, size);
         return o;
     }
-    Image& Plain(const std::string& name, Vec2 position, Vec2 size, Vec4 color, SceneObject* parent = nullptr) {
+    Image& Plain(const std::string& name, Vec2 position, Vec2 size, Vec4 color,
+                 SceneObject* parent = nullptr) {
         Image& image = Element(name, parent, position, size).AddComponent<Image>();
         image.color = color;
         return image;
@@ -342,11 +344,12 @@ TEST_F(UiRenderTest, UnknownSpriteWarnsOnceAndDrawsAPlainRectangle) {
 
 // Every picture the build draws loads, so no screen falls back to plain rectangles.
 TEST_F(UiRenderTest, EveryPictureOfTheBuildLoads) {
-    for (const char* name : {"gun0_yellow", "gun0_white", "gun0_big", "gun1_yellow", "gun1_white", "gun1_big",
-                             "gun2_yellow", "gun2_white", "gun2_big", "btn_green", "btn_grey", "btn_blue", "btn_red",
-                             "panel_dark", "bar_frame", "bar_fill", "crosshair", "joystick_base", "joystick_handle",
-                             "icon_coin", "icon_giant", "icon_house", "icon_move", "icon_lens", "icon_lock",
-                             "icon_pause", "fade_black"}) {
+    for (const char* name :
+         {"gun0_yellow",     "gun0_white", "gun0_big",   "gun1_yellow", "gun1_white", "gun1_big",
+          "gun2_yellow",     "gun2_white", "gun2_big",   "btn_green",   "btn_grey",   "btn_blue",
+          "btn_red",         "panel_dark", "bar_frame",  "bar_fill",    "crosshair",  "joystick_base",
+          "joystick_handle", "icon_coin",  "icon_giant", "icon_house",  "icon_move",  "icon_lens",
+          "icon_lock",       "icon_pause", "fade_black"}) {
         const SpriteTexture* tex = SpriteLibrary::Get(name);
         ASSERT_NE(tex, nullptr) << name;
         EXPECT_GT(tex->width, 0) << name;
