@@ -6,6 +6,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <stb/stb_truetype.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -18,16 +20,41 @@ constexpr float kLargePixels = 64.0f;
 // Baked before any text asks: Latin, general punctuation, CJK punctuation, full-width forms.
 constexpr unsigned short kBaseRanges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0x3000, 0x303F, 0xFF00, 0xFFEF, 0};
 
+/// Whether the bytes start a TrueType font or collection the atlas can read (its first face).
+/// The table directory is checked first: the TrueType reader trusts the offsets it finds.
+bool IsTrueType(const std::vector<unsigned char>& data) {
+    auto u16 = [&](size_t at) { return static_cast<size_t>(data[at] << 8 | data[at + 1]); };
+    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    if (data.size() < 16) return false;
+    const int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);
+    if (offset < 0 || static_cast<size_t>(offset) + 12 > data.size()) return false;
+    const size_t face = static_cast<size_t>(offset);
+    const size_t tables = u16(face + 4);
+    if (tables == 0 || face + 12 + tables * 16 > data.size()) return false;
+    for (size_t i = 0; i < tables; ++i) {
+        const size_t record = face + 12 + i * 16;
+        const size_t at = u32(record + 8), length = u32(record + 12);
+        if (at > data.size() || length > data.size() - at) return false;
+    }
+    stbtt_fontinfo info;
+    return stbtt_InitFont(&info, data.data(), offset) != 0;
+}
+
 } // namespace
 
 void FontAtlas::Load(const std::filesystem::path& fontFile) {
     fontData_.clear();
     std::ifstream in(fontFile, std::ios::binary);
     if (in) fontData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (fontData_.empty())
+    if (fontData_.empty()) {
         Log::Info("warning: font " + fontFile.string() +
                   " cannot be read (install fonts-wqy-microhei); texts use the built-in font, without "
                   "Chinese glyphs");
+    } else if (!IsTrueType(fontData_)) {
+        fontData_.clear();
+        Log::Info("warning: font " + fontFile.string() +
+                  " is not a TrueType font; texts use the built-in font, without Chinese glyphs");
+    }
     asked_.reset();
     for (int i = 0; kBaseRanges[i]; i += 2)
         for (unsigned c = kBaseRanges[i]; c <= kBaseRanges[i + 1]; ++c)
@@ -81,7 +108,12 @@ bool FontAtlas::Rebuild() {
     };
     small_ = add(kSmallPixels, 2);
     large_ = add(kLargePixels, 1);
-    io.Fonts->Build();
+    if (!io.Fonts->Build() && !fontData_.empty()) {
+        Log::Info(
+            "warning: the UI font cannot be baked; texts use the built-in font, without Chinese glyphs");
+        fontData_.clear();
+        return Rebuild();
+    }
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
     dirty_ = false;

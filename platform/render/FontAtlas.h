@@ -4,9 +4,10 @@
 // scaled to any size in between.
 //
 // The font is a TrueType file (the CJK font WenQuanYi Micro Hei by default),
-// read once into memory. When it cannot be read, Load logs one warning line
-// and bakes ImGui's built-in font instead (Latin only: other characters draw
-// as '?'), so text is always drawn.
+// read once into memory. When it cannot be read or is not a TrueType font
+// (or the atlas cannot bake it), one warning line is logged and ImGui's
+// built-in font is baked instead (Latin only: other characters draw as '?'),
+// so text is always drawn.
 //
 // Glyphs are baked on demand: the atlas starts with Latin, general
 // punctuation and CJK punctuation; Require() notes every character of a text

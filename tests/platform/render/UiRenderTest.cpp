@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -403,6 +404,24 @@ class UiMissingFontTest : public UiRenderTest {
 protected:
     std::filesystem::path FontFile() const override { return dataDir.Path() / "no-such-font.ttc"; }
 };
+
+/// The same fixture with a file that is not a font at all.
+class UiBrokenFontTest : public UiRenderTest {
+protected:
+    std::filesystem::path FontFile() const override {
+        const auto file = dataDir.Path() / "broken.ttc";
+        std::ofstream(file) << "ttcf this is not a font, only its first four bytes look like one";
+        return file;
+    }
+};
+
+TEST_F(UiBrokenFontTest, WarnsOnceAndStillDrawsText) {
+    EXPECT_FALSE(gui->Ui().HasTrueTypeFont());
+    EXPECT_EQ(log->Count("broken.ttc is not a TrueType font"), 1);
+    Element("Label", nullptr, {0, 0}, {800, 200}).AddComponent<Text>("START").fontSize = 100;
+    Draw();
+    EXPECT_GT(Find(Bright).count, 100) << "the built-in font draws the text";
+}
 
 TEST_F(UiMissingFontTest, WarnsOnceAndStillDrawsText) {
     EXPECT_FALSE(gui->Ui().HasTrueTypeFont());
