@@ -343,6 +343,28 @@ TEST_F(UiRenderTest, UnknownSpriteWarnsOnceAndDrawsAPlainRectangle) {
     EXPECT_EQ(log->Count("sprite"), 1) << "no other sprite line";
 }
 
+// A sprites folder of the game's own comes first; a file there that is no picture
+// warns once and draws a plain rectangle; a name with a path in it is refused.
+TEST_F(UiRenderTest, SpritesDirFirstAndBrokenPicturesArePlainRectangles) {
+    std::ofstream(dataDir.Path() / "broken.png") << "not a png";
+    std::filesystem::copy_file(SpriteLibrary::SearchDirs().back() / "btn_red.png",
+                               dataDir.Path() / "btn_green.png");
+    SpriteLibrary::SetSpritesDir(dataDir.Path());
+    Image& broken = Element("Broken", nullptr, {-300, 0}, {200, 200}).AddComponent<Image>("broken");
+    broken.color = {1, 0, 0, 1};
+    SceneObject& green = Element("Green", nullptr, {300, 0}, {300, 120});
+    green.AddComponent<Image>("btn_green");
+    Element("Sneaky", nullptr, {0, 600}, {200, 200}).AddComponent<Image>("../sprites/btn_blue");
+    Draw();
+    Draw();
+    SpriteLibrary::SetSpritesDir({});
+    EXPECT_EQ(log->Count("sprite \"broken\": cannot read"), 1);
+    EXPECT_TRUE(Red(PixelAt(broken.Object().GetComponent<RectTransform>()->ScreenRect().Center())));
+    const Rgb c = PixelAt(green.GetComponent<RectTransform>()->ScreenRect().Center());
+    EXPECT_GT(c.r, c.g + 60) << "btn_green came from the game's folder (a red picture there): " << c;
+    EXPECT_EQ(log->Count("\"../sprites/btn_blue\" is not a picture name"), 1);
+}
+
 // Every picture the build draws loads, so no screen falls back to plain rectangles.
 TEST_F(UiRenderTest, EveryPictureOfTheBuildLoads) {
     for (const char* name :
