@@ -63,7 +63,7 @@ bool AppWindow::Pump(InputSystem& input, const std::function<void(bool)>& onPaus
 void AppWindow::BeginFrame(InputSystem& input) {
     input_ = &input;
     controls_.BeforeFrame(input);
-    if (window_ && !renderReady_) window_->BeginFrame();
+    // No clear of the window's own: the render system clears its target even when its shaders failed.
 }
 
 double AppWindow::Present() {
@@ -89,7 +89,7 @@ bool AppWindow::Fullscreen() const {
 
 bool AppWindow::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const {
     const RenderSystem* render = world_.GetSystem<RenderSystem>();
-    return render && renderReady_ && render->ReadPixels(rgba, width, height);
+    return render && window_ && render->ReadPixels(rgba, width, height);
 }
 
 } // namespace platform

@@ -5,7 +5,8 @@
 // F11 is the window's own).
 //
 // Lifecycle: Open (window, then renderer, then 2D pass; a renderer or UI that
-// cannot start logs one error line and the window stays, cleared each frame)
+// cannot start logs one error line and the window stays: the render system
+// still clears it and runs the UI pass when only its shaders failed)
 // -> per frame: Pump, BeginFrame, World::Frame, Present -> Close (2D pass,
 // renderer, window, in that order; the destructor closes too).
 // With a fixed size (screenshots) the scene and the UI are drawn offscreen at
@@ -50,7 +51,7 @@ public:
 
     /// Handles pending events; false once the window was asked to close.
     bool Pump(InputSystem& input, const std::function<void(bool paused)>& onPause);
-    /// Before the frame: the key stick's pointer events; a clear when nothing else draws.
+    /// Before the frame: the key stick's pointer events.
     void BeginFrame(InputSystem& input);
     /// Shows the frame; returns the seconds it took.
     double Present();
@@ -59,7 +60,7 @@ public:
     DesktopControls& Controls() { return controls_; }
     /// Whether F11 put the window in fullscreen.
     bool Fullscreen() const;
-    /// The pixels of the last frame as drawn (RGBA8, top row first). False when nothing draws.
+    /// The pixels of the last frame as drawn (RGBA8, top row first). False when nothing was drawn.
     [[nodiscard]] bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
 
 private:
