@@ -1,6 +1,7 @@
 // giants: the game.
 //
-//   giants [--data-dir DIR] [--headless] [--quit-after SECONDS] [--script FILE] [--report FILE]
+//   giants [--data-dir DIR] [--headless] [--quit-after SECONDS] [--script FILE] [--report FILE] [--stats]
+//   giants --screenshot FILE [--at SECONDS] [--size WxH] [--script FILE]
 //   giants settings list | get KEY | set KEY VALUE --int|--float|--string | delete KEY
 
 #include "app/giants/Autoplay.h"
@@ -59,6 +60,43 @@ int RunGame(const platform::ArgParser& args) {
         Random::Seed(static_cast<std::uint32_t>(value));
     }
     GameOptions::debugKeys = GameOptions::debugKeys || args.Has("debug");
+    if (args.Has("screenshot")) {
+        options.screenshotPath = args.Get("screenshot");
+        if (options.screenshotPath.empty()) {
+            std::fprintf(stderr, "giants: --screenshot needs a file name\n");
+            return 2;
+        }
+    }
+    if (auto at = args.Value("at")) {
+        char* end = nullptr;
+        const double seconds = std::strtod(at->c_str(), &end);
+        if (at->empty() || !end || *end != '\0' || !std::isfinite(seconds) || seconds < 0) {
+            std::fprintf(stderr, "giants: --at needs a number of seconds, not \"%s\"\n", at->c_str());
+            return 2;
+        }
+        options.screenshotAt = seconds;
+    }
+    if (auto size = args.Value("size")) {
+        int w = 0, h = 0;
+        char tail = 0;
+        if (std::sscanf(size->c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 8192 ||
+            h > 8192) {
+            std::fprintf(stderr, "giants: --size needs WIDTHxHEIGHT in pixels (16 to 8192), not \"%s\"\n",
+                         size->c_str());
+            return 2;
+        }
+        options.windowWidth = w;
+        options.windowHeight = h;
+    }
+    if ((args.Has("at") || args.Has("size")) && !args.Has("screenshot")) {
+        std::fprintf(stderr, "giants: --at and --size go with --screenshot FILE\n");
+        return 2;
+    }
+    if (args.Has("screenshot") && options.forceHeadless) {
+        std::fprintf(stderr, "giants: --screenshot draws with the renderer; it cannot run --headless\n");
+        return 2;
+    }
+    options.stats = args.Has("stats");
     options.scriptPath = args.Get("script");
     options.reportPath = args.Get("report");
     if ((args.Has("script") && options.scriptPath.empty()) ||
@@ -110,6 +148,13 @@ int main(int argc, char** argv) {
     args.Flag("debug", "the debug keys act: J +100 coins, N next displayed level, I gun screen");
     args.Flag("autoplay", "the game's own player plays (with a window, any key or click hands control back)");
     AddSimOptions(args);
+    args.Option(
+        "screenshot", "FILE",
+        "draw with the real renderer and write a PNG of the frame at --at game seconds, then end "
+        "(needs a display; under Xvfb: xvfb-run -a -s \"-screen 0 2048x2048x24\" giants --screenshot FILE)");
+    args.Option("at", "SECONDS", "the game time of the --screenshot (default 0: the first frame)");
+    args.Option("size", "WxH", "the --screenshot's size in pixels (default 540x960)");
+    args.Flag("stats", "print at exit the frame time split into logic, physics, navigation and rendering");
     AddSettingsOptions(args);
     if (!args.Parse(argc, argv)) {
         std::fprintf(stderr, "giants: %s\n\n%s", args.Error().c_str(), args.Help().c_str());

@@ -1,7 +1,8 @@
 #include "platform/app/Runner.h"
 
 #include "platform/animation/AnimationSystem.h"
-#include "platform/app/SdlWindow.h"
+#include "platform/app/AppWindow.h"
+#include "platform/app/Screenshot.h"
 #include "platform/app/StopSignals.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -76,7 +77,10 @@ bool Runner::ShouldEnd(double realSeconds) {
         return true;
     }
     if (options_.quitAfter && runClock_ + 1e-9 >= *options_.quitAfter) return true;
-    if (script_ && !options_.quitAfter && script_->Done() && runClock_ + 1e-9 >= *PlannedEnd()) return true;
+    // A screenshot run ends with its picture, not with the script's tail.
+    if (script_ && !options_.quitAfter && options_.screenshotPath.empty() && script_->Done() &&
+        runClock_ + 1e-9 >= *PlannedEnd())
+        return true;
     if (const auto limit = RealTimeLimit(); limit && realSeconds >= *limit) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", *limit);
@@ -90,16 +94,32 @@ bool Runner::ShouldEnd(double realSeconds) {
 
 int Runner::Run() {
     headless_ = options_.forceHeadless || !DisplayAvailable();
+    const bool screenshot = !options_.screenshotPath.empty();
+    screenshotCode_ = screenshot ? 1 : 0; // until the picture is written
+    if (screenshot && headless_) {
+        Log::Error(options_.program +
+                   ": --screenshot draws with the real renderer and needs a display; without one, run "
+                   "it under Xvfb: xvfb-run -a -s \"-screen 0 2048x2048x24\" " +
+                   options_.program + " --screenshot FILE ...");
+        return 2;
+    }
     if (!headless_) {
-        window_ = std::make_unique<SdlWindow>();
+        window_ = std::make_unique<AppWindow>(world_);
+        AppWindow::Options open;
+        open.title = options_.program;
+        open.width = options_.windowWidth;
+        open.height = options_.windowHeight;
+        open.fixedSize = screenshot;
+        open.fontFile = options_.fontFile;
         std::string error;
-        if (!window_->Open(options_.program, options_.windowWidth, options_.windowHeight, error)) {
-            Log::Error(options_.program + ": cannot open a window (" + error + "); running headless");
+        if (!window_->Open(open, error)) {
+            Log::Error(options_.program + ": cannot open a window (" + error + ")" +
+                       (screenshot ? "; no screenshot" : "; running headless"));
             window_.reset();
             headless_ = true;
+            if (screenshot) return 2;
         } else {
-            Log::Info(options_.program + ": window open (" + window_->Driver() + ", " +
-                      window_->RendererName() + ")");
+            Log::Info(options_.program + ": window open (" + window_->Describe() + ")");
         }
     } else {
         Log::Info(options_.program + ": running headless");
@@ -115,13 +135,17 @@ int Runner::Run() {
         float delta = options_.headlessDelta;
         if (window_) {
             if (!window_->Pump(input, pauseHook_)) break;
-            const int fps = world_.Time().targetFrameRate > 0 ? world_.Time().targetFrameRate : 300;
-            const auto period =
-                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-            std::this_thread::sleep_until(last + period);
-            const auto now = Clock::now();
-            delta = std::min(0.25f, static_cast<float>(std::chrono::duration<double>(now - last).count()));
-            last = now;
+            // A screenshot steps fixed frames, unpaced: the picture shows the same game time everywhere.
+            if (!screenshot) {
+                const int fps = world_.Time().targetFrameRate > 0 ? world_.Time().targetFrameRate : 60;
+                const auto period =
+                    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+                std::this_thread::sleep_until(last + period);
+                const auto now = Clock::now();
+                delta =
+                    std::min(0.25f, static_cast<float>(std::chrono::duration<double>(now - last).count()));
+                last = now;
+            }
         } else if (options_.realtime) {
             last += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delta));
             std::this_thread::sleep_until(last);
@@ -134,18 +158,47 @@ int Runner::Run() {
             script_->BeforeFrame(world_, upcoming);
             if (script_->QuitReached()) break;
         }
-        if (window_) window_->BeginFrame();
+        if (window_) window_->BeginFrame(input);
         world_.Frame(delta);
-        if (window_) window_->Present();
         runClock_ = upcoming;
+        if (screenshot && window_ && TakeScreenshot()) break;
+        const double present = window_ ? window_->Present() : 0.0;
+        if (options_.stats) stats_.Add(world_.LastPhases(), present);
     }
     const int code = Finish();
     return timedOut_ && code == 0 ? 1 : code;
 }
 
+bool Runner::TakeScreenshot() {
+    const bool due = world_.Time().time + 1e-9 >= options_.screenshotAt;
+    // A clock held at time scale 0 never gets there; the picture is taken a minute of real time later.
+    const bool stuck = world_.Time().unscaledTime >= options_.screenshotAt + 60.0;
+    if (!due && !stuck) return false;
+    if (!due) Log::Error(options_.program + ": the game clock stands still; taking the screenshot now");
+    std::vector<std::uint8_t> rgba;
+    int width = 0, height = 0;
+    std::string error;
+    if (!window_->ReadPixels(rgba, width, height)) {
+        error = "screenshot " + options_.screenshotPath + ": nothing was drawn (the renderer did not start)";
+    } else if (Screenshot::WritePng(options_.screenshotPath, rgba, width, height, error)) {
+        Log::Info(options_.program + ": screenshot " + options_.screenshotPath + " (" +
+                  std::to_string(width) + " x " + std::to_string(height) + ", game time " +
+                  std::to_string(world_.Time().time) + " s)");
+        screenshotCode_ = 0;
+        return true;
+    }
+    Log::Error(options_.program + ": " + error);
+    return true;
+}
+
 int Runner::Finish() {
     window_.reset();
-    if (options_.reportPath.empty()) return 0;
+    if (!options_.screenshotPath.empty() && screenshotCode_ &&
+        world_.Time().time + 1e-9 < options_.screenshotAt)
+        Log::Error(options_.program + ": the run ended at game time " + std::to_string(world_.Time().time) +
+                   " s, before the screenshot was due; nothing written");
+    if (options_.stats) std::fputs(stats_.Summary().c_str(), stdout);
+    if (options_.reportPath.empty()) return screenshotCode_;
     const auto lines = capture_ ? capture_->Lines() : std::vector<LogLine>{};
     const auto doc = report_.Build(world_, headless_, ScriptErrors(), lines);
     std::string error;
@@ -153,7 +206,7 @@ int Runner::Finish() {
         Log::Error(options_.program + ": " + error);
         return 1;
     }
-    return 0;
+    return screenshotCode_;
 }
 
 } // namespace platform

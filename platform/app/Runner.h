@@ -10,10 +10,10 @@
 // Headless (forceHeadless, or neither DISPLAY nor WAYLAND_DISPLAY set): frames
 // of a fixed delta (1/60 s), as fast as they compute (or, with realtime, each
 // after its delta of real time); "PROGRAM: running headless" is logged once. With a display: an SDL window
-// with an OpenGL 3.3 core context, cleared before each frame and shown after it; SDL events go to the input
-// system; focus lost or gained and minimise or restore call the pause hook (true on pause, false on resume;
-// on changes only); frames are paced to the world's target frame rate (vsync, capped at 300 frames per
-// second, when it has none) with the real elapsed time as delta (at most
+// with an OpenGL 3.3 core context, drawn by the renderer and the UI pass and shown after each frame; SDL
+// events go to the input system; focus lost or gained and minimise or restore call the pause hook (true on
+// pause, false on resume; on changes only); frames are paced to the world's target frame rate (60 frames per
+// second when it has none) with the real elapsed time as delta (at most
 // 0.25 s); closing the window ends the run. A window that cannot be opened
 // logs one error line and the run goes on headless.
 //
@@ -36,8 +36,14 @@
 //
 // With a report path the log is captured from construction on and the
 // report is written at the end (RunReport.h).
+// The window side (renderer, UI, Escape pause, key stick, F11) is AppWindow.
+// With a screenshot path the run needs a display (without one it logs one
+// line saying how to run under Xvfb and ends with 2); it ends after the
+// picture is written (1 when it could not be). With stats the frame time
+// split is printed to stdout at the end.
 // Main thread only.
 
+#include "platform/app/FrameStats.h"
 #include "platform/app/RunOptions.h"
 #include "platform/app/RunReport.h"
 #include "platform/app/ScriptPlayer.h"
@@ -49,8 +55,8 @@
 
 namespace platform {
 
+class AppWindow;
 class CaptureSink;
-class SdlWindow;
 class StopSignals;
 class World;
 
@@ -91,6 +97,8 @@ private:
     std::optional<double> PlannedEnd() const;
     std::optional<double> RealTimeLimit() const;
     int Finish();
+    /// After a screenshot frame's Render: true once the picture is due (written or failed).
+    bool TakeScreenshot();
 
     std::unique_ptr<StopSignals> signals_; // first: installed before anything else the Runner does
     World& world_;
@@ -100,7 +108,9 @@ private:
     std::optional<ScriptPlayer> script_;
     std::string scriptError_;
     std::function<void(bool)> pauseHook_;
-    std::unique_ptr<SdlWindow> window_;
+    std::unique_ptr<AppWindow> window_;
+    FrameStats stats_;
+    int screenshotCode_ = 0; // 1 while a requested screenshot is not written
     bool headless_ = true;
     double runClock_ = 0.0;
     bool timedOut_ = false;

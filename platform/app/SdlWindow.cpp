@@ -5,7 +5,9 @@
 #include "platform/input/InputSystem.h"
 
 #include <SDL.h>
+#include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
+#include <imgui.h>
 
 #include <cstdlib>
 #include <optional>
@@ -18,6 +20,7 @@ SdlWindow::~SdlWindow() {
 }
 
 void SdlWindow::Close() {
+    DetachGui();
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);
     context_ = nullptr;
@@ -69,6 +72,7 @@ bool SdlWindow::Open(const std::string& title, int width, int height, std::strin
         return false;
     }
     SDL_GL_SetSwapInterval(1); // vsync where available; pacing does the rest
+    SDL_SetWindowMinimumSize(window_, 160, 160);
     driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?";
     return true;
 }
@@ -89,7 +93,9 @@ std::string SdlWindow::RendererName() const {
 void SdlWindow::UpdateSizes(InputSystem& input) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    const Vec2 pixels = DrawableSize();
+    const Vec2 pixels = fixedWidth_ > 0
+                            ? Vec2(static_cast<float>(fixedWidth_), static_cast<float>(fixedHeight_))
+                            : DrawableSize();
     input_.SetWindowSize({static_cast<float>(w), static_cast<float>(h)}, pixels);
     if (pixels.x > 0 && pixels.y > 0) {
         input.SetScreenSize(pixels);
@@ -104,6 +110,20 @@ bool SdlWindow::Pump(InputSystem& input, const std::function<void(bool)>& onPaus
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         std::optional<bool> pause;
+        bool guiTakesPointer = false;
+        if (guiAttached_) {
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            const bool pointerEvent =
+                e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION;
+            guiTakesPointer = pointerEvent && ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse;
+            // Typing into a debug tool's text field is not play.
+            if (e.type == SDL_KEYDOWN && ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard)
+                continue;
+        }
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+            ToggleFullscreen();
+            continue;
+        }
         switch (e.type) {
         case SDL_QUIT:
             open = false;
@@ -140,7 +160,10 @@ bool SdlWindow::Pump(InputSystem& input, const std::function<void(bool)>& onPaus
             }
             break;
         default:
-            if (auto ev = input_.Translate(e)) input.Queue(*ev);
+            if (auto ev = input_.Translate(e)) {
+                if (guiTakesPointer && ev->type != InputEvent::Type::PointerUp) break;
+                if (!filter_ || filter_(*ev)) input.Queue(*ev);
+            }
             break;
         }
         if (pause && onPause) onPause(*pause);
@@ -154,6 +177,34 @@ void SdlWindow::BeginFrame() {
     glViewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
     glClearColor(0.08f, 0.09f, 0.11f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+bool SdlWindow::AttachGui() {
+    if (!window_ || guiAttached_ || !ImGui::GetCurrentContext()) return guiAttached_;
+    guiAttached_ = ImGui_ImplSDL2_InitForOpenGL(window_, context_);
+    return guiAttached_;
+}
+
+void SdlWindow::DetachGui() {
+    if (!guiAttached_) return;
+    if (ImGui::GetCurrentContext()) ImGui_ImplSDL2_Shutdown();
+    guiAttached_ = false;
+}
+
+void SdlWindow::GuiNewFrame() {
+    if (guiAttached_ && ImGui::GetCurrentContext()) ImGui_ImplSDL2_NewFrame();
+}
+
+void SdlWindow::SetFixedSize(int width, int height) {
+    if (width <= 0 || height <= 0) width = height = 0;
+    fixedWidth_ = width;
+    fixedHeight_ = height;
+}
+
+void SdlWindow::ToggleFullscreen() {
+    if (!window_) return;
+    const bool want = !fullscreen_;
+    if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = want;
 }
 
 void SdlWindow::Present() {

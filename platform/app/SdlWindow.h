@@ -10,7 +10,18 @@
 //     focus lost / gained and minimise / restore to a pause callback (called on
 //     changes only), the close button to the caller;
 //   - BeginFrame / Present: viewport and clear, then swap (the drawing itself
-//     belongs to the renderer).
+//     belongs to the renderer);
+//   - F11 toggles fullscreen (the desktop's size; the UI relayouts);
+//   - an event filter sees every pointer and key event before the input
+//     system and may drop it (the desktop controls: pause, key stick);
+//   - Dear ImGui's SDL side (AttachGui .. DetachGui): events go to ImGui too;
+//     pointer presses over an ImGui window and key presses while an ImGui
+//     text field has the keyboard go to ImGui only (releases always pass);
+//   - a fixed size (SetFixedSize) reported as the screen size instead of the
+//     drawable's, for screenshots of an exact size.
+// GL context handshake: Open makes the OpenGL 3.3 core context and leaves it
+// current on the calling (main) thread for the window's whole life; the
+// renderer's Init / Shutdown run between Open and the destructor.
 // Main thread only.
 
 #include "platform/app/PauseTracker.h"
@@ -39,6 +50,19 @@ public:
 
     /// Handles pending events. Returns false once the window was asked to close.
     bool Pump(InputSystem& input, const std::function<void(bool paused)>& onPause);
+    /// Sees each pointer and key event before the input system; returning false drops it.
+    void SetEventFilter(std::function<bool(const InputEvent&)> filter) { filter_ = std::move(filter); }
+    /// Connects Dear ImGui's SDL side (an ImGui context must exist). False if it cannot.
+    bool AttachGui();
+    /// Disconnects it (before the ImGui context goes).
+    void DetachGui();
+    /// Feeds ImGui this frame's window size, mouse and keys (between AttachGui and DetachGui).
+    void GuiNewFrame();
+    /// Reports this size as the screen's (0 x 0: the drawable's again).
+    void SetFixedSize(int width, int height);
+    /// Switches between a window and the desktop-sized fullscreen.
+    void ToggleFullscreen();
+    bool Fullscreen() const { return fullscreen_; }
     /// Sets the viewport to the drawable and clears it.
     void BeginFrame();
     /// Shows the frame.
@@ -60,6 +84,11 @@ private:
     std::string driver_;
     SdlInput input_;
     PauseTracker pause_;
+    std::function<bool(const InputEvent&)> filter_;
+    bool guiAttached_ = false;
+    bool fullscreen_ = false;
+    int fixedWidth_ = 0;
+    int fixedHeight_ = 0;
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <chrono>
 #include <unordered_map>
 
 namespace platform {
@@ -656,6 +657,11 @@ void World::RunDelayedCalls() {
 }
 
 void World::Frame(float unscaledDelta) {
+    using PhaseClock = std::chrono::steady_clock;
+    const auto frameStart = PhaseClock::now();
+    auto seconds = [](PhaseClock::time_point a, PhaseClock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
     if (unscaledDelta < 0.0f) unscaledDelta = 0.0f;
     ++time_.frameCount;
     inFrame_ = true;
@@ -672,6 +678,7 @@ void World::Frame(float unscaledDelta) {
     }
 
     // 2. Physics steps.
+    const auto physicsStart = PhaseClock::now();
     physicsAccumulator_ += std::min<double>(time_.deltaTime, time_.maximumCatchUp);
     const double step = time_.fixedDeltaTime;
     while (time_.timeScale > 0.0f && physicsAccumulator_ + 1e-7 >= step) {
@@ -679,6 +686,7 @@ void World::Frame(float unscaledDelta) {
         RunPhysicsStep();
     }
     if (physicsAccumulator_ < 0.0) physicsAccumulator_ = 0.0;
+    const auto physicsEnd = PhaseClock::now();
 
     // 3. Input.
     ForEachSystem([&](FrameSystem& s) { s.SampleInput(*this); });
@@ -686,7 +694,9 @@ void World::Frame(float unscaledDelta) {
     // 4. Per-frame steps.
     FlushStarts();
     RunSteps(frameList_, &Component::noFrameStep_, &Component::OnFrame);
+    const auto navigationStart = PhaseClock::now();
     ForEachSystem([&](FrameSystem& s) { s.AfterFrameStep(*this, time_.deltaTime); });
+    const auto navigationEnd = PhaseClock::now();
 
     // 5. Routines and delayed calls.
     routines_->ResumeFrameWaiters(time_.frameCount, time_.time);
@@ -696,13 +706,21 @@ void World::Frame(float unscaledDelta) {
     ForEachSystem([&](FrameSystem& s) { s.Animate(*this, time_.deltaTime); });
 
     // 7. Rendering and GUI.
+    const auto renderStart = PhaseClock::now();
     ForEachSystem([&](FrameSystem& s) { s.Render(*this); });
     ForEachSystem([&](FrameSystem& s) { s.Gui(*this); });
+    const auto renderEnd = PhaseClock::now();
 
     // 8. Deferred destruction.
     inFrame_ = false;
     Reap();
     ForEachSystem([&](FrameSystem& s) { s.EndFrame(*this); });
+
+    phases_.physics = seconds(physicsStart, physicsEnd);
+    phases_.navigation = seconds(navigationStart, navigationEnd);
+    phases_.rendering = seconds(renderStart, renderEnd);
+    phases_.logic = std::max(0.0, seconds(frameStart, PhaseClock::now()) - phases_.physics -
+                                      phases_.navigation - phases_.rendering);
 }
 
 void StepFrames(World& world, int frames, float delta) {

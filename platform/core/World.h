@@ -70,6 +70,14 @@ struct FrameTime {
     float DeltaTime() const { return inPhysicsStep ? fixedDeltaTime : deltaTime; }
 };
 
+/// Wall-clock seconds the last frame spent in each part (for the --stats line).
+struct FramePhases {
+    double physics = 0.0;    ///< the physics steps (components' fixed steps, simulation, contacts)
+    double navigation = 0.0; ///< systems' AfterFrameStep (navigation agents)
+    double rendering = 0.0;  ///< systems' Render and Gui
+    double logic = 0.0;      ///< the rest: scene load, input, per-frame steps, routines, animation
+};
+
 /// The state of an asynchronous scene load.
 struct SceneLoad {
     std::string sceneName;
@@ -164,6 +172,8 @@ public:
     /// Runs one frame with `unscaledDelta` seconds since the previous one.
     void Frame(float unscaledDelta);
     const FrameTime& Time() const { return time_; }
+    /// Where the last frame's wall-clock time went.
+    const FramePhases& LastPhases() const { return phases_; }
     void SetTimeScale(float scale) { time_.timeScale = scale < 0.0f ? 0.0f : scale; }
     void SetTargetFrameRate(int fps) { time_.targetFrameRate = fps; }
     RoutineScheduler& Routines() { return *routines_; }
@@ -276,6 +286,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objectGraveyard_;
     std::vector<std::unique_ptr<Component>> componentGraveyard_;
     FrameTime time_;
+    FramePhases phases_;
     double physicsAccumulator_ = 0.0;
     bool quitRequested_ = false;
     bool tearingDown_ = false;

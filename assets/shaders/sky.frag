@@ -1,0 +1,8 @@
+// The sky's colour comes from its vertices (sky.vert).
+in vec3 vColor;
+
+out vec4 fragColor;
+
+void main() {
+    fragColor = vec4(vColor, 1.0);
+}

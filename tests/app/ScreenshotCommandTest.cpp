@@ -1,0 +1,161 @@
+// `giants --screenshot` and `giants --stats` end to end: each case runs the
+// built executable with a private data directory. The screenshot cases draw
+// under an Xvfb this test starts (unless a display is set already).
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestWorld.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+
+using testing_support::TempDir;
+
+namespace {
+
+struct PngSize {
+    bool ok = false;
+    std::uint32_t width = 0, height = 0;
+};
+
+/// The size a PNG file's header gives (its signature and IHDR chunk checked).
+PngSize ReadPngSize(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0)
+        return {};
+    auto be32 = [&](size_t at) {
+        std::uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {true, be32(16), be32(20)};
+}
+
+class ScreenshotCommandTest : public ::testing::Test {
+protected:
+    testing_support::ChildRun Giants(std::vector<std::string> args, bool withDisplay) const {
+        args.insert(args.begin(), {"--data-dir", data.Str()});
+        testing_support::ChildOptions options;
+        options.set = {{"HOME", (home.Path() / "home").string()},
+                       {"XDG_DATA_HOME", (home.Path() / "xdg").string()},
+                       {"SDL_AUDIODRIVER", "dummy"}};
+        options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        // A windowed run ends by unloading Mesa's driver and leaves libdbus's buffer behind: third-party
+        // leaks LeakSanitizer would report on every screenshot. Our own code's leaks are checked by the
+        // in-process UI tests; here the sanitizers still stop at any memory error.
+        if (withDisplay) options.set["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+        if (withDisplay)
+            options.set["DISPLAY"] = testing_support::EnsureXDisplay();
+        else
+            options.unset.push_back("DISPLAY");
+        return testing_support::RunChild(GIANTS_EXE, args, scratch.Path(), options);
+    }
+
+    TempDir data, home, scratch;
+};
+
+TEST_F(ScreenshotCommandTest, WritesAPngOfTheAskedSize) {
+    if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    struct Case {
+        const char* size;
+        std::uint32_t w, h;
+    };
+    for (const Case c : {Case{"320x480", 320, 480}, Case{"1280x720", 1280, 720}}) {
+        const auto file = scratch.Path() / (std::string("shot-") + c.size + ".png");
+        const auto run = Giants({"--screenshot", file.string(), "--at", "0.5", "--size", c.size}, true);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.err.find("giants: screenshot " + file.string() + " (" + std::to_string(c.w) + " x " +
+                               std::to_string(c.h) + ", game time 0.5"),
+                  std::string::npos)
+            << run.err;
+        const PngSize png = ReadPngSize(file);
+        ASSERT_TRUE(png.ok) << file;
+        EXPECT_EQ(png.width, c.w);
+        EXPECT_EQ(png.height, c.h);
+    }
+}
+
+TEST_F(ScreenshotCommandTest, DefaultSizeIsThePortraitWindow) {
+    if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    const auto file = scratch.Path() / "default.png";
+    const auto run = Giants({"--screenshot", file.string()}, true);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const PngSize png = ReadPngSize(file);
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.width, 540u);
+    EXPECT_EQ(png.height, 960u);
+}
+
+// A scripted run would end 10 game seconds after its last action; a screenshot waits for its time.
+TEST_F(ScreenshotCommandTest, AScriptedShotIsTakenAfterTheScriptsTail) {
+    if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    const auto script = scratch.Path() / "walk.txt";
+    std::ofstream(script) << "0.1 key W\n";
+    const auto file = scratch.Path() / "late-in-script.png";
+    const auto run = Giants(
+        {"--screenshot", file.string(), "--at", "12", "--size", "64x64", "--script", script.string()}, true);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(ReadPngSize(file).ok);
+}
+
+TEST_F(ScreenshotCommandTest, AFileThatCannotBeWrittenIsOneErrorAndExitCode1) {
+    if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    const std::string file = "/proc/no-such-dir/shot.png";
+    const auto run = Giants({"--screenshot", file, "--size", "64x64"}, true);
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.err.find("screenshot " + file + ": cannot be written"), std::string::npos) << run.err;
+}
+
+TEST_F(ScreenshotCommandTest, WithoutADisplaySaysHowToRunUnderXvfb) {
+    const auto file = scratch.Path() / "none.png";
+    const auto run = Giants({"--screenshot", file.string()}, false);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("xvfb-run"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ScreenshotCommandTest, AShotDueAfterTheRunEndsIsAnError) {
+    if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    const auto file = scratch.Path() / "late.png";
+    const auto run = Giants({"--screenshot", file.string(), "--at", "5", "--quit-after", "0.2"}, true);
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.err.find("before the screenshot was due"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ScreenshotCommandTest, BadOptionsAreRefusedBeforeAnythingRuns) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--screenshot", "x.png", "--size", "wide"}, "--size needs WIDTHxHEIGHT"},
+        {{"--screenshot", "x.png", "--size", "640x"}, "--size needs WIDTHxHEIGHT"},
+        {{"--screenshot", "x.png", "--size", "0x100"}, "--size needs WIDTHxHEIGHT"},
+        {{"--screenshot", "x.png", "--size", "640x480x2"}, "--size needs WIDTHxHEIGHT"},
+        {{"--screenshot", "x.png", "--at", "-1"}, "--at needs a number"},
+        {{"--screenshot", "x.png", "--at", "soon"}, "--at needs a number"},
+        {{"--size", "640x480"}, "go with --screenshot"},
+        {{"--screenshot", "x.png", "--headless"}, "cannot run --headless"},
+        {{"--screenshot="}, "--screenshot needs a file name"},
+    };
+    for (const Case& c : cases) {
+        const auto run = Giants(c.args, false);
+        EXPECT_EQ(run.code, 2) << c.args.back();
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args.back() << ": " << run.err;
+    }
+}
+
+TEST_F(ScreenshotCommandTest, StatsPrintTheFrameTimeSplitAtExit) {
+    const auto run = Giants({"--headless", "--quit-after", "1", "--stats"}, false);
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const char* part :
+         {"frame time over", "median", "p99", "logic", "physics", "navigation", "rendering", "total"})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << " in:\n" << run.out;
+}
+
+} // namespace

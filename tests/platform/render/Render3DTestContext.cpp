@@ -1,0 +1,214 @@
+#include "tests/platform/render/Render3DTestContext.h"
+
+#include "platform/animation/AnimationSystem.h"
+#include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/Screen.h"
+
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <ostream>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testing_support {
+namespace {
+
+/// The Xvfb this process started (if any), stopped at exit.
+struct OwnXvfb {
+    pid_t pid = -1;
+    ~OwnXvfb() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+OwnXvfb gXvfb;
+
+/// Starts Xvfb on a free display (it reports the number through a pipe) and points DISPLAY there.
+bool StartXvfb(std::string& reason) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        reason = "no pipe for Xvfb";
+        return false;
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        reason = "cannot fork for Xvfb";
+        return false;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        // Xvfb reports every display number it finds taken on its way to a free one.
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) dup2(devnull, STDERR_FILENO);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        waitpid(pid, nullptr, 0);
+        reason = "Xvfb did not start (is the xvfb package installed?)";
+        return false;
+    }
+    gXvfb.pid = pid;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+/// The process's context and its hidden window; they live as long as the process
+/// (closing SDL at exit unloads the GL driver before the leak check can read it).
+struct GlContext {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::string failure;
+    bool tried = false;
+};
+GlContext gContext;
+
+} // namespace
+
+// The session bus library keeps a buffer the display connection opened for the
+// whole process; that is the system's, not a leak of ours (ASan builds only).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+bool EnsureGlContext(std::string& reason) {
+    if (gContext.tried) {
+        reason = gContext.failure;
+        return gContext.context != nullptr;
+    }
+    gContext.tried = true;
+    const char* display = std::getenv("DISPLAY");
+    if ((!display || !*display) && !StartXvfb(gContext.failure)) {
+        reason = gContext.failure;
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        gContext.failure = std::string("SDL video: ") + SDL_GetError();
+        reason = gContext.failure;
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    gContext.window = SDL_CreateWindow("render test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (gContext.window) gContext.context = SDL_GL_CreateContext(gContext.window);
+    if (!gContext.context) {
+        gContext.failure = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
+        reason = gContext.failure;
+        return false;
+    }
+    return true;
+}
+
+bool WithEsContext(const std::function<void()>& body, std::string& reason) {
+    if (!EnsureGlContext(reason)) return false;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_Window* window = SDL_CreateWindow("es test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    // Later windows get the desktop context's attributes again.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    bool ok = false;
+    if (context) {
+        body();
+        ok = true;
+        SDL_GL_DeleteContext(context);
+    } else {
+        reason = std::string("OpenGL ES 3.0 context: ") + SDL_GetError();
+    }
+    if (window) SDL_DestroyWindow(window);
+    SDL_GL_MakeCurrent(gContext.window, gContext.context);
+    return ok;
+}
+
+void SceneRenderTest::SetUp() {
+    std::string reason;
+    if (!EnsureGlContext(reason)) GTEST_SKIP() << "no GL context: " << reason;
+    platform::Paths::SetAssetsDir(GIANTS_SOURCE_ASSETS);
+    platform::Screen::SetSize(kWidth, kHeight);
+    platform::AnimationSystem::Install(*world);
+    render = &platform::RenderSystem::Install(*world);
+    std::string error;
+    ASSERT_TRUE(render->Init(error)) << error;
+    render->SetTargetSize(kWidth, kHeight);
+}
+
+void SceneRenderTest::TearDown() {
+    if (render) render->Shutdown();
+}
+
+void SceneRenderTest::ReadBack() {
+    ASSERT_TRUE(render->ReadPixels(pixels, width, height));
+    // GIANTS_RENDER_TEST_DUMP=DIR keeps each frame as DIR/<test>-<n>.ppm, to look at a failure.
+    const char* dump = std::getenv("GIANTS_RENDER_TEST_DUMP");
+    if (!dump || !*dump) return;
+    static int frame = 0;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string path =
+        std::string(dump) + "/" + (info ? info->name() : "frame") + "-" + std::to_string(frame++) + ".ppm";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            std::fwrite(&pixels[i], 1, 3, f);
+        std::fclose(f);
+    }
+}
+
+void SceneRenderTest::Draw(float dt) {
+    Step(1, dt);
+    ReadBack();
+}
+
+void SceneRenderTest::RenderOnly() {
+    render->Render(*world);
+    ReadBack();
+}
+
+Rgb SceneRenderTest::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
+    const size_t row = static_cast<size_t>(height - 1 - y);
+    const size_t i = (row * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+}
+
+Rgb SceneRenderTest::PixelAt(const platform::Camera& camera, const platform::Vec3& world) const {
+    const platform::Vec3 s = camera.WorldToScreenPoint(world);
+    return Pixel(static_cast<int>(s.x), static_cast<int>(s.y));
+}
+
+platform::Camera& SceneRenderTest::MakeCamera(const platform::Vec3& position, const platform::Vec3& target) {
+    platform::SceneObject& o = world->CreateObject("Main Camera");
+    o.SetPosition(position);
+    o.LookAt(target);
+    auto& camera = o.AddComponent<platform::Camera>();
+    camera.SetMain(true);
+    return camera;
+}
+
+} // namespace testing_support
