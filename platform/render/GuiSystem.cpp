@@ -1,7 +1,9 @@
 #include "platform/render/GuiSystem.h"
 
+#include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/ui/Text.h"
 
 namespace platform {
 
@@ -21,6 +23,14 @@ bool GuiSystem::Init(World& world, const std::filesystem::path& fontFile, std::s
 void GuiSystem::Shutdown(World& world) {
     if (RenderSystem* render = world.GetSystem<RenderSystem>()) render->SetUiPass({});
     ui_.Shutdown();
+}
+
+void GuiSystem::OnSceneLoaded(World& world, const std::string& sceneName) {
+    (void)sceneName;
+    if (!ui_.Ready()) return;
+    for (SceneObject* o : world.Objects())
+        for (Text* t : o->GetComponents<Text>())
+            ui_.RequireGlyphs(t->text);
 }
 
 void GuiSystem::Gui(World& world) {

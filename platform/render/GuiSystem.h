@@ -5,7 +5,9 @@
 // around the world's GUI pass:
 //   - the ImGui frame begins right after the UI pass (or, when the scene was
 //     not drawn, at this system's Gui hook), so every Gui hook may call ImGui;
-//   - at EndFrame it ends, and what was drawn into it goes over the window.
+//   - at EndFrame it ends, and what was drawn into it goes over the window;
+//   - when a scene has loaded, the glyphs of all its texts (hidden screens
+//     included) are baked at the next UI pass, so no screen hitches later.
 // Lifecycle: Install before the first frame; Init with the window's GL
 // context current; Shutdown before the context goes (the destructor does it
 // too, which needs the context still current). A world without an initialised
@@ -33,6 +35,9 @@ public:
 
     UiRenderer& Ui() { return ui_; }
 
+    /// Notes every text of the loaded scene, shown or not, so their glyphs are
+    /// baked once now rather than when each screen first shows.
+    void OnSceneLoaded(World& world, const std::string& sceneName) override;
     void Gui(World& world) override;
     void EndFrame(World& world) override;
 

@@ -404,6 +404,10 @@ void UiRenderer::Shutdown() {
     impl_->ready = false;
 }
 
+void UiRenderer::RequireGlyphs(std::string_view utf8) {
+    if (impl_->ready) impl_->fonts.Require(utf8);
+}
+
 void UiRenderer::Draw(World& world, int pixelWidth, int pixelHeight) {
     std::vector<UIDrawItem> items;
     UISystem* ui = world.GetSystem<UISystem>();

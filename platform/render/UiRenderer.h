@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -57,6 +58,9 @@ public:
     void Draw(World& world, int pixelWidth, int pixelHeight);
     /// Draws these items (and the pause plate when shown) into the bound framebuffer.
     void DrawItems(const std::vector<UIDrawItem>& items, int pixelWidth, int pixelHeight);
+
+    /// Bakes the glyphs of `utf8` at the next UI pass, before any text shows them.
+    void RequireGlyphs(std::string_view utf8);
 
     /// Shows or hides the "Paused" plate.
     void SetPaused(bool paused) { paused_ = paused; }

@@ -394,6 +394,19 @@ TEST_F(UiRenderTest, ChineseTextIsDrawnWithTheCjkFont) {
     EXPECT_NE(font->FindGlyphNoFallback(0x5F00), nullptr) << "开 is in the atlas";
 }
 
+// A loaded scene's hidden texts (a finish screen) have their glyphs baked at once.
+TEST_F(UiRenderTest, ASceneLoadBakesTheGlyphsOfHiddenTexts) {
+    if (!gui->Ui().HasTrueTypeFont()) GTEST_SKIP() << "fonts-wqy-microhei is not installed";
+    SceneObject& finish = Element("FinishUI", nullptr, {0, 0}, {800, 200});
+    finish.AddComponent<Text>("胜利");
+    finish.SetActive(false);
+    gui->OnSceneLoaded(*world, "Game");
+    Draw();
+    const ImFont* font = ImGui::GetIO().Fonts->Fonts.back();
+    EXPECT_NE(font->FindGlyphNoFallback(0x80DC), nullptr) << "胜 is in the atlas before it shows";
+    EXPECT_EQ(font->FindGlyphNoFallback(0x8D25), nullptr) << "败 was never asked for";
+}
+
 /// A debug tool that draws an ImGui window in the GUI pass.
 class ConsoleProbe : public FrameSystem {
 public:
