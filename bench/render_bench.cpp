@@ -2,7 +2,7 @@
 // 1280 x 720 (and the window's default 540 x 960) into an offscreen target: ground and walls, 5 buildings of
 // 4 stages (one of them see-through), 6 walking giants with blob shadows and health bars, the running player
 // with its gun, a few bullets with trails and some debris. Each frame is the world's frame (component steps,
-// animation, rendering) and a glFinish, so the GPU's share is counted too.
+// animation, rendering) and a GPU finish, so the GPU's share is counted too.
 //
 // Goal, under Mesa's software rasteriser with 2 threads (LP_NUM_THREADS=2,
 // which this program sets unless the environment says otherwise): at least
@@ -12,6 +12,7 @@
 // Without a display an Xvfb of its own is started for the run.
 
 #include "platform/animation/AnimationSystem.h"
+#include "platform/app/HiddenGlContext.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorController.h"
 #include "platform/core/Component.h"
@@ -26,9 +27,7 @@
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/ui/Image.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include <chrono>
 #include <cmath>
@@ -81,22 +80,9 @@ bool MakeContext(std::string& error) {
         error = "no display and Xvfb did not start";
         return false;
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("SDL video: ") + SDL_GetError();
-        return false;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_Window* window =
-        SDL_CreateWindow("render bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window || !SDL_GL_CreateContext(window)) {
-        error = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
-        return false;
-    }
-    return true;
+    // Kept to the end of the process: the Xvfb of the run may be gone before static destructors.
+    static HiddenGlContext* context = new HiddenGlContext;
+    return context->Open("render bench", error);
 }
 
 // --- The scene -----------------------------------------------------------------
@@ -275,7 +261,7 @@ void BM_RenderLevelFrame(benchmark::State& state) {
     }
     for (int i = 0; i < 10; ++i)
         world.Frame(1.0f / 60.0f); // warm up: shaders, buffers, first frames
-    glFinish();
+    render.FinishGpu();
     using Clock = std::chrono::steady_clock;
     double renderSeconds = 0.0, frameSeconds = 0.0;
     int calls = 0;
@@ -283,7 +269,7 @@ void BM_RenderLevelFrame(benchmark::State& state) {
         const auto start = Clock::now();
         world.Frame(1.0f / 60.0f);
         const auto beforeFinish = Clock::now();
-        glFinish();
+        render.FinishGpu();
         const auto end = Clock::now();
         renderSeconds +=
             render.LastStats().seconds + std::chrono::duration<double>(end - beforeFinish).count();

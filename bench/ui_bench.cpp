@@ -2,7 +2,7 @@
 // gun picture and bullets, crosshair, joystick, two mode buttons, coins, a
 // Chinese label), drawn by the real UI renderer over an empty scene into an
 // offscreen target, at the landscape 1280 x 720 and the portrait 540 x 960.
-// Each iteration is one world frame and a glFinish. Counters: ui_ms (the UI
+// Each iteration is one world frame and a GPU finish. Counters: ui_ms (the UI
 // pass alone, as the render system measures it), frame_ms, ui_share.
 //
 // Goal: the UI takes a small part of the 11 ms a 90-frames-per-second frame
@@ -11,6 +11,7 @@
 // own is started for the run.
 
 #include "platform/animation/AnimationSystem.h"
+#include "platform/app/HiddenGlContext.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
@@ -25,9 +26,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UISystem.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include <chrono>
 #include <csignal>
@@ -72,21 +71,9 @@ bool MakeContext(std::string& error) {
         error = "no display and Xvfb did not start";
         return false;
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("SDL video: ") + SDL_GetError();
-        return false;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_Window* window = SDL_CreateWindow("ui bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window || !SDL_GL_CreateContext(window)) {
-        error = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
-        return false;
-    }
-    return true;
+    // Kept to the end of the process: the Xvfb of the run may be gone before static destructors.
+    static HiddenGlContext* context = new HiddenGlContext;
+    return context->Open("ui bench", error);
 }
 
 SceneObject& Element(World& world, const char* name, SceneObject& parent, Vec2 anchor, Vec2 position,
@@ -171,13 +158,13 @@ void BM_Hud(benchmark::State& state) {
     if (withUi) BuildHud(world);
     for (int i = 0; i < 5; ++i) // fonts baked, textures made
         world.Frame(1.0f / 60.0f);
-    glFinish();
+    render.FinishGpu();
 
     double uiSeconds = 0.0, frameSeconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         world.Frame(1.0f / 60.0f);
-        glFinish();
+        render.FinishGpu();
         frameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         uiSeconds += render.LastStats().uiSeconds;
     }

@@ -52,7 +52,8 @@ bool AppWindow::Open(const Options& options, std::string& error) {
 
 std::string AppWindow::Describe() const {
     if (!window_) return "no window";
-    return window_->Driver() + ", " + window_->RendererName();
+    const RenderSystem* render = world_.GetSystem<RenderSystem>();
+    return window_->Driver() + ", " + (render ? render->RendererName() : std::string("?"));
 }
 
 bool AppWindow::Pump(InputSystem& input, const std::function<void(bool)>& onPause) {

@@ -6,7 +6,6 @@
 
 #include <SDL.h>
 #include <backends/imgui_impl_sdl.h>
-#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <cstdlib>
@@ -81,13 +80,6 @@ Vec2 SdlWindow::DrawableSize() const {
     int w = 0, h = 0;
     if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
     return {static_cast<float>(w), static_cast<float>(h)};
-}
-
-std::string SdlWindow::RendererName() const {
-    const GLubyte* r = context_ ? glGetString(GL_RENDERER) : nullptr;
-    const GLubyte* v = context_ ? glGetString(GL_VERSION) : nullptr;
-    return std::string(r ? reinterpret_cast<const char*>(r) : "?") + " (" +
-           (v ? reinterpret_cast<const char*>(v) : "?") + ")";
 }
 
 void SdlWindow::UpdateSizes(InputSystem& input) {
@@ -169,14 +161,6 @@ bool SdlWindow::Pump(InputSystem& input, const std::function<void(bool)>& onPaus
         if (pause && onPause) onPause(*pause);
     }
     return open;
-}
-
-void SdlWindow::BeginFrame() {
-    if (!context_) return;
-    const Vec2 size = DrawableSize();
-    glViewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
-    glClearColor(0.08f, 0.09f, 0.11f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 bool SdlWindow::AttachGui() {

@@ -63,14 +63,10 @@ public:
     /// Switches between a window and the desktop-sized fullscreen.
     void ToggleFullscreen();
     bool Fullscreen() const { return fullscreen_; }
-    /// Sets the viewport to the drawable and clears it.
-    void BeginFrame();
     /// Shows the frame.
     void Present();
     /// The drawable size in pixels.
     Vec2 DrawableSize() const;
-    /// The GL renderer string of the context (for the log).
-    std::string RendererName() const;
     /// The SDL video driver in use ("x11", "wayland").
     const std::string& Driver() const { return driver_; }
 

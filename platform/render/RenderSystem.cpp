@@ -116,6 +116,10 @@ bool RenderSystem::Ready() const {
     return impl_->ready;
 }
 
+void RenderSystem::FinishGpu() const {
+    if (Ready()) glFinish();
+}
+
 void RenderSystem::Shutdown() {
     if (!impl_->context) return;
     impl_->scene.Release();

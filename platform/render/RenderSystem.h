@@ -102,6 +102,9 @@ public:
 
     /// Figures of the last Render.
     const RenderStats& LastStats() const;
+    /// Waits until the GPU has done everything asked of it (benchmarks count
+    /// its share of the frame); nothing without a context.
+    void FinishGpu() const;
 
     /// The frame's rendering phase (see the steps above).
     void Render(World& world) override;
