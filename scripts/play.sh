@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/release/app/giants
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "play: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless for 10 seconds"
-  exec "$bin" --headless --realtime --quit-after 10 "$@"
+  echo "play: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless, the game's own player plays for 60 game seconds"
+  exec "$bin" --headless --autoplay --quit-after 60 "$@"
 fi
 exec "$bin" "$@"

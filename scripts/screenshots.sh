@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the README's pictures with the real renderer:
 #   docs/pictures/start.png   the start screen
-#   docs/pictures/play.png    play: a giant striking a building
+#   docs/pictures/play.png    play: aiming at a giant in front of the town
 #   docs/pictures/guns.png    the gun screen
 # Usage: scripts/screenshots.sh [OUTDIR]   (after `make build-release`)
 # Without a display it starts an Xvfb of its own and stops it at the end.
@@ -39,14 +39,18 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 export SDL_AUDIODRIVER=dummy
 
-shot() { # NAME SECONDS SIZE [SCRIPT]
+shot() { # NAME SECONDS SIZE [SCRIPT] [MORE OPTIONS...]
   local name=$1 at=$2 size=$3 script=${4:-}
+  shift 4 2>/dev/null || shift $#
   local args=(--data-dir "$data/$name" --screenshot "$out/$name.png" --at "$at" --size "$size")
   if [ -n "$script" ]; then args+=(--script "$script"); fi
+  args+=("$@")
   "$bin" "${args[@]}" 2>"$data/$name.log" || { cat "$data/$name.log" >&2; exit 1; }
   echo "screenshots: $out/$name.png"
 }
 
 shot start 3 540x960
-shot play 30 540x960 scripts/shots/play.txt
+# Play: the game's own player has picked up the gun at the first stand and
+# aims at a giant in front of the town (the autoplay is replayable).
+shot play 12 540x960 "" --autoplay --seed 1
 shot guns 5 540x960 scripts/shots/guns.txt
