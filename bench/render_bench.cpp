@@ -12,7 +12,6 @@
 // Without a display an Xvfb of its own is started for the run.
 
 #include "platform/animation/AnimationSystem.h"
-#include "platform/app/HiddenGlContext.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorController.h"
 #include "platform/core/Component.h"
@@ -26,6 +25,8 @@
 #include "platform/render/Screen.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/ui/Image.h"
+
+#include "bench/BenchDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,44 +46,8 @@ namespace {
 
 // --- A GL context (and an Xvfb when there is no display) ---------------------
 
-pid_t gXvfb = -1;
-
-bool StartXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        close(fds[0]);
-        // Xvfb reports every display number it finds taken on its way to a free one.
-        const int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) dup2(devnull, STDERR_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    gXvfb = pid;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-}
-
 bool MakeContext(std::string& error) {
-    const char* display = std::getenv("DISPLAY");
-    if ((!display || !*display) && !StartXvfb()) {
-        error = "no display and Xvfb did not start";
-        return false;
-    }
-    // Kept to the end of the process: the Xvfb of the run may be gone before static destructors.
-    static HiddenGlContext* context = new HiddenGlContext;
-    return context->Open("render bench", error);
+    return bench_display::MakeContext("render bench", error);
 }
 
 // --- The scene -----------------------------------------------------------------
@@ -308,9 +273,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gXvfb > 0) {
-        kill(gXvfb, SIGTERM);
-        waitpid(gXvfb, nullptr, 0);
-    }
+    bench_display::StopDisplay();
     return 0;
 }

@@ -11,7 +11,6 @@
 // own is started for the run.
 
 #include "platform/animation/AnimationSystem.h"
-#include "platform/app/HiddenGlContext.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
@@ -26,6 +25,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UISystem.h"
 
+#include "bench/BenchDisplay.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -39,41 +40,8 @@ using namespace platform;
 
 namespace {
 
-pid_t gXvfb = -1;
-
-bool StartXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    gXvfb = pid;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-}
-
 bool MakeContext(std::string& error) {
-    const char* display = std::getenv("DISPLAY");
-    if ((!display || !*display) && !StartXvfb()) {
-        error = "no display and Xvfb did not start";
-        return false;
-    }
-    // Kept to the end of the process: the Xvfb of the run may be gone before static destructors.
-    static HiddenGlContext* context = new HiddenGlContext;
-    return context->Open("ui bench", error);
+    return bench_display::MakeContext("ui bench", error);
 }
 
 SceneObject& Element(World& world, const char* name, SceneObject& parent, Vec2 anchor, Vec2 position,
@@ -191,9 +159,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gXvfb > 0) {
-        kill(gXvfb, SIGTERM);
-        waitpid(gXvfb, nullptr, 0);
-    }
+    bench_display::StopDisplay();
     return 0;
 }
