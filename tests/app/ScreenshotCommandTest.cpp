@@ -6,9 +6,12 @@
 #include "tests/support/TestWorld.h"
 #include "tests/support/XvfbDisplay.h"
 
+#include <stb/stb_image.h>
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 using testing_support::TempDir;
 
@@ -156,6 +159,78 @@ TEST_F(ScreenshotCommandTest, StatsPrintTheFrameTimeSplitAtExit) {
     for (const char* part :
          {"frame time over", "median", "p99", "logic", "physics", "navigation", "rendering", "total"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part << " in:\n" << run.out;
+}
+
+/// A decoded screenshot: RGB rows from the top.
+struct Picture {
+    int width = 0, height = 0;
+    std::unique_ptr<unsigned char, void (*)(void*)> pixels{nullptr, stbi_image_free};
+    const unsigned char* At(int x, int y) const {
+        return pixels.get() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    }
+    /// How many pixels of the box (x0, y0)-(x1, y1), top-left origin, pass `test`.
+    template <class Test>
+    int Count(int x0, int y0, int x1, int y1, Test test) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* p = At(x, y);
+                if (test(p[0], p[1], p[2])) ++n;
+            }
+        return n;
+    }
+};
+
+Picture Load(const std::filesystem::path& file) {
+    Picture p;
+    int channels = 0;
+    p.pixels.reset(stbi_load(file.string().c_str(), &p.width, &p.height, &channels, 3));
+    return p;
+}
+
+bool Green(int r, int g, int b) {
+    return g > 120 && g > r + 40 && g > b + 40;
+}
+bool NearWhite(int r, int g, int b) {
+    return r > 215 && g > 215 && b > 215;
+}
+
+// The start screen as a person sees it: the green START control and the
+// "LEVEL 1" line where the layout puts them, in portrait and in landscape
+// (the canvas scales to fit; the controls keep their anchors).
+TEST_F(ScreenshotCommandTest, TheStartScreenShowsItsControlAndLevelWhereTheLayoutPutsThem) {
+    if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    struct Case {
+        const char* size;
+        int startX, startY; // the START control's centre, pixels from the top-left
+        int levelY;         // the middle of the "LEVEL 1" line
+        int halfButton;     // half the control's width in pixels
+    };
+    // 540 x 960: one canvas unit is half a pixel. 1280 x 720: 0.375 pixels,
+    // and the canvas is wider than the reference: centred controls stay centred.
+    const Case cases[] = {{"540x960", 270, 750, 260, 155}, {"1280x720", 640, 562, 195, 116}};
+    for (const Case& c : cases) {
+        const auto file = scratch.Path() / (std::string("start-") + c.size + ".png");
+        const auto run = Giants({"--screenshot", file.string(), "--at", "3", "--size", c.size}, true);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const Picture p = Load(file);
+        ASSERT_TRUE(p.pixels) << file;
+        // The control's body is green left and right of its label, and not above it.
+        const int arm = c.halfButton * 2 / 3;
+        EXPECT_GT(p.Count(c.startX - arm - 8, c.startY - 8, c.startX - arm + 8, c.startY + 8, Green), 200)
+            << c.size;
+        EXPECT_GT(p.Count(c.startX + arm - 8, c.startY - 8, c.startX + arm + 8, c.startY + 8, Green), 200)
+            << c.size;
+        const int above = c.startY - 4 * c.halfButton / 3;
+        EXPECT_EQ(p.Count(c.startX - 8, above - 8, c.startX + 8, above + 8, Green), 0) << c.size;
+        // The level line is light text: many light pixels in its band, none two bands lower.
+        const int band = p.height / 40;
+        EXPECT_GT(p.Count(c.startX - 120, c.levelY - band, c.startX + 120, c.levelY + band, NearWhite), 150)
+            << c.size;
+        EXPECT_LT(
+            p.Count(c.startX - 120, c.levelY + 3 * band, c.startX + 120, c.levelY + 5 * band, NearWhite), 20)
+            << c.size;
+    }
 }
 
 } // namespace
