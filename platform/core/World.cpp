@@ -215,6 +215,7 @@ SceneObject& World::Instantiate(const SceneObject& original, SceneObject* parent
     for (SceneObject* dst : copies)
         for (auto& c : dst->components_)
             if (c) {
+                c->creationOrder_ = ++componentsAttached_;
                 components_.push_back(c.get());
                 frameList_.push_back(c.get());
                 physicsList_.push_back(c.get());
@@ -329,6 +330,7 @@ std::vector<SceneObject*> World::RootObjects() const {
 
 void World::ComponentAttached(Component& c) {
     c.live_ = true;
+    c.creationOrder_ = ++componentsAttached_;
     components_.push_back(&c);
     frameList_.push_back(&c);
     physicsList_.push_back(&c);
@@ -378,8 +380,16 @@ void World::RefreshActive(SceneObject& object, bool parentActive) {
                 Deactivate(*c, true);
         }
     }
-    for (ObjectId id : std::vector<ObjectId>(object.children_))
-        if (SceneObject* child = Resolve(id)) RefreshActive(*child, object.activeInHierarchy_);
+    // The children as they were now, as if copied: a handler below may add,
+    // move or remove children. They go on one stack shared by the whole walk
+    // (each level reads its own stretch by index, the vector may grow under
+    // it), so an activation change allocates nothing once the stack has grown.
+    const size_t base = refreshStack_.size();
+    refreshStack_.insert(refreshStack_.end(), object.children_.begin(), object.children_.end());
+    const size_t end = refreshStack_.size();
+    for (size_t i = base; i < end; ++i)
+        if (SceneObject* child = Resolve(refreshStack_[i])) RefreshActive(*child, object.activeInHierarchy_);
+    refreshStack_.resize(base);
 }
 
 void World::BeginBuild() {

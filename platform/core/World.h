@@ -248,12 +248,15 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::vector<ObjectId> creationOrder_; // scene objects, for Objects() / Find
     std::vector<Component*> components_;  // live components in creation order (null: removed)
+    std::uint64_t componentsAttached_ = 0; // the last Component::CreationOrder given out
     // The components that have a per-frame / physics step, in creation order;
     // one whose base step ran (it has none) drops out.
     std::vector<Component*> frameList_;
     std::vector<Component*> physicsList_;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<ObjectId> destroyQueue_;
+    // The children RefreshActive walks, level after level (reused: no allocation per change).
+    std::vector<ObjectId> refreshStack_;
     std::vector<Ref<Component>> componentDestroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<DelayedCall> delayedCalls_;
