@@ -41,6 +41,7 @@ struct NavMeshBuildReport {
     int tiles = 0;
     int polygons = 0;
     double milliseconds = 0.0;
+    bool reused = false; ///< a copy of an earlier build of the same boxes and settings (see NavMeshBuilder)
     std::string error; ///< empty unless the build failed
 };
 
