@@ -117,6 +117,7 @@ World::~World() {
 // [SECTION] Objects
 
 SceneObject& World::NewObject(std::string name, SceneKind scene, SceneObject* parent) {
+    ++sceneChanges_;
     std::uint32_t index;
     if (!freeSlots_.empty()) {
         index = freeSlots_.back();
@@ -369,6 +370,7 @@ void World::Deactivate(Component& c, bool stopRoutines) {
 void World::RefreshActive(SceneObject& object, bool parentActive) {
     const bool now = object.activeSelf_ && parentActive;
     const bool before = object.activeInHierarchy_;
+    ++sceneChanges_;
     object.activeInHierarchy_ = now;
     if (before != now && buildDepth_ == 0) {
         for (size_t i = 0; i < object.components_.size(); ++i) {
@@ -427,6 +429,7 @@ void World::FlushStarts() {
 // [SECTION] Destruction
 
 void World::DestroyNow(SceneObject& object) {
+    ++sceneChanges_;
     std::vector<const SceneObject*> subtree;
     CollectSubtree(object, subtree);
     std::vector<ObjectId> ids;
@@ -459,6 +462,7 @@ void World::DestroyNow(SceneObject& object) {
 }
 
 void World::FreeObject(SceneObject& object) {
+    ++sceneChanges_;
     for (size_t i = 0; i < object.components_.size(); ++i)
         if (Component* c = object.components_[i].get()) {
             c->StopAllRoutines();

@@ -219,6 +219,11 @@ struct PhysicsSystem::Impl {
     std::vector<Collider*> newcomers;
 
     std::size_t treeChanges = 0; // colliders joined or left since the tree was last rebuilt
+    // The world's scene change count when every collider's placement was last
+    // known to match its object (World::SceneChanges): while it stands still,
+    // a query need not look at any collider's transform.
+    std::uint64_t cleanAt = 0;
+    bool cleanKnown = false;
     bool synced = false;
     std::uint64_t syncedFrame = 0;
     std::uint64_t syncedStep = 0;
@@ -360,15 +365,30 @@ struct PhysicsSystem::Impl {
     /// Syncs every collider on `root` and below it: they were moved along
     /// with it by `motion`.
     void SyncBelow(SceneObject& root, Motion motion) {
-        for (Collider* c : root.GetComponentsInChildren<Collider>())
-            if (c->body_ && c->body_->system == owner) Sync(*c->body_, motion);
+        ForEachColliderBelow(root, [&](Collider& c) {
+            if (c.body_ && c.body_->system == owner) Sync(*c.body_, motion);
+        });
+    }
+
+    /// Every collider on `root` and below it on active objects (as
+    /// GetComponentsInChildren finds them), walked without building a list:
+    /// this runs at every move of a body or controller.
+    template <class Visit>
+    static void ForEachColliderBelow(SceneObject& root, Visit&& visit) {
+        if (!root.ActiveInHierarchy() && !root.IsTemplate()) return;
+        for (const auto& c : root.Components())
+            if (c && !c->IsDestroyed())
+                if (auto* collider = dynamic_cast<Collider*>(c.get())) visit(*collider);
+        for (int i = 0; i < root.ChildCount(); ++i)
+            if (SceneObject* child = root.Child(i)) ForEachColliderBelow(*child, visit);
     }
 
     /// Syncs the colliders on `root` and below it whose transform was set by
     /// code since they were last read (teleports).
     void SyncChangedBelow(SceneObject& root) {
-        for (Collider* c : root.GetComponentsInChildren<Collider>())
-            if (c->body_ && c->body_->system == owner && TransformChanged(c->body_->index)) Sync(*c->body_);
+        ForEachColliderBelow(root, [&](Collider& c) {
+            if (c.body_ && c.body_->system == owner && TransformChanged(c.body_->index)) Sync(*c.body_);
+        });
     }
 
     void SyncAll() {
@@ -387,6 +407,23 @@ struct PhysicsSystem::Impl {
             syncedFrame = world->Time().frameCount;
             syncedStep = world->Time().physicsStepCount;
         }
+        MarkClean();
+    }
+
+    /// True when no transform of the world changed since every placement was read.
+    bool Clean() const { return world && cleanKnown && world->SceneChanges() == cleanAt; }
+    void MarkClean() {
+        cleanKnown = world != nullptr;
+        if (world) cleanAt = world->SceneChanges();
+    }
+
+    /// Runs `move`, which moves an object and syncs every collider on and
+    /// below it: if the placements were all up to date before, they still are.
+    template <class Move>
+    void MoveKeepingClean(Move move) {
+        const bool clean = Clean();
+        move();
+        if (clean) MarkClean();
     }
 
     /// Before every query. The first one of each frame and physics step
@@ -398,10 +435,13 @@ struct PhysicsSystem::Impl {
             syncedStep == world->Time().physicsStepCount) {
             for (Collider* c : newcomers)
                 Sync(*c->body_);
-            // The engine core keeps no record of which transforms changed, so
-            // this looks at every collider's object: a few nanoseconds each.
+            // Nothing moved anywhere since the placements were read: done.
+            if (Clean()) return;
+            // Something moved: look at every collider's object (a few
+            // nanoseconds each) for the ones that did.
             for (std::size_t i = 0; i < colliders.size(); ++i)
                 if (TransformChanged(i)) Sync(*colliders[i]);
+            MarkClean();
             return;
         }
         SyncAll();
@@ -582,10 +622,12 @@ struct PhysicsSystem::Impl {
             rb.angularVelocity = Vec3(0.0f);
             return false;
         }
-        rb.Object().SetPositionAndRotation(ToGlm(t.getOrigin()), glm::normalize(ToGlm(t.getRotation())));
-        // Read back what the object now says, so rounding is not taken for a move by code.
         SceneObject& o = rb.Object();
-        SyncBelow(o, Motion::Swept); // seen by the next query, swept at the next step
+        MoveKeepingClean([&] {
+            o.SetPositionAndRotation(ToGlm(t.getOrigin()), glm::normalize(ToGlm(t.getRotation())));
+            SyncBelow(o, Motion::Swept); // seen by the next query, swept at the next step
+        });
+        // Read back what the object now says, so rounding is not taken for a move by code.
         b.written = btTransform(ToBt(o.Rotation()), ToBt(o.Position()));
         b.readVelocity = b.body->getLinearVelocity();
         b.readAngular = b.body->getAngularVelocity();
@@ -705,8 +747,10 @@ void PhysicsSystem::MoveBody(Rigidbody& body, const Vec3& position, const Quat& 
     }
     // Whatever code set before this move is a teleport; only this move is swept.
     m.SyncChangedBelow(o);
-    o.SetPositionAndRotation(position, rotation);
-    m.SyncBelow(o, Impl::Motion::Swept);
+    m.MoveKeepingClean([&] {
+        o.SetPositionAndRotation(position, rotation);
+        m.SyncBelow(o, Impl::Motion::Swept);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -1088,8 +1132,10 @@ std::uint32_t PhysicsSystem::MoveController(CharacterController& controller, con
     }
 
     SceneObject& o = controller.Object();
-    o.SetPosition(o.Position() + (pos - start));
-    m.SyncBelow(o, Impl::Motion::Swept);
+    m.MoveKeepingClean([&] {
+        o.SetPosition(o.Position() + (pos - start));
+        m.SyncBelow(o, Impl::Motion::Swept);
+    });
     return flags;
 }
 
