@@ -643,22 +643,32 @@ void World::RunPhysicsStep() {
 
 void World::RunDelayedCalls() {
     if (delayedCalls_.empty()) return;
-    std::vector<DelayedCall> due;
-    for (size_t i = 0; i < delayedCalls_.size();) {
-        const DelayedCall& c = delayedCalls_[i];
-        if (c.due <= time_.time && c.frame < time_.frameCount) {
-            due.push_back(c);
-            delayedCalls_.erase(delayedCalls_.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            ++i;
-        }
+    // Moved (not copied) into the reused list, so a frame with calls due
+    // allocates nothing once the lists have grown.
+    dueCalls_.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < delayedCalls_.size(); ++i) {
+        DelayedCall& c = delayedCalls_[i];
+        if (c.due <= time_.time && c.frame < time_.frameCount)
+            dueCalls_.push_back(std::move(c));
+        else if (kept++ != i)
+            delayedCalls_[kept - 1] = std::move(c);
     }
-    std::stable_sort(due.begin(), due.end(),
-                     [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; });
-    dueCalls_ = std::move(due);
+    delayedCalls_.resize(kept);
+    // Earliest due first, in scheduling order among equals. A handful are due
+    // in a frame: an insertion sort is stable and needs no buffer.
+    const auto earlier = [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; };
+    if (dueCalls_.size() <= 64) {
+        for (size_t i = 1; i < dueCalls_.size(); ++i)
+            for (size_t j = i; j > 0 && earlier(dueCalls_[j], dueCalls_[j - 1]); --j)
+                std::swap(dueCalls_[j], dueCalls_[j - 1]);
+    } else {
+        std::stable_sort(dueCalls_.begin(), dueCalls_.end(), earlier);
+    }
     for (dueRun_ = 0; dueRun_ < dueCalls_.size();) {
-        // Copied out: the call may cancel (and so erase) the ones after it.
-        const DelayedCall c = dueCalls_[dueRun_++];
+        // Moved out: the call may cancel (and so erase) the ones after it;
+        // the ones before dueRun_ are never read again.
+        const DelayedCall c = std::move(dueCalls_[dueRun_++]);
         Component* target = c.target.Get();
         if (!target) continue; // destroyed meanwhile: dropped
         if (!target->CallOperation(c.name))
