@@ -6,8 +6,9 @@
 // the cost per agent should stay flat.
 //
 // Figures to read: the frame time and "per_agent" (seconds per agent per
-// frame); "mesh_build_ms" is the map's first (fresh) mesh build. Goals: 100 agents within 1 ms a frame, and the cost per agent at
-// 1,000 within 1.25 times that at 100.
+// frame); "mesh_build_ms" is the map's first (fresh) mesh build. Goals: 100
+// agents within 1 ms a frame, and the cost per agent at 1,000 within 1.25
+// times that at 100.
 //
 // BM_NavigationGathering is the dense case: 10, 20 or 50 agents standing 2 m
 // apart all walk to one point and press together there (each gathering lasts

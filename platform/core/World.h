@@ -250,8 +250,8 @@ private:
 
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
-    std::vector<ObjectId> creationOrder_; // scene objects, for Objects() / Find
-    std::vector<Component*> components_;  // live components in creation order (null: removed)
+    std::vector<ObjectId> creationOrder_;  // scene objects, for Objects() / Find
+    std::vector<Component*> components_;   // live components in creation order (null: removed)
     std::uint64_t componentsAttached_ = 0; // the last Component::CreationOrder given out
     std::uint64_t sceneChanges_ = 0;       // see SceneChanges; SceneObject's setters count here
     // The components that have a per-frame / physics step, in creation order;

@@ -402,8 +402,9 @@ NavBuildResult NavMeshBuilder::Build(const NavMeshSettings& s, const NavBuildInp
     if (cache.meshes.size() < kCachedMeshes) {
         cache.meshes.push_back(std::move(fresh));
     } else {
-        auto oldest = std::min_element(cache.meshes.begin(), cache.meshes.end(),
-                                       [](const CachedMesh& a, const CachedMesh& b) { return a.lastUse < b.lastUse; });
+        auto oldest =
+            std::min_element(cache.meshes.begin(), cache.meshes.end(),
+                             [](const CachedMesh& a, const CachedMesh& b) { return a.lastUse < b.lastUse; });
         *oldest = std::move(fresh);
     }
     return result;
@@ -502,7 +503,8 @@ NavBuildResult BuildFresh(const NavMeshSettings& s, const NavBuildInput& input, 
                 return result;
             }
             // Kept before Detour links the tile up (it writes links into the data).
-            keep->tiles.push_back({std::vector<unsigned char>(tile.data, tile.data + tile.size), tile.polygons});
+            keep->tiles.push_back(
+                {std::vector<unsigned char>(tile.data, tile.data + tile.size), tile.polygons});
             if (dtStatusFailed(mesh->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
                 dtFree(tile.data);
                 result.error = "navigation mesh build: Detour refused a tile";

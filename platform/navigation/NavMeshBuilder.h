@@ -35,7 +35,7 @@ struct NavBuildResult {
     NavMeshPtr mesh; ///< null when nothing was built
     int tiles = 0;   ///< tiles holding polygons
     int polygons = 0;
-    std::string error; ///< empty on success or when there was nothing to build
+    std::string error;   ///< empty on success or when there was nothing to build
     bool reused = false; ///< copied from an earlier build of the same boxes and settings
 };
 

@@ -42,7 +42,7 @@ struct NavMeshBuildReport {
     int polygons = 0;
     double milliseconds = 0.0;
     bool reused = false; ///< a copy of an earlier build of the same boxes and settings (see NavMeshBuilder)
-    std::string error; ///< empty unless the build failed
+    std::string error;   ///< empty unless the build failed
 };
 
 /// A path over the mesh as the corners of a polyline.

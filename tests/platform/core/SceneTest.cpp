@@ -79,18 +79,54 @@ TEST_F(SceneTest, EveryTransformHierarchyOrActivationChangeCounts) {
         std::function<void()> apply;
     };
     const Change changes[] = {
-        {"SetLocalPosition", [&] { child.SetLocalPosition({1, 2, 3}); }},
-        {"SetLocalRotation", [&] { child.SetLocalRotation(EulerToQuat({0, 30, 0})); }},
-        {"SetLocalScale", [&] { child.SetLocalScale({2, 2, 2}); }},
-        {"SetLocalEulerAngles", [&] { child.SetLocalEulerAngles({10, 0, 0}); }},
-        {"SetPosition", [&] { child.SetPosition({4, 5, 6}); }},
-        {"SetRotation", [&] { child.SetRotation(EulerToQuat({0, 90, 0})); }},
-        {"SetEulerAngles", [&] { child.SetEulerAngles({0, 45, 0}); }},
-        {"SetPositionAndRotation", [&] { child.SetPositionAndRotation({1, 1, 1}, IdentityQuat()); }},
-        {"Translate", [&] { child.Translate({0, 1, 0}); }},
-        {"Rotate", [&] { child.Rotate({0, 10, 0}); }},
-        {"LookAt", [&] { child.LookAt({10, 0, 10}); }},
-        {"a parent's move", [&] { parent.SetPosition({7, 0, 0}); }},
+        {"SetLocalPosition",
+         [&] {
+             child.SetLocalPosition({1, 2, 3});
+         }},
+        {"SetLocalRotation",
+         [&] {
+             child.SetLocalRotation(EulerToQuat({0, 30, 0}));
+         }},
+        {"SetLocalScale",
+         [&] {
+             child.SetLocalScale({2, 2, 2});
+         }},
+        {"SetLocalEulerAngles",
+         [&] {
+             child.SetLocalEulerAngles({10, 0, 0});
+         }},
+        {"SetPosition",
+         [&] {
+             child.SetPosition({4, 5, 6});
+         }},
+        {"SetRotation",
+         [&] {
+             child.SetRotation(EulerToQuat({0, 90, 0}));
+         }},
+        {"SetEulerAngles",
+         [&] {
+             child.SetEulerAngles({0, 45, 0});
+         }},
+        {"SetPositionAndRotation",
+         [&] {
+             child.SetPositionAndRotation({1, 1, 1}, IdentityQuat());
+         }},
+        {"Translate",
+         [&] {
+             child.Translate({0, 1, 0});
+         }},
+        {"Rotate",
+         [&] {
+             child.Rotate({0, 10, 0});
+         }},
+        {"LookAt",
+         [&] {
+             child.LookAt({10, 0, 10});
+         }},
+        {"a parent's move",
+         [&] {
+             parent.SetPosition({7, 0, 0});
+         }},
         {"SetParent", [&] { child.SetParent(&other); }},
         {"SetParent to the root", [&] { child.SetParent(nullptr); }},
         {"SetActive(false)", [&] { child.SetActive(false); }},

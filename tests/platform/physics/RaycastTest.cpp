@@ -228,8 +228,10 @@ TEST_F(RaycastTest, MovesByCodeAreSeenByTheNextCastOfTheSameFrame) {
              bullet.SetLayer(9);
              bullet.AddComponent<Rigidbody>().isKinematic = true;
          },
-         [&](World& w) { find(w, "Bullet").GetComponent<Rigidbody>()->MovePosition({0, 0, 10}); }, "",
-         "Bullet"},
+         [&](World& w) {
+             find(w, "Bullet").GetComponent<Rigidbody>()->MovePosition({0, 0, 10});
+         },
+         "", "Bullet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
