@@ -6,8 +6,9 @@
 // the cost per agent should stay flat.
 //
 // Figures to read: the frame time and "per_agent" (seconds per agent per
-// frame). Goals: 100 agents within 1 ms a frame, and the cost per agent at
-// 1,000 within 1.25 times that at 100.
+// frame); "mesh_build_ms" is the map's first (fresh) mesh build. Goals: 100
+// agents within 1 ms a frame, and the cost per agent at 1,000 within 1.25
+// times that at 100.
 //
 // BM_NavigationGathering is the dense case: 10, 20 or 50 agents standing 2 m
 // apart all walk to one point and press together there (each gathering lasts
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -75,7 +77,11 @@ struct Crowd {
             }
         }
         nav.Build(*world);
-        buildMs = nav.LastBuild().milliseconds;
+        // The benchmark runs its set-up more than once, and a second build of
+        // the same map reuses the first: the figure is the first, fresh one.
+        static std::map<int, double> freshBuildMs;
+        if (!nav.LastBuild().reused) freshBuildMs[count] = nav.LastBuild().milliseconds;
+        buildMs = freshBuildMs[count];
         for (int i = 0; i < count; ++i) {
             const int b = i / kAgentsPerBlock;
             homes.emplace_back(static_cast<float>(b % cols) * kBlock, static_cast<float>(b / cols) * kBlock);

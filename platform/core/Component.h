@@ -55,6 +55,9 @@ public:
     bool IsActiveAndEnabled() const { return enabledState_; }
     /// True once the object or the component was destroyed (it works until the end of the frame).
     bool IsDestroyed() const { return destroyPending_; }
+    /// Where the component stands in its world's creation order: larger is
+    /// later; 0 for a component of a template (never created in a scene).
+    std::uint64_t CreationOrder() const { return creationOrder_; }
 
     /// Name of the concrete type (GIANTS_COMPONENT provides it).
     virtual const char* TypeName() const = 0;
@@ -119,6 +122,7 @@ private:
     bool noFrameStep_ = false;
     bool noPhysicsStep_ = false;
     std::uint64_t destroyFrame_ = 0; // the frame Destroy was called in (0: between frames)
+    std::uint64_t creationOrder_ = 0;
     std::vector<RoutineId> routines_;
 };
 

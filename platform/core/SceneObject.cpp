@@ -7,7 +7,7 @@
 namespace platform {
 
 SceneObject::SceneObject(World& world, ObjectId id, std::string name, SceneKind scene)
-    : world_(&world), id_(id), name_(std::move(name)), scene_(scene) {}
+    : world_(&world), sceneChanges_(&world.sceneChanges_), id_(id), name_(std::move(name)), scene_(scene) {}
 
 SceneObject::~SceneObject() = default;
 
@@ -24,6 +24,7 @@ void SceneObject::SetLayerRecursively(int layer) {
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
+    ++*sceneChanges_;
     if (IsTemplate()) return;
     SceneObject* p = Parent();
     world_->RefreshActive(*this, p ? p->activeInHierarchy_ : true);
@@ -102,6 +103,7 @@ Vec3 SceneObject::Position() const {
 void SceneObject::SetPosition(const Vec3& worldPosition) {
     SceneObject* p = Parent();
     localPosition_ = p ? Vec3(p->WorldToLocalMatrix() * Vec4(worldPosition, 1.0f)) : worldPosition;
+    ++*sceneChanges_;
 }
 
 Quat SceneObject::Rotation() const {
@@ -112,6 +114,7 @@ Quat SceneObject::Rotation() const {
 void SceneObject::SetRotation(const Quat& worldRotation) {
     SceneObject* p = Parent();
     localRotation_ = glm::normalize(p ? glm::inverse(p->Rotation()) * worldRotation : worldRotation);
+    ++*sceneChanges_;
 }
 
 Vec3 SceneObject::LossyScale() const {
@@ -150,6 +153,7 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
         sib.erase(std::remove(sib.begin(), sib.end(), id_), sib.end());
     }
     parent_ = parent ? parent->id_ : ObjectId{};
+    ++*sceneChanges_;
     if (parent) parent->children_.push_back(id_);
     // Marked by a parent's Destroy, it was to go with that parent's subtree,
     // which it just left: it goes on its own, or it would stay marked forever

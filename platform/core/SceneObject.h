@@ -9,6 +9,10 @@
 //
 // Objects are made by World (CreateObject, CreateTemplate, Instantiate) and
 // destroyed by World::Destroy, which is deferred to the end of the frame.
+//
+// Every setter of the transform, the parent or the active flag counts one
+// change on the world (World::SceneChanges), so a system that caches what it
+// read from the scene (physics) can tell at a glance that nothing moved.
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -66,13 +70,25 @@ public:
 
     // --- Transform --------------------------------------------------------
     Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        ++*sceneChanges_;
+    }
     Quat LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(const Quat& q) {
+        localRotation_ = glm::normalize(q);
+        ++*sceneChanges_;
+    }
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(const Vec3& s) { localScale_ = s; }
+    void SetLocalScale(const Vec3& s) {
+        localScale_ = s;
+        ++*sceneChanges_;
+    }
     Vec3 LocalEulerAngles() const { return QuatToEuler(localRotation_); }
-    void SetLocalEulerAngles(const Vec3& degrees) { localRotation_ = EulerToQuat(degrees); }
+    void SetLocalEulerAngles(const Vec3& degrees) {
+        localRotation_ = EulerToQuat(degrees);
+        ++*sceneChanges_;
+    }
 
     Vec3 Position() const;
     void SetPosition(const Vec3& worldPosition);
@@ -191,6 +207,7 @@ private:
     Mat4 ParentMatrix() const;
 
     World* world_;
+    std::uint64_t* sceneChanges_; // the world's change count (World::SceneChanges)
     ObjectId id_;
     std::string name_;
     std::string tag_ = "Untagged";

@@ -118,6 +118,7 @@ World::~World() {
 // [SECTION] Objects
 
 SceneObject& World::NewObject(std::string name, SceneKind scene, SceneObject* parent) {
+    ++sceneChanges_;
     std::uint32_t index;
     if (!freeSlots_.empty()) {
         index = freeSlots_.back();
@@ -216,6 +217,7 @@ SceneObject& World::Instantiate(const SceneObject& original, SceneObject* parent
     for (SceneObject* dst : copies)
         for (auto& c : dst->components_)
             if (c) {
+                c->creationOrder_ = ++componentsAttached_;
                 components_.push_back(c.get());
                 frameList_.push_back(c.get());
                 physicsList_.push_back(c.get());
@@ -330,6 +332,7 @@ std::vector<SceneObject*> World::RootObjects() const {
 
 void World::ComponentAttached(Component& c) {
     c.live_ = true;
+    c.creationOrder_ = ++componentsAttached_;
     components_.push_back(&c);
     frameList_.push_back(&c);
     physicsList_.push_back(&c);
@@ -368,6 +371,7 @@ void World::Deactivate(Component& c, bool stopRoutines) {
 void World::RefreshActive(SceneObject& object, bool parentActive) {
     const bool now = object.activeSelf_ && parentActive;
     const bool before = object.activeInHierarchy_;
+    ++sceneChanges_;
     object.activeInHierarchy_ = now;
     if (before != now && buildDepth_ == 0) {
         for (size_t i = 0; i < object.components_.size(); ++i) {
@@ -379,8 +383,16 @@ void World::RefreshActive(SceneObject& object, bool parentActive) {
                 Deactivate(*c, true);
         }
     }
-    for (ObjectId id : std::vector<ObjectId>(object.children_))
-        if (SceneObject* child = Resolve(id)) RefreshActive(*child, object.activeInHierarchy_);
+    // The children as they were now, as if copied: a handler below may add,
+    // move or remove children. They go on one stack shared by the whole walk
+    // (each level reads its own stretch by index, the vector may grow under
+    // it), so an activation change allocates nothing once the stack has grown.
+    const size_t base = refreshStack_.size();
+    refreshStack_.insert(refreshStack_.end(), object.children_.begin(), object.children_.end());
+    const size_t end = refreshStack_.size();
+    for (size_t i = base; i < end; ++i)
+        if (SceneObject* child = Resolve(refreshStack_[i])) RefreshActive(*child, object.activeInHierarchy_);
+    refreshStack_.resize(base);
 }
 
 void World::BeginBuild() {
@@ -418,6 +430,7 @@ void World::FlushStarts() {
 // [SECTION] Destruction
 
 void World::DestroyNow(SceneObject& object) {
+    ++sceneChanges_;
     std::vector<const SceneObject*> subtree;
     CollectSubtree(object, subtree);
     std::vector<ObjectId> ids;
@@ -450,6 +463,7 @@ void World::DestroyNow(SceneObject& object) {
 }
 
 void World::FreeObject(SceneObject& object) {
+    ++sceneChanges_;
     for (size_t i = 0; i < object.components_.size(); ++i)
         if (Component* c = object.components_[i].get()) {
             c->StopAllRoutines();
@@ -630,22 +644,32 @@ void World::RunPhysicsStep() {
 
 void World::RunDelayedCalls() {
     if (delayedCalls_.empty()) return;
-    std::vector<DelayedCall> due;
-    for (size_t i = 0; i < delayedCalls_.size();) {
-        const DelayedCall& c = delayedCalls_[i];
-        if (c.due <= time_.time && c.frame < time_.frameCount) {
-            due.push_back(c);
-            delayedCalls_.erase(delayedCalls_.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            ++i;
-        }
+    // Moved (not copied) into the reused list, so a frame with calls due
+    // allocates nothing once the lists have grown.
+    dueCalls_.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < delayedCalls_.size(); ++i) {
+        DelayedCall& c = delayedCalls_[i];
+        if (c.due <= time_.time && c.frame < time_.frameCount)
+            dueCalls_.push_back(std::move(c));
+        else if (kept++ != i)
+            delayedCalls_[kept - 1] = std::move(c);
     }
-    std::stable_sort(due.begin(), due.end(),
-                     [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; });
-    dueCalls_ = std::move(due);
+    delayedCalls_.resize(kept);
+    // Earliest due first, in scheduling order among equals. A handful are due
+    // in a frame: an insertion sort is stable and needs no buffer.
+    const auto earlier = [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; };
+    if (dueCalls_.size() <= 64) {
+        for (size_t i = 1; i < dueCalls_.size(); ++i)
+            for (size_t j = i; j > 0 && earlier(dueCalls_[j], dueCalls_[j - 1]); --j)
+                std::swap(dueCalls_[j], dueCalls_[j - 1]);
+    } else {
+        std::stable_sort(dueCalls_.begin(), dueCalls_.end(), earlier);
+    }
     for (dueRun_ = 0; dueRun_ < dueCalls_.size();) {
-        // Copied out: the call may cancel (and so erase) the ones after it.
-        const DelayedCall c = dueCalls_[dueRun_++];
+        // Moved out: the call may cancel (and so erase) the ones after it;
+        // the ones before dueRun_ are never read again.
+        const DelayedCall c = std::move(dueCalls_[dueRun_++]);
         Component* target = c.target.Get();
         if (!target) continue; // destroyed meanwhile: dropped
         if (!target->CallOperation(c.name))

@@ -144,6 +144,10 @@ public:
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
         return out;
     }
+    /// Counts every change of a transform, a parent or an active flag of any
+    /// object of this world (and object creation and destruction). Two equal
+    /// readings mean nothing moved in between; the value itself means nothing.
+    std::uint64_t SceneChanges() const { return sceneChanges_; }
     /// Every object in the scenes (not templates), in creation order.
     std::vector<SceneObject*> Objects() const;
     /// Root objects of the scenes, in creation order.
@@ -256,14 +260,18 @@ private:
 
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
-    std::vector<ObjectId> creationOrder_; // scene objects, for Objects() / Find
-    std::vector<Component*> components_;  // live components in creation order (null: removed)
+    std::vector<ObjectId> creationOrder_;  // scene objects, for Objects() / Find
+    std::vector<Component*> components_;   // live components in creation order (null: removed)
+    std::uint64_t componentsAttached_ = 0; // the last Component::CreationOrder given out
+    std::uint64_t sceneChanges_ = 0;       // see SceneChanges; SceneObject's setters count here
     // The components that have a per-frame / physics step, in creation order;
     // one whose base step ran (it has none) drops out.
     std::vector<Component*> frameList_;
     std::vector<Component*> physicsList_;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<ObjectId> destroyQueue_;
+    // The children RefreshActive walks, level after level (reused: no allocation per change).
+    std::vector<ObjectId> refreshStack_;
     std::vector<Ref<Component>> componentDestroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<DelayedCall> delayedCalls_;

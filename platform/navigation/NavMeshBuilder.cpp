@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -273,7 +275,144 @@ int Log2(unsigned v) {
 
 } // namespace
 
+namespace {
+
+// --- Reusing earlier builds ---------------------------------------------------
+// Every level start builds its mesh from the same boxes, and a build is a
+// pure function of the boxes and the settings: the tiles of a successful
+// build are kept as Detour made them (before the mesh linked them up) and a
+// later identical request gets a new mesh made of copies of those tiles,
+// added in the same order, so its polygon references match a fresh build's.
+// The key is the exact bits of every input (no collisions are possible: the
+// hash only picks the bucket, the stored key is compared in full).
+
+struct CachedTile {
+    std::vector<unsigned char> data;
+    int polygons = 0;
+};
+
+struct CachedMesh {
+    std::uint64_t hash = 0;
+    std::vector<float> key;
+    dtNavMeshParams params{};
+    std::vector<CachedTile> tiles;
+    std::uint64_t lastUse = 0;
+};
+
+constexpr size_t kCachedMeshes = 4; // a few levels' worth; the least recently used goes first
+
+struct MeshCache {
+    std::mutex mutex; // builds run on the main thread, but any world may build
+    std::vector<CachedMesh> meshes;
+    std::uint64_t uses = 0;
+};
+
+MeshCache& Cache() {
+    static MeshCache cache;
+    return cache;
+}
+
+/// Everything a build reads, as floats: the build settings, then the boxes.
+std::vector<float> BuildKey(const NavMeshSettings& s, const NavBuildInput& input) {
+    std::vector<float> key{s.cellSize,
+                           s.cellHeight,
+                           static_cast<float>(s.tileSize),
+                           s.agentRadius,
+                           s.agentHeight,
+                           s.agentMaxClimb,
+                           s.agentMaxSlope,
+                           s.minRegionSize,
+                           s.mergeRegionSize,
+                           s.maxEdgeLength,
+                           s.maxEdgeError,
+                           s.detailSampleDistance,
+                           s.detailSampleMaxError,
+                           static_cast<float>(input.walkable.size()),
+                           static_cast<float>(input.obstacles.size())};
+    key.reserve(key.size() + (input.walkable.size() + input.obstacles.size()) * 24);
+    for (const auto* boxes : {&input.walkable, &input.obstacles})
+        for (const auto& corners : *boxes)
+            for (const Vec3& c : corners)
+                key.insert(key.end(), {c.x, c.y, c.z});
+    return key;
+}
+
+std::uint64_t Fnv1a(const std::vector<float>& key) {
+    std::uint64_t h = 1469598103934665603ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key.data());
+    for (size_t i = 0, n = key.size() * sizeof(float); i < n; ++i)
+        h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+bool SameKey(const std::vector<float>& a, const std::vector<float>& b) {
+    // Bitwise: -0 and 0 differ, and a NaN matches only itself.
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+/// A new mesh made of copies of the cached tiles, or an empty result if
+/// Detour refuses them (the caller then builds afresh).
+NavBuildResult FromCache(const CachedMesh& cached) {
+    NavBuildResult result;
+    NavMeshPtr mesh(dtAllocNavMesh());
+    if (!mesh || dtStatusFailed(mesh->init(&cached.params))) return result;
+    for (const CachedTile& tile : cached.tiles) {
+        const int size = static_cast<int>(tile.data.size());
+        auto* data = static_cast<unsigned char*>(dtAlloc(tile.data.size(), DT_ALLOC_PERM));
+        if (!data) return NavBuildResult{};
+        std::memcpy(data, tile.data.data(), tile.data.size());
+        if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+            dtFree(data);
+            return NavBuildResult{};
+        }
+        ++result.tiles;
+        result.polygons += tile.polygons;
+    }
+    result.mesh = std::move(mesh);
+    result.reused = true;
+    return result;
+}
+
+/// Builds afresh; on success the pristine tiles are copied into `keep`.
+NavBuildResult BuildFresh(const NavMeshSettings& s, const NavBuildInput& input, CachedMesh* keep);
+
+} // namespace
+
 NavBuildResult NavMeshBuilder::Build(const NavMeshSettings& s, const NavBuildInput& input) {
+    if (input.walkable.empty()) return NavBuildResult{};
+    std::vector<float> key = BuildKey(s, input);
+    const std::uint64_t hash = Fnv1a(key);
+    MeshCache& cache = Cache();
+    {
+        std::lock_guard lock(cache.mutex);
+        for (CachedMesh& cached : cache.meshes)
+            if (cached.hash == hash && SameKey(cached.key, key)) {
+                cached.lastUse = ++cache.uses;
+                NavBuildResult reused = FromCache(cached);
+                if (reused.mesh) return reused;
+            }
+    }
+    CachedMesh fresh;
+    NavBuildResult result = BuildFresh(s, input, &fresh);
+    if (!result.mesh) return result; // failures and empty meshes are not kept: they are cheap or rare
+    fresh.hash = hash;
+    fresh.key = std::move(key);
+    std::lock_guard lock(cache.mutex);
+    fresh.lastUse = ++cache.uses;
+    if (cache.meshes.size() < kCachedMeshes) {
+        cache.meshes.push_back(std::move(fresh));
+    } else {
+        auto oldest =
+            std::min_element(cache.meshes.begin(), cache.meshes.end(),
+                             [](const CachedMesh& a, const CachedMesh& b) { return a.lastUse < b.lastUse; });
+        *oldest = std::move(fresh);
+    }
+    return result;
+}
+
+namespace {
+
+NavBuildResult BuildFresh(const NavMeshSettings& s, const NavBuildInput& input, CachedMesh* keep) {
     NavBuildResult result;
     if (input.walkable.empty()) return result;
     if (!(s.cellSize > 0.0f) || !(s.cellHeight > 0.0f) || s.tileSize < 8 || !(s.agentHeight > 0.0f) ||
@@ -363,6 +502,9 @@ NavBuildResult NavMeshBuilder::Build(const NavMeshSettings& s, const NavBuildInp
                     "holds; lower NavMeshSettings.tileSize";
                 return result;
             }
+            // Kept before Detour links the tile up (it writes links into the data).
+            keep->tiles.push_back(
+                {std::vector<unsigned char>(tile.data, tile.data + tile.size), tile.polygons});
             if (dtStatusFailed(mesh->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
                 dtFree(tile.data);
                 result.error = "navigation mesh build: Detour refused a tile";
@@ -373,7 +515,10 @@ NavBuildResult NavMeshBuilder::Build(const NavMeshSettings& s, const NavBuildInp
         }
     }
     if (result.tiles > 0) result.mesh = std::move(mesh);
+    keep->params = params;
     return result;
 }
+
+} // namespace
 
 } // namespace platform

@@ -35,12 +35,16 @@ struct NavBuildResult {
     NavMeshPtr mesh; ///< null when nothing was built
     int tiles = 0;   ///< tiles holding polygons
     int polygons = 0;
-    std::string error; ///< empty on success or when there was nothing to build
+    std::string error;   ///< empty on success or when there was nothing to build
+    bool reused = false; ///< copied from an earlier build of the same boxes and settings
 };
 
 class NavMeshBuilder {
 public:
-    /// Builds a mesh; no walkable input gives no mesh and no error.
+    /// Builds a mesh; no walkable input gives no mesh and no error. The last
+    /// few successful builds are remembered (process-wide): the same boxes
+    /// with the same settings give a copy of the earlier mesh, identical to a
+    /// fresh build, at a small part of the cost.
     static NavBuildResult Build(const NavMeshSettings& settings, const NavBuildInput& input);
 };
 

@@ -420,6 +420,7 @@ void NavMeshSystem::Impl::BuildNow(World& world, bool quietWhenEmpty) {
     r.built = mesh != nullptr;
     r.tiles = result.tiles;
     r.polygons = result.polygons;
+    r.reused = result.reused;
     r.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     report = r;

@@ -41,7 +41,8 @@ struct NavMeshBuildReport {
     int tiles = 0;
     int polygons = 0;
     double milliseconds = 0.0;
-    std::string error; ///< empty unless the build failed
+    bool reused = false; ///< a copy of an earlier build of the same boxes and settings (see NavMeshBuilder)
+    std::string error;   ///< empty unless the build failed
 };
 
 /// A path over the mesh as the corners of a polyline.

@@ -29,9 +29,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace platform {
 
@@ -211,14 +210,33 @@ struct PhysicsSystem::Impl {
     // one flat array.
     std::vector<detail::TransformWatch> watched;
     std::vector<std::unique_ptr<BodyState>> bodies;
-    std::unordered_set<std::uint64_t> overlaps; // pairs overlapping at the last step
-    std::vector<Contact> pending;               // overlaps that began, waiting for dispatch
+    // Pairs overlapping at the last step, sorted. This and the scratch lists
+    // below are reused from step to step, so a step in a steady scene (a
+    // pooled bullet flying, hitting, coming back) allocates nothing.
+    std::vector<std::uint64_t> overlaps;
+    std::vector<Contact> pending;     // overlaps that began, waiting for dispatch
+    std::vector<Contact> dispatching; // the ones AfterPhysicsStep is calling out
+    std::vector<std::uint64_t> nowPairs;
+    std::vector<std::uint64_t> beganPairs;
+    std::vector<std::pair<std::uint32_t, ColliderBody*>> bySerial;
+    std::vector<Ref<Component>> receivers; // of the contact being dispatched
+    // Registrations whose collider or body went: reused by the next one, with
+    // their collision object and shape, so a pooled object's every launch
+    // does not allocate them again.
+    static constexpr std::size_t kSpares = 64;
+    std::vector<std::unique_ptr<ColliderBody>> spareColliders;
+    std::vector<std::unique_ptr<BodyState>> spareBodies;
     std::uint32_t nextSerial = 1;
     // Registered since the last full sync: their settings are usually filled
     // in right after AddComponent, so every query brings them up to date.
     std::vector<Collider*> newcomers;
 
     std::size_t treeChanges = 0; // colliders joined or left since the tree was last rebuilt
+    // The world's scene change count when every collider's placement was last
+    // known to match its object (World::SceneChanges): while it stands still,
+    // a query need not look at any collider's transform.
+    std::uint64_t cleanAt = 0;
+    bool cleanKnown = false;
     bool synced = false;
     std::uint64_t syncedFrame = 0;
     std::uint64_t syncedStep = 0;
@@ -265,7 +283,8 @@ struct PhysicsSystem::Impl {
     /// solid (new size, trigger flag) is never swept from its old placement.
     void Build(ColliderBody& b, const ColliderShape& s) {
         RemoveFromWorld(b);
-        b.shape = MakeShape(s);
+        // The same solid keeps its shape (a trigger flag changed, or a reused registration).
+        if (!b.shape || !SameSolid(s, b.built)) b.shape = MakeShape(s);
         b.built = s;
         b.trigger = b.owner->isTrigger;
         b.sweepThreshold = SweepThreshold(s);
@@ -360,15 +379,30 @@ struct PhysicsSystem::Impl {
     /// Syncs every collider on `root` and below it: they were moved along
     /// with it by `motion`.
     void SyncBelow(SceneObject& root, Motion motion) {
-        for (Collider* c : root.GetComponentsInChildren<Collider>())
-            if (c->body_ && c->body_->system == owner) Sync(*c->body_, motion);
+        ForEachColliderBelow(root, [&](Collider& c) {
+            if (c.body_ && c.body_->system == owner) Sync(*c.body_, motion);
+        });
+    }
+
+    /// Every collider on `root` and below it on active objects (as
+    /// GetComponentsInChildren finds them), walked without building a list:
+    /// this runs at every move of a body or controller.
+    template <class Visit>
+    static void ForEachColliderBelow(SceneObject& root, Visit&& visit) {
+        if (!root.ActiveInHierarchy() && !root.IsTemplate()) return;
+        for (const auto& c : root.Components())
+            if (c && !c->IsDestroyed())
+                if (auto* collider = dynamic_cast<Collider*>(c.get())) visit(*collider);
+        for (int i = 0; i < root.ChildCount(); ++i)
+            if (SceneObject* child = root.Child(i)) ForEachColliderBelow(*child, visit);
     }
 
     /// Syncs the colliders on `root` and below it whose transform was set by
     /// code since they were last read (teleports).
     void SyncChangedBelow(SceneObject& root) {
-        for (Collider* c : root.GetComponentsInChildren<Collider>())
-            if (c->body_ && c->body_->system == owner && TransformChanged(c->body_->index)) Sync(*c->body_);
+        ForEachColliderBelow(root, [&](Collider& c) {
+            if (c.body_ && c.body_->system == owner && TransformChanged(c.body_->index)) Sync(*c.body_);
+        });
     }
 
     void SyncAll() {
@@ -387,6 +421,23 @@ struct PhysicsSystem::Impl {
             syncedFrame = world->Time().frameCount;
             syncedStep = world->Time().physicsStepCount;
         }
+        MarkClean();
+    }
+
+    /// True when no transform of the world changed since every placement was read.
+    bool Clean() const { return world && cleanKnown && world->SceneChanges() == cleanAt; }
+    void MarkClean() {
+        cleanKnown = world != nullptr;
+        if (world) cleanAt = world->SceneChanges();
+    }
+
+    /// Runs `move`, which moves an object and syncs every collider on and
+    /// below it: if the placements were all up to date before, they still are.
+    template <class Move>
+    void MoveKeepingClean(Move move) {
+        const bool clean = Clean();
+        move();
+        if (clean) MarkClean();
     }
 
     /// Before every query. The first one of each frame and physics step
@@ -398,17 +449,20 @@ struct PhysicsSystem::Impl {
             syncedStep == world->Time().physicsStepCount) {
             for (Collider* c : newcomers)
                 Sync(*c->body_);
-            // The engine core keeps no record of which transforms changed, so
-            // this looks at every collider's object: a few nanoseconds each.
+            // Nothing moved anywhere since the placements were read: done.
+            if (Clean()) return;
+            // Something moved: look at every collider's object (a few
+            // nanoseconds each) for the ones that did.
             for (std::size_t i = 0; i < colliders.size(); ++i)
                 if (TransformChanged(i)) Sync(*colliders[i]);
+            MarkClean();
             return;
         }
         SyncAll();
     }
 
     void Forget(std::uint32_t serial) {
-        std::erase_if(overlaps, [serial](std::uint64_t key) {
+        std::erase_if(overlaps, [serial](std::uint64_t key) { // stays sorted
             return static_cast<std::uint32_t>(key >> 32) == serial ||
                    static_cast<std::uint32_t>(key) == serial;
         });
@@ -582,10 +636,12 @@ struct PhysicsSystem::Impl {
             rb.angularVelocity = Vec3(0.0f);
             return false;
         }
-        rb.Object().SetPositionAndRotation(ToGlm(t.getOrigin()), glm::normalize(ToGlm(t.getRotation())));
-        // Read back what the object now says, so rounding is not taken for a move by code.
         SceneObject& o = rb.Object();
-        SyncBelow(o, Motion::Swept); // seen by the next query, swept at the next step
+        MoveKeepingClean([&] {
+            o.SetPositionAndRotation(ToGlm(t.getOrigin()), glm::normalize(ToGlm(t.getRotation())));
+            SyncBelow(o, Motion::Swept); // seen by the next query, swept at the next step
+        });
+        // Read back what the object now says, so rounding is not taken for a move by code.
         b.written = btTransform(ToBt(o.Rotation()), ToBt(o.Position()));
         b.readVelocity = b.body->getLinearVelocity();
         b.readAngular = b.body->getAngularVelocity();
@@ -633,7 +689,25 @@ void PhysicsSystem::SyncTransforms() {
 void PhysicsSystem::RegisterCollider(Collider& collider) {
     if (collider.body_) return;
     Impl& m = *impl_;
-    auto b = std::make_unique<ColliderBody>();
+    std::unique_ptr<ColliderBody> b;
+    if (!m.spareColliders.empty()) {
+        // A registration that went: its collision object (and its shape, when
+        // the solid is the same) are built on again.
+        b = std::move(m.spareColliders.back());
+        m.spareColliders.pop_back();
+        std::unique_ptr<btCollisionObject> object = std::move(b->object);
+        std::unique_ptr<btCollisionShape> shape = std::move(b->shape);
+        const ColliderShape built = b->built;
+        std::vector<detail::TransformWatch> ancestors = std::move(b->ancestors);
+        *b = ColliderBody{};
+        b->object = std::move(object);
+        b->shape = std::move(shape);
+        b->built = built;
+        b->ancestors = std::move(ancestors);
+        b->ancestors.clear();
+    } else {
+        b = std::make_unique<ColliderBody>();
+    }
     b->system = this;
     b->owner = &collider;
     b->serial = m.nextSerial++;
@@ -657,13 +731,16 @@ void PhysicsSystem::UnregisterCollider(Collider& collider) {
     m.Forget(b->serial);
     std::erase(m.newcomers, &collider);
     const std::size_t i = b->index;
+    std::unique_ptr<ColliderBody> gone = std::move(m.colliders[i]);
     if (i + 1 != m.colliders.size()) {
         m.colliders[i] = std::move(m.colliders.back());
         m.colliders[i]->index = i;
         m.watched[i] = m.watched.back();
     }
-    m.colliders.pop_back(); // frees b
+    m.colliders.pop_back();
     m.watched.pop_back();
+    // Kept for the next registration (a pooled object's next launch), a few at most.
+    if (m.spareColliders.size() < Impl::kSpares) m.spareColliders.push_back(std::move(gone));
 }
 
 // ---------------------------------------------------------------------------
@@ -672,7 +749,16 @@ void PhysicsSystem::UnregisterCollider(Collider& collider) {
 void PhysicsSystem::RegisterBody(Rigidbody& body) {
     if (body.state_) return;
     Impl& m = *impl_;
-    auto b = std::make_unique<BodyState>();
+    std::unique_ptr<BodyState> b;
+    if (!m.spareBodies.empty()) {
+        // A registration that went, never simulated (a kinematic body's):
+        // nothing of it carries over but the allocation.
+        b = std::move(m.spareBodies.back());
+        m.spareBodies.pop_back();
+        *b = BodyState{};
+    } else {
+        b = std::make_unique<BodyState>();
+    }
     b->system = this;
     b->owner = &body;
     b->index = m.bodies.size();
@@ -687,11 +773,15 @@ void PhysicsSystem::UnregisterBody(Rigidbody& body) {
     body.state_ = nullptr;
     m.RemoveBody(*b);
     const std::size_t i = b->index;
+    std::unique_ptr<BodyState> gone = std::move(m.bodies[i]);
     if (i + 1 != m.bodies.size()) {
         m.bodies[i] = std::move(m.bodies.back());
         m.bodies[i]->index = i;
     }
     m.bodies.pop_back();
+    // Only a body that never had a simulated body is kept: a simulated one's
+    // shapes and body are built for its old parts and mass.
+    if (!gone->body && m.spareBodies.size() < Impl::kSpares) m.spareBodies.push_back(std::move(gone));
 }
 
 void PhysicsSystem::MoveBody(Rigidbody& body, const Vec3& position, const Quat& rotation) {
@@ -705,8 +795,10 @@ void PhysicsSystem::MoveBody(Rigidbody& body, const Vec3& position, const Quat& 
     }
     // Whatever code set before this move is a teleport; only this move is swept.
     m.SyncChangedBelow(o);
-    o.SetPositionAndRotation(position, rotation);
-    m.SyncBelow(o, Impl::Motion::Swept);
+    m.MoveKeepingClean([&] {
+        o.SetPositionAndRotation(position, rotation);
+        m.SyncBelow(o, Impl::Motion::Swept);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -717,7 +809,7 @@ namespace {
 /// Every collider a fast mover's sweep touches, where a trigger is involved.
 struct SweepAllCallback : btCollisionWorld::ConvexResultCallback {
     const ColliderBody* mover = nullptr;
-    std::vector<ColliderBody*> hits;
+    std::vector<std::uint64_t>* pairs = nullptr; // the step's overlap keys: each hit's pair joins them
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const ColliderBody* other = ColliderOf(ObjectOf(proxy));
@@ -726,7 +818,8 @@ struct SweepAllCallback : btCollisionWorld::ConvexResultCallback {
         return mover->trigger || other->trigger;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
-        if (ColliderBody* other = ColliderOf(r.m_hitCollisionObject)) hits.push_back(other);
+        if (ColliderBody* other = ColliderOf(r.m_hitCollisionObject))
+            pairs->push_back(PairKey(mover->serial, other->serial));
         return m_closestHitFraction; // keep looking: every hit counts
     }
 };
@@ -739,7 +832,8 @@ void PhysicsSystem::PhysicsStep(World& world, float fixedDelta) {
     m.SyncAll();
 
     // Fast movers: sweep the motion since the last step (teleports left out).
-    std::unordered_set<std::uint64_t> swept;
+    // The pairs they touch go straight into this step's overlaps.
+    m.nowPairs.clear();
     for (auto& c : m.colliders) {
         ColliderBody& b = *c;
         if (b.fresh || !b.moved) continue;
@@ -748,9 +842,8 @@ void PhysicsSystem::PhysicsStep(World& world, float fixedDelta) {
         auto* convex = static_cast<btConvexShape*>(b.shape.get());
         SweepAllCallback cb;
         cb.mover = &b;
+        cb.pairs = &m.nowPairs;
         m.dynamics->convexSweepTest(convex, b.sweepFrom, b.transform, cb);
-        for (ColliderBody* other : cb.hits)
-            swept.insert(PairKey(b.serial, other->serial));
     }
 
     for (auto& c : m.colliders) {
@@ -769,8 +862,6 @@ void PhysicsSystem::PhysicsStep(World& world, float fixedDelta) {
         m.FinishBody(*b);
 
     // Overlaps now: touching manifolds of collider pairs (with a trigger), plus the sweeps.
-    std::vector<std::pair<ColliderBody*, ColliderBody*>> touching;
-    std::unordered_set<std::uint64_t> now;
     const int manifolds = m.dispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* man = m.dispatcher->getManifoldByIndexInternal(i);
@@ -780,55 +871,69 @@ void PhysicsSystem::PhysicsStep(World& world, float fixedDelta) {
         bool touches = false;
         for (int j = 0; j < man->getNumContacts() && !touches; ++j)
             touches = man->getContactPoint(j).getDistance() <= 0.0f;
-        if (touches) now.insert(PairKey(a->serial, b->serial));
+        if (touches) m.nowPairs.push_back(PairKey(a->serial, b->serial));
     }
-    now.insert(swept.begin(), swept.end());
+    std::sort(m.nowPairs.begin(), m.nowPairs.end());
+    m.nowPairs.erase(std::unique(m.nowPairs.begin(), m.nowPairs.end()), m.nowPairs.end());
 
-    std::vector<std::uint64_t> began;
-    for (std::uint64_t key : now)
-        if (!m.overlaps.count(key)) began.push_back(key);
-    std::sort(began.begin(), began.end());
-    if (!began.empty()) {
-        std::unordered_map<std::uint32_t, ColliderBody*> bySerial;
+    // Began: overlapping now, not at the last step (both lists sorted), in key order.
+    m.beganPairs.clear();
+    std::set_difference(m.nowPairs.begin(), m.nowPairs.end(), m.overlaps.begin(), m.overlaps.end(),
+                        std::back_inserter(m.beganPairs));
+    if (!m.beganPairs.empty()) {
+        m.bySerial.clear();
         for (auto& c : m.colliders)
-            bySerial.emplace(c->serial, c.get());
-        for (std::uint64_t key : began) {
-            ColliderBody* a = bySerial[static_cast<std::uint32_t>(key >> 32)];
-            ColliderBody* b = bySerial[static_cast<std::uint32_t>(key)];
+            m.bySerial.emplace_back(c->serial, c.get());
+        std::sort(m.bySerial.begin(), m.bySerial.end());
+        auto find = [&](std::uint32_t serial) -> ColliderBody* {
+            auto it = std::lower_bound(m.bySerial.begin(), m.bySerial.end(),
+                                       std::pair<std::uint32_t, ColliderBody*>(serial, nullptr));
+            return it != m.bySerial.end() && it->first == serial ? it->second : nullptr;
+        };
+        for (std::uint64_t key : m.beganPairs) {
+            ColliderBody* a = find(static_cast<std::uint32_t>(key >> 32));
+            ColliderBody* b = find(static_cast<std::uint32_t>(key));
             if (!a || !b) continue;
             m.pending.push_back(
                 {key, Ref<Collider>(a->owner), Ref<Collider>(b->owner), a->serial, b->serial});
         }
     }
-    m.overlaps = std::move(now);
+    m.overlaps.swap(m.nowPairs);
 }
 
 void PhysicsSystem::AfterPhysicsStep(World&) {
     Impl& m = *impl_;
-    std::vector<Impl::Contact> contacts;
-    contacts.swap(m.pending);
+    // Swapped out (and cleared after, keeping both lists' storage): handlers
+    // may make contacts for a later step.
+    m.dispatching.clear();
+    m.dispatching.swap(m.pending);
     auto stillThere = [](const Ref<Collider>& ref, std::uint32_t serial) -> Collider* {
         Collider* c = ref.Get();
         return (c && c->body_ && c->body_->serial == serial) ? c : nullptr;
     };
-    for (const Impl::Contact& contact : contacts) {
+    for (size_t k = 0; k < m.dispatching.size(); ++k) {
+        const Impl::Contact contact = m.dispatching[k];
         Collider* a = stillThere(contact.a, contact.serialA);
         Collider* b = stillThere(contact.b, contact.serialB);
         if (!a || !b) continue; // an earlier handler of this step took one of them away
         // Take the receivers first: handlers may add components or disable these colliders.
-        std::vector<Ref<Component>> toA, toB;
+        m.receivers.clear();
         for (const auto& c : a->Object().Components())
-            if (c) toA.emplace_back(c.get());
+            if (c) m.receivers.emplace_back(c.get());
+        const size_t ofB = m.receivers.size();
         for (const auto& c : b->Object().Components())
-            if (c) toB.emplace_back(c.get());
+            if (c) m.receivers.emplace_back(c.get());
+        const size_t count = m.receivers.size();
         const Ref<Collider> refA = contact.a, refB = contact.b;
-        for (const Ref<Component>& r : toA)
+        for (size_t i = 0; i < count; ++i) {
+            // Read by index each time: nothing a handler does reaches this
+            // list, but the Ref copy keeps it sound if one ever did.
+            const Ref<Component> r = m.receivers[i];
             if (Component* c = r.Get())
-                if (Collider* other = refB.Get()) c->OnTriggerEnter(*other);
-        for (const Ref<Component>& r : toB)
-            if (Component* c = r.Get())
-                if (Collider* other = refA.Get()) c->OnTriggerEnter(*other);
+                if (Collider* other = (i < ofB ? refB : refA).Get()) c->OnTriggerEnter(*other);
+        }
     }
+    m.dispatching.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -1088,8 +1193,10 @@ std::uint32_t PhysicsSystem::MoveController(CharacterController& controller, con
     }
 
     SceneObject& o = controller.Object();
-    o.SetPosition(o.Position() + (pos - start));
-    m.SyncBelow(o, Impl::Motion::Swept);
+    m.MoveKeepingClean([&] {
+        o.SetPosition(o.Position() + (pos - start));
+        m.SyncBelow(o, Impl::Motion::Swept);
+    });
     return flags;
 }
 

@@ -27,7 +27,9 @@
 // Queries (ray casts, character moves) see every transform as it is when they
 // run: each one first re-reads the colliders whose object or an ancestor was
 // moved, turned, scaled or re-parented since the last query, so a cast right
-// after a SetPosition in the same frame sees the new place. Collider settings
+// after a SetPosition in the same frame sees the new place; while the world's
+// scene change count (World::SceneChanges) stands still there is nothing to
+// re-read and the check costs nothing. Collider settings
 // (size, centre, radius, isTrigger) are read at the first query of each frame
 // and of each physics step, and at once for colliders added since.
 //

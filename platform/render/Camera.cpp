@@ -6,8 +6,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace platform {
+
+namespace {
+
+// Every enabled camera of every world (main thread only); a handful at most.
+std::vector<Camera*>& EnabledCameras() {
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
+
+} // namespace
+
+Camera::~Camera() {
+    std::erase(EnabledCameras(), this); // a camera never reaped leaves no dangling entry
+}
+
+void Camera::OnEnabled() {
+    std::vector<Camera*>& cameras = EnabledCameras();
+    if (std::find(cameras.begin(), cameras.end(), this) == cameras.end()) cameras.push_back(this);
+}
+
+void Camera::OnDisabled() {
+    std::erase(EnabledCameras(), this);
+}
 
 void Camera::SetFieldOfView(float degrees) {
     fieldOfView_ = std::clamp(degrees, 1.0f, 179.0f);
@@ -91,9 +115,14 @@ Camera* Camera::Main() {
 }
 
 Camera* Camera::Main(const World& world) {
-    for (Camera* c : world.FindObjectsOfType<Camera>())
-        if (c->IsActiveAndEnabled() && (c->main_ || c->Object().CompareTag("MainCamera"))) return c;
-    return nullptr;
+    // The earliest created qualifying camera: the list is in enabling order.
+    Camera* best = nullptr;
+    for (Camera* c : EnabledCameras()) {
+        if (&c->GetWorld() != &world || c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
+        if (!c->main_ && !c->Object().CompareTag("MainCamera")) continue;
+        if (!best || c->CreationOrder() < best->CreationOrder()) best = c;
+    }
+    return best;
 }
 
 } // namespace platform

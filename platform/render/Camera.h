@@ -18,7 +18,9 @@
 //
 // The main camera (Camera::Main) is the first camera in creation order that
 // is enabled on an active object and either flagged main (SetMain) or tagged
-// "MainCamera". Main thread only.
+// "MainCamera". Enabled cameras list themselves (OnEnabled, and leave at
+// OnDisabled or destruction), so finding it costs a look at each enabled
+// camera, not at every component of the world. Main thread only.
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -33,6 +35,11 @@ class World;
 class Camera final : public Component {
     GIANTS_COMPONENT(Camera)
 public:
+    Camera() = default;
+    /// A copy starts unlisted: it lists itself when it is enabled in a scene.
+    Camera(const Camera& other) = default;
+    ~Camera() override;
+
     /// Vertical field of view in degrees (clamped to 1..179).
     float FieldOfView() const { return fieldOfView_; }
     void SetFieldOfView(float degrees);
@@ -78,6 +85,10 @@ public:
     static Camera* Main();
     /// The main camera of `world`, or null.
     static Camera* Main(const World& world);
+
+protected:
+    void OnEnabled() override;
+    void OnDisabled() override;
 
 private:
     /// Camera-space direction (z = 1) through a viewport point.

@@ -1,5 +1,7 @@
 #include "tests/support/TestWorld.h"
 
+#include <functional>
+
 using namespace platform;
 
 namespace {
@@ -64,6 +66,91 @@ TEST_F(SceneTest, SceneBuildCreatesComponentsOnlyOnceTheWholeSceneExists) {
     });
     world->LoadScene("S");
     EXPECT_EQ(sawSibling, 1);
+}
+
+// Systems that cache what they read from the scene (physics) skip their
+// checks while the count stands still: every change must count, reads must not.
+TEST_F(SceneTest, EveryTransformHierarchyOrActivationChangeCounts) {
+    SceneObject& parent = world->CreateObject("Parent");
+    SceneObject& child = world->CreateObject("Child", &parent);
+    SceneObject& other = world->CreateObject("Other");
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"SetLocalPosition",
+         [&] {
+             child.SetLocalPosition({1, 2, 3});
+         }},
+        {"SetLocalRotation",
+         [&] {
+             child.SetLocalRotation(EulerToQuat({0, 30, 0}));
+         }},
+        {"SetLocalScale",
+         [&] {
+             child.SetLocalScale({2, 2, 2});
+         }},
+        {"SetLocalEulerAngles",
+         [&] {
+             child.SetLocalEulerAngles({10, 0, 0});
+         }},
+        {"SetPosition",
+         [&] {
+             child.SetPosition({4, 5, 6});
+         }},
+        {"SetRotation",
+         [&] {
+             child.SetRotation(EulerToQuat({0, 90, 0}));
+         }},
+        {"SetEulerAngles",
+         [&] {
+             child.SetEulerAngles({0, 45, 0});
+         }},
+        {"SetPositionAndRotation",
+         [&] {
+             child.SetPositionAndRotation({1, 1, 1}, IdentityQuat());
+         }},
+        {"Translate",
+         [&] {
+             child.Translate({0, 1, 0});
+         }},
+        {"Rotate",
+         [&] {
+             child.Rotate({0, 10, 0});
+         }},
+        {"LookAt",
+         [&] {
+             child.LookAt({10, 0, 10});
+         }},
+        {"a parent's move",
+         [&] {
+             parent.SetPosition({7, 0, 0});
+         }},
+        {"SetParent", [&] { child.SetParent(&other); }},
+        {"SetParent to the root", [&] { child.SetParent(nullptr); }},
+        {"SetActive(false)", [&] { child.SetActive(false); }},
+        {"SetActive(true)", [&] { child.SetActive(true); }},
+        {"CreateObject", [&] { world->CreateObject("New"); }},
+        {"Instantiate", [&] { world->Instantiate(parent); }},
+    };
+    for (const Change& c : changes) {
+        const std::uint64_t before = world->SceneChanges();
+        c.apply();
+        EXPECT_NE(world->SceneChanges(), before) << c.what;
+    }
+    // Reads and no-op calls leave it alone.
+    const std::uint64_t before = world->SceneChanges();
+    (void)child.Position();
+    (void)child.Rotation();
+    (void)child.LocalToWorldMatrix();
+    (void)child.LossyScale();
+    child.SetActive(true);
+    EXPECT_EQ(world->SceneChanges(), before);
+    // Destruction counts when it takes effect.
+    world->Destroy(other);
+    Step();
+    EXPECT_NE(world->SceneChanges(), before);
 }
 
 TEST_F(SceneTest, TransformHierarchyComposes) {

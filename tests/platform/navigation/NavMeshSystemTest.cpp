@@ -50,6 +50,68 @@ TEST_F(NavMeshSystemTest, BuildsFromGroundAndCarvesObstaclesGrownByTheAgentRadiu
     }
 }
 
+// A rebuild of the same boxes with the same settings (each level start) reuses
+// the earlier mesh; it must answer exactly as a fresh one does, and any change
+// of box or setting must build anew.
+TEST_F(NavMeshSystemTest, RepeatedBuildsOfTheSameBoxesReuseAnIdenticalMesh) {
+    // Sizes no other test uses, so the first build here is a fresh one.
+    auto makeLevel = [](World& w, float obstacleX) {
+        AddGround(w, {37.25f, 29.5f}, {1.5f, -2.25f});
+        AddObstacle(w, {obstacleX, 0, 1}, {5.5f, 4, 3.25f}, 20.0f);
+        AddObstacle(w, {-9, 0, -8}, {3, 4, 7});
+    };
+    const Vec3 from{-15, 0, 9}, to{14, 0, -12};
+    struct Answer {
+        NavMeshBuildReport report;
+        std::vector<Vec3> corners;
+        Vec3 sampled{0.0f};
+    };
+    auto build = [&](float obstacleX, float agentRadius) {
+        Answer a;
+        auto w = std::make_unique<World>();
+        makeLevel(*w, obstacleX);
+        auto& nav = w->GetOrAddSystem<NavMeshSystem>();
+        NavMeshSettings settings = nav.Settings();
+        settings.agentRadius = agentRadius;
+        nav.SetSettings(settings);
+        EXPECT_TRUE(nav.Build(*w));
+        a.report = nav.LastBuild();
+        const NavPath path = nav.CalculatePath(from, to);
+        EXPECT_EQ(path.status, NavPathStatus::Complete);
+        a.corners = path.corners;
+        EXPECT_TRUE(nav.SamplePosition({2.0f, 0, 3.4f}, {3, 2, 3}, &a.sampled));
+        return a; // the world goes: the kept mesh must not depend on it
+    };
+    const Answer fresh = build(2.0f, 0.5f);
+    EXPECT_FALSE(fresh.report.reused);
+    ASSERT_GE(fresh.corners.size(), 3u) << "the path bends round the obstacles";
+
+    const Answer again = build(2.0f, 0.5f);
+    EXPECT_TRUE(again.report.reused);
+    EXPECT_EQ(again.report.tiles, fresh.report.tiles);
+    EXPECT_EQ(again.report.polygons, fresh.report.polygons);
+    ASSERT_EQ(again.corners.size(), fresh.corners.size());
+    for (size_t i = 0; i < fresh.corners.size(); ++i)
+        EXPECT_EQ(again.corners[i], fresh.corners[i]) << "corner " << i;
+    EXPECT_EQ(again.sampled, fresh.sampled);
+
+    struct Change {
+        const char* what;
+        float obstacleX, agentRadius;
+        bool movesTheSample; // a change below the voxel size leaves the same mesh
+    };
+    for (Change c : {Change{"an obstacle moved by 1 cm", 2.01f, 0.5f, false},
+                     Change{"a wider agent", 2.0f, 0.75f, true}}) {
+        const Answer changed = build(c.obstacleX, c.agentRadius);
+        EXPECT_FALSE(changed.report.reused) << c.what;
+        if (c.movesTheSample) {
+            EXPECT_NE(changed.sampled, fresh.sampled) << c.what;
+        }
+    }
+    // The earlier build is still there after the others.
+    EXPECT_TRUE(build(2.0f, 0.5f).report.reused);
+}
+
 TEST_F(NavMeshSystemTest, GroundFollowsItsObjectsTransform) {
     // A raised, rotated and scaled platform: the walkable top is at y = 3.
     SceneObject& root = world->CreateObject("Level");

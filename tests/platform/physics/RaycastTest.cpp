@@ -194,6 +194,44 @@ TEST_F(RaycastTest, MovesByCodeAreSeenByTheNextCastOfTheSameFrame) {
              Box(w, "Building", {0, 0, 10}, {1, 1, 1}, 0);
          },
          [&](World& w) { find(w, "Building").SetLayer(11); }, "", "Building"},
+        // Moves the physics makes itself (a body's MovePosition, a controller's
+        // Move) keep their own colliders up to date; a move by code just
+        // before them must still be seen.
+        {"moved by code, then a body moved by MovePosition",
+         [](World& w) {
+             Box(w, "Giant", {0, 0, 10}, {1, 1, 1}, 9);
+             SceneObject& bullet = Sphere(w, "Bullet", {40, 0, 0}, 0.2f);
+             bullet.SetLayer(9);
+             auto& rb = bullet.AddComponent<Rigidbody>();
+             rb.isKinematic = true;
+         },
+         [&](World& w) {
+             find(w, "Giant").SetPosition({30, 0, 10});
+             find(w, "Bullet").GetComponent<Rigidbody>()->MovePosition({40, 0, 5});
+         },
+         "Giant", ""},
+        {"moved by code, then a controller moved",
+         [](World& w) {
+             Box(w, "Giant", {30, 0, 10}, {1, 1, 1}, 9);
+             SceneObject& player = w.CreateObject("Player");
+             player.SetPosition({-40, 0, 0});
+             player.AddComponent<CharacterController>().center = {0, 1, 0};
+         },
+         [&](World& w) {
+             find(w, "Giant").SetPosition({0, 0, 10});
+             find(w, "Player").GetComponent<CharacterController>()->Move({0, 0, 1});
+         },
+         "", "Giant"},
+        {"a body moved by MovePosition into the ray",
+         [](World& w) {
+             SceneObject& bullet = Sphere(w, "Bullet", {40, 0, 10}, 0.5f);
+             bullet.SetLayer(9);
+             bullet.AddComponent<Rigidbody>().isKinematic = true;
+         },
+         [&](World& w) {
+             find(w, "Bullet").GetComponent<Rigidbody>()->MovePosition({0, 0, 10});
+         },
+         "", "Bullet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

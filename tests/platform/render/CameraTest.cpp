@@ -159,4 +159,59 @@ TEST_F(CameraTest, MainIsTheFirstEnabledTaggedOrFlaggedCamera) {
     (void)plain;
 }
 
+TEST_F(CameraTest, MainFollowsCreationOrderNotEnablingOrder) {
+    // Created first but enabled last: still the main one once enabled.
+    SceneObject& early = world->CreateObject("Early");
+    early.SetActive(false);
+    Camera& first = early.AddComponent<Camera>();
+    first.SetMain(true);
+    Camera& second = world->CreateObject("Late").AddComponent<Camera>();
+    second.SetMain(true);
+    EXPECT_EQ(Camera::Main(), &second);
+    early.SetActive(true);
+    EXPECT_EQ(Camera::Main(), &first) << "the earlier created camera wins whatever the enabling order";
+    early.SetActive(false);
+    EXPECT_EQ(Camera::Main(), &second);
+    early.SetActive(true);
+    // The tag is read at the lookup: dropping it and the flag takes the camera out.
+    first.SetMain(false);
+    EXPECT_EQ(Camera::Main(), &second);
+    early.SetTag("MainCamera");
+    EXPECT_EQ(Camera::Main(), &first);
+}
+
+TEST_F(CameraTest, MainSkipsDestroyedCamerasAndOtherWorlds) {
+    Camera& doomed = world->CreateObject("Doomed").AddComponent<Camera>();
+    doomed.SetMain(true);
+    Camera& kept = world->CreateObject("Kept").AddComponent<Camera>();
+    kept.SetMain(true);
+    world->Destroy(doomed.Object());
+    EXPECT_EQ(Camera::Main(*world), &kept) << "marked for destruction: no longer the main camera";
+    Step();
+    EXPECT_EQ(Camera::Main(*world), &kept);
+    {
+        // A newer world is current; each world has its own main camera.
+        World other;
+        EXPECT_EQ(Camera::Main(), nullptr);
+        EXPECT_EQ(Camera::Main(*world), &kept);
+        Camera& there = other.CreateObject("There").AddComponent<Camera>();
+        there.SetMain(true);
+        EXPECT_EQ(Camera::Main(), &there);
+        EXPECT_EQ(Camera::Main(*world), &kept);
+    }
+    // The other world's camera went with it.
+    EXPECT_EQ(Camera::Main(), &kept);
+    // A copy of a main camera is listed on its own and comes later in creation order.
+    SceneObject& copy = world->Instantiate(kept.Object());
+    Camera* copied = copy.GetComponent<Camera>();
+    ASSERT_NE(copied, nullptr);
+    kept.SetEnabled(false);
+    EXPECT_EQ(Camera::Main(), copied);
+    kept.SetEnabled(true);
+    EXPECT_EQ(Camera::Main(), &kept);
+    world->Destroy(kept);
+    Step();
+    EXPECT_EQ(Camera::Main(), copied) << "a camera component removed on its own leaves the list";
+}
+
 } // namespace
