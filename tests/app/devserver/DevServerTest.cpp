@@ -3,6 +3,9 @@
 
 #include "tests/app/devserver/DevServerFixture.h"
 
+#include <chrono>
+#include <thread>
+
 namespace devserver_test {
 namespace {
 
@@ -78,11 +81,20 @@ TEST_F(DevServerTest, UnknownPathsAndWrongMethodsGetJsonErrors) {
 
 TEST_F(DevServerTest, EachRequestGetsOneLineWithMethodPathAndStatus) {
     Start();
+    // A line is written once its reply has gone out, so the next request may
+    // be served (and logged) first: wait for each line before the next request.
+    auto waitFor = [this](size_t count) {
+        for (int i = 0; i < 5000 && Lines().size() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     Register("d");
+    waitFor(1);
     Get(server->AccountPort(), "/app/v1/game/gettime", {{"kxUdid", "secret-ish"}});
+    waitFor(2);
     Get(server->AccountPort(), "/app/v1/evil%0Aline");
+    waitFor(3);
     Get(server->ParamsPort(), std::string("/gameserver/app/v1/gameParam/") + kKey);
-    Stop(); // a line is written once its reply has gone out; stopping waits for every one
+    Stop(); // stopping waits for every line
     const std::vector<std::string> expected = {
         "POST /app/v1/mobile/register -> 200",
         "GET /app/v1/game/gettime -> 200",
