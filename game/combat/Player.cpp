@@ -341,10 +341,12 @@ void Player::FireGun() {
     WeaponGun* carried = gun.Get();
     if (!carried) return;
     // 1. the shot record
-    const std::uint32_t slot = nextShot_;
-    nextShot_ = (nextShot_ + 1) % kShotRing;
     if (++shotSerial_ == 0) shotSerial_ = 1;
     const std::uint32_t serial = shotSerial_;
+    // The ring slot follows from the serial, so the hit callbacks capture the
+    // player's id and the serial only: 16 bytes, within std::function's own
+    // storage, so a shot allocates nothing.
+    const std::uint32_t slot = serial % kShotRing;
     ShotRecord& record = shots_[slot];
     record = ShotRecord{};
     record.serial = serial;
@@ -393,15 +395,17 @@ void Player::FireGun() {
                 const platform::ObjectId self = Object().Id();
                 bullet->SetBulletLaunch(
                     hit.point, carried->Object().Position(),
-                    [self, slot, serial](Giants* giant) {
+                    [self, serial](Giants* giant) {
                         platform::World* w = platform::World::Current();
                         platform::SceneObject* o = w ? w->Resolve(self) : nullptr;
-                        if (Player* p = o ? o->GetComponent<Player>() : nullptr) p->OnGiantHit(slot, serial, giant);
+                        if (Player* p = o ? o->GetComponent<Player>() : nullptr)
+                            p->OnGiantHit(serial % kShotRing, serial, giant);
                     },
-                    [self, slot, serial] {
+                    [self, serial] {
                         platform::World* w = platform::World::Current();
                         platform::SceneObject* o = w ? w->Resolve(self) : nullptr;
-                        if (Player* p = o ? o->GetComponent<Player>() : nullptr) p->OnBuildHit(slot, serial);
+                        if (Player* p = o ? o->GetComponent<Player>() : nullptr)
+                            p->OnBuildHit(serial % kShotRing, serial);
                     });
                 launched = true;
             }

@@ -158,7 +158,6 @@ private:
 
     platform::Ref<platform::Camera> mainCamera_;
     std::array<ShotRecord, kShotRing> shots_{};
-    std::uint32_t nextShot_ = 0;
     std::uint32_t shotSerial_ = 0;
     int shotsFired_ = 0;
     int giantHits_ = 0;
