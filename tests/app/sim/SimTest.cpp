@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -197,6 +198,24 @@ TEST_F(SimTest, TheGamesOwnAutoplayPressesStartAndNextItself) {
     EXPECT_GE(doc["game"]["levelId"].get<int>(), 1) << doc["game"];
     ASSERT_TRUE(doc["player"].is_object());
     EXPECT_GT(doc["player"]["shots"].get<int>(), 0);
+}
+
+TEST_F(SimTest, AKeyOrPressOfThePersonHandsControlBackFromTheAutoplay) {
+    TempDir data;
+    const auto script = scratch.Path() / "takeover.txt";
+    std::ofstream(script) << "5 key W\n8 quit\n";
+    const auto report = scratch.Path() / "report.json";
+    const auto r = Giants({"--headless", "--autoplay", "--seed", "1", "--data-dir", data.Str(), "--script",
+                           script.string(), "--report", report.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const json doc = json::parse(testing_support::ReadAll(report), nullptr, false);
+    ASSERT_TRUE(doc.is_object());
+    int handBacks = 0;
+    for (const json& line : doc["log"])
+        if (line["text"] == "autoplay: control handed back") ++handBacks;
+    EXPECT_EQ(handBacks, 1);
+    // The autoplay had started the level; from the key on, the person plays: no more autoplay input.
+    EXPECT_TRUE(doc["game"]["started"].get<bool>());
 }
 
 } // namespace
