@@ -82,6 +82,13 @@ int ObjectPool::PooledCount(std::string_view name) const {
     return it == pool.end() ? 0 : static_cast<int>(it->second.size());
 }
 
+std::vector<std::pair<std::string, int>> ObjectPool::ListSizes() const {
+    std::vector<std::pair<std::string, int>> out;
+    out.reserve(pool.size());
+    for (const auto& [name, list] : pool) out.emplace_back(name, static_cast<int>(list.size()));
+    return out;
+}
+
 bool ObjectPool::HasPrefab(std::string_view name) const {
     auto it = prefabs.find(name);
     return it != prefabs.end() && LivePrefab(it->second, name);
