@@ -7,7 +7,9 @@
 // token or its new one, a new token only for a file that holds the new
 // content, and once it carries the server's version every file is new.
 // A file whose content is new while the list still has its old token is
-// fetched again by the next update; that is allowed.
+// fetched again by the next update; that is allowed. A kill between a
+// temporary file's creation and its rename leaves that file behind; the next
+// update removes the ones whose writer has gone.
 
 #include "tests/app/crash/KilledChild.h"
 #include "tests/support/ChildProcess.h"
@@ -23,6 +25,9 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -169,6 +174,26 @@ TEST_F(BundleUpdateCrashTest, EachFileIsWhollyOldOrNewAndTheVersionFileMatchesTh
     }
     std::printf("bundle update: %d of %d kills landed mid-update; %d temporary files were left behind\n", midUpdate,
                 runs, leftTemp);
+
+    // The next update clears what killed writers left, and only that: a
+    // temporary file of a process that still runs (this one) stays.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const fs::path res = data.Path() / "res";
+    Put(res / ("." + Name(1) + ".tmp" + std::to_string(gone) + "-3"), "half");
+    Put(res / "ui" / (".f3.txt.tmp" + std::to_string(gone) + "-4"), "half");
+    const fs::path live = res / (".f2.txt.tmp" + std::to_string(::getpid()) + "-5");
+    Put(live, "being written");
+    const auto after = testing_support::RunChild(GIANTS_SDK_BINARY, Args(data.Path()), scratch.Path(), whole);
+    ASSERT_EQ(after.code, 0) << after.out << after.err;
+    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(testing_support::ReadAll(res / Name(i)), NewContent(i)) << Name(i);
+    std::vector<std::string> left;
+    for (const fs::path& folder : {res, res / "ui"})
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().front() == '.') left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{live.filename().string()});
     // The moments are spread so that many kills cut an update in the middle.
     EXPECT_GE(midUpdate, runs / 5);
 }
