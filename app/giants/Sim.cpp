@@ -74,7 +74,8 @@ std::optional<SimOptions> ReadOptions(const platform::ArgParser& args) {
     if (!args.Has("json")) return bad("--json is required: the sim prints one JSON line per level");
     long long v = 0;
     if (args.Has("level")) {
-        if (!ParseInt(args.Get("level"), 0, 1000000, v)) return bad("--level needs a level template index from 0");
+        if (!ParseInt(args.Get("level"), 0, 1000000, v))
+            return bad("--level needs a level template index from 0");
         o.level = static_cast<int>(v);
     }
     if (args.Has("levels")) {
@@ -295,7 +296,8 @@ private:
             giants.push_back({{"name", t.name}, {"maxHealth", t.maxHealth}, {"health", t.health}});
         j["giants"] = std::move(giants);
         nlohmann::ordered_json buildings = nlohmann::ordered_json::array();
-        for (const Tracked& t : buildings_) buildings.push_back({{"name", t.name}, {"health", t.health}});
+        for (const Tracked& t : buildings_)
+            buildings.push_back({{"name", t.name}, {"health", t.health}});
         j["buildings"] = std::move(buildings);
         if (options_.memory) AddMemory(j);
         if (progress_) std::fputs("\r\033[K", stderr);
@@ -307,7 +309,8 @@ private:
     void AddMemory(nlohmann::ordered_json& j) const {
         j["rssKiB"] = ResidentKiB();
         nlohmann::ordered_json pools = nlohmann::ordered_json::object();
-        for (const auto& [name, count] : ObjectPool::GetInstance().ListSizes()) pools[name] = count;
+        for (const auto& [name, count] : ObjectPool::GetInstance().ListSizes())
+            pools[name] = count;
         j["pools"] = std::move(pools);
         j["objects"] = world_.Objects().size();
     }
@@ -336,7 +339,9 @@ void AddSimOptions(platform::ArgParser& args) {
     args.Option("levels", "K", "sim: play K levels (default 1)");
     args.Option("seconds", "S", "sim: a level not over after S game seconds is a timeout (default 600)");
     args.Flag("json", "sim: one JSON line per level, then one with the wall time");
-    args.Flag("memory", "sim: add rssKiB, the object pool's list sizes and the scene's object count to each level line");
+    args.Flag(
+        "memory",
+        "sim: add rssKiB, the object pool's list sizes and the scene's object count to each level line");
 }
 
 int RunSimCommand(const platform::ArgParser& args) {
@@ -356,7 +361,8 @@ int RunSimCommand(const platform::ArgParser& args) {
     }
     Paths::EnsureDataDir();
     SettingsStore::SetCurrent(std::make_unique<SettingsStore>(Paths::DataDir() / "settings.sqlite"));
-    if (args.Has("data-dir")) Log::AddSink(std::make_shared<FileSink>((Paths::DataDir() / "giants-sim.log").string()));
+    if (args.Has("data-dir"))
+        Log::AddSink(std::make_shared<FileSink>((Paths::DataDir() / "giants-sim.log").string()));
     if (options->level) Settings().SetInt("LevelId", *options->level);
     Random::Seed(options->seed);
     // The portrait phone screen the canvas is laid out for.

@@ -67,7 +67,8 @@ public:
 
 private:
     ObjectPool() = default;
-    /// The oldest live entry of `list`, removed from it; null when none. Drops destroyed entries met on the way.
+    /// The oldest live entry of `list`, removed from it; null when none. Drops destroyed entries met on the
+    /// way.
     platform::SceneObject* TakeFirst(std::vector<platform::ObjectRef>& list, std::string_view name);
     /// The registered template if it still exists under that name, else null.
     static platform::SceneObject* LivePrefab(const platform::ObjectRef& ref, std::string_view name);

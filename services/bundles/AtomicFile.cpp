@@ -1,8 +1,8 @@
 #include "services/bundles/AtomicFile.h"
 
 #include <atomic>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>

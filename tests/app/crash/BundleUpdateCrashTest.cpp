@@ -37,9 +37,15 @@ using nlohmann::json;
 constexpr int kFiles = 30;    // published files (an update fetches one a frame)
 constexpr int kOldFiles = 24; // of which the old set holds the first 24
 
-std::string Name(int i) { return (i % 3 == 0 ? "ui/f" : "f") + std::to_string(i) + ".txt"; }
-std::string NewContent(int i) { return "new " + std::to_string(i) + " " + std::string(1500, 'N'); }
-std::string OldContent(int i) { return "old " + std::to_string(i) + " " + std::string(900, 'o'); }
+std::string Name(int i) {
+    return (i % 3 == 0 ? "ui/f" : "f") + std::to_string(i) + ".txt";
+}
+std::string NewContent(int i) {
+    return "new " + std::to_string(i) + " " + std::string(1500, 'N');
+}
+std::string OldContent(int i) {
+    return "old " + std::to_string(i) + " " + std::string(900, 'o');
+}
 
 void Put(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -49,7 +55,8 @@ void Put(const fs::path& path, const std::string& text) {
 class BundleUpdateCrashTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 0; i < kFiles; ++i) Put(bundles.Path() / Name(i), NewContent(i));
+        for (int i = 0; i < kFiles; ++i)
+            Put(bundles.Path() / Name(i), NewContent(i));
         devserver::DevServerOptions options;
         options.dataDir = state.Path();
         options.bundleDir = bundles.Path();
@@ -96,11 +103,14 @@ TEST_F(BundleUpdateCrashTest, EachFileIsWhollyOldOrNewAndTheVersionFileMatchesTh
     PutOldSet(reference.Path());
     testing_support::ChildOptions whole{env, {"DISPLAY", "WAYLAND_DISPLAY"}, ""};
     const auto began = std::chrono::steady_clock::now();
-    const auto full = testing_support::RunChild(GIANTS_SDK_BINARY, Args(reference.Path()), scratch.Path(), whole);
+    const auto full =
+        testing_support::RunChild(GIANTS_SDK_BINARY, Args(reference.Path()), scratch.Path(), whole);
     const auto took = std::chrono::steady_clock::now() - began;
     ASSERT_EQ(full.code, 0) << full.out << full.err;
-    const json newList = json::parse(testing_support::ReadAll(reference.Path() / "res" / "bundle_list"), nullptr, false);
-    ASSERT_TRUE(newList.is_object() && newList.contains("resource") && newList["resource"].is_object()) << newList;
+    const json newList =
+        json::parse(testing_support::ReadAll(reference.Path() / "res" / "bundle_list"), nullptr, false);
+    ASSERT_TRUE(newList.is_object() && newList.contains("resource") && newList["resource"].is_object())
+        << newList;
     ASSERT_EQ(newList["resource"].size(), static_cast<std::size_t>(kFiles)) << newList;
     for (int i = 0; i < kFiles; ++i)
         ASSERT_EQ(testing_support::ReadAll(reference.Path() / "res" / Name(i)), NewContent(i)) << Name(i);
@@ -113,8 +123,8 @@ TEST_F(BundleUpdateCrashTest, EachFileIsWhollyOldOrNewAndTheVersionFileMatchesTh
     std::printf("bundle update: %d kills within %lld ms (a whole update took %lld ms), seed %u "
                 "(GIANTS_CRASH_SEED=%u replays the moments)\n",
                 runs, static_cast<long long>(window.count() / 1000),
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()), seed,
-                seed);
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+                seed, seed);
     SCOPED_TRACE("GIANTS_CRASH_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<long long> delayUs(0, window.count());
@@ -124,9 +134,9 @@ TEST_F(BundleUpdateCrashTest, EachFileIsWhollyOldOrNewAndTheVersionFileMatchesTh
         PutOldSet(data.Path());
         const long long delay = delayUs(random);
         SCOPED_TRACE("run " + std::to_string(r) + ", killed after " + std::to_string(delay) + " us");
-        const auto run = crash_testing::RunAndKill(GIANTS_SDK_BINARY, Args(data.Path()), scratch.Path(),
-                                                   std::chrono::microseconds(delay), env,
-                                                   {"DISPLAY", "WAYLAND_DISPLAY"});
+        const auto run =
+            crash_testing::RunAndKill(GIANTS_SDK_BINARY, Args(data.Path()), scratch.Path(),
+                                      std::chrono::microseconds(delay), env, {"DISPLAY", "WAYLAND_DISPLAY"});
         if (!run.killed) {
             EXPECT_EQ(run.code, 0) << run.out << run.err;
         }
@@ -172,8 +182,8 @@ TEST_F(BundleUpdateCrashTest, EachFileIsWhollyOldOrNewAndTheVersionFileMatchesTh
                 if (e.path().filename().string().front() == '.') ++leftTemp;
         if (::testing::Test::HasFailure()) return;
     }
-    std::printf("bundle update: %d of %d kills landed mid-update; %d temporary files were left behind\n", midUpdate,
-                runs, leftTemp);
+    std::printf("bundle update: %d of %d kills landed mid-update; %d temporary files were left behind\n",
+                midUpdate, runs, leftTemp);
 
     // The next update clears what killed writers left, and only that: a
     // temporary file of a process that still runs (this one) stays.
@@ -188,7 +198,8 @@ TEST_F(BundleUpdateCrashTest, EachFileIsWhollyOldOrNewAndTheVersionFileMatchesTh
     Put(live, "being written");
     const auto after = testing_support::RunChild(GIANTS_SDK_BINARY, Args(data.Path()), scratch.Path(), whole);
     ASSERT_EQ(after.code, 0) << after.out << after.err;
-    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(testing_support::ReadAll(res / Name(i)), NewContent(i)) << Name(i);
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_EQ(testing_support::ReadAll(res / Name(i)), NewContent(i)) << Name(i);
     std::vector<std::string> left;
     for (const fs::path& folder : {res, res / "ui"})
         for (const auto& e : fs::directory_iterator(folder))

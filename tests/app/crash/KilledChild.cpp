@@ -23,14 +23,18 @@ KilledRun RunAndKill(const std::string& program, const std::vector<std::string>&
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('='));
         bool drop = set.count(name) != 0;
-        for (const auto& u : unset) drop |= (u == name);
+        for (const auto& u : unset)
+            drop |= (u == name);
         if (!drop) env.push_back(entry);
     }
-    for (const auto& [name, value] : set) env.push_back(name + "=" + value);
+    for (const auto& [name, value] : set)
+        env.push_back(name + "=" + value);
     std::vector<char*> argv{const_cast<char*>(program.c_str())}, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
     KilledRun run;
@@ -65,7 +69,8 @@ KilledRun RunAndKill(const std::string& program, const std::vector<std::string>&
 }
 
 std::uint32_t KillSeed() {
-    if (const char* env = std::getenv("GIANTS_CRASH_SEED")) return static_cast<std::uint32_t>(std::strtoul(env, nullptr, 10));
+    if (const char* env = std::getenv("GIANTS_CRASH_SEED"))
+        return static_cast<std::uint32_t>(std::strtoul(env, nullptr, 10));
     return std::random_device{}();
 }
 

@@ -38,21 +38,22 @@ TEST(PlayCrashTest, TheStoredProgressSurvivesAKillAtAnyMomentOfPlay) {
 #endif
     // Nothing answers on port 9: the service layer's requests fail at once,
     // whatever else runs on this machine.
-    const std::map<std::string, std::string> env = {
-        {"GIANTS_ACCOUNT_SERVER", "http://127.0.0.1:9"}, {"GIANTS_PARAMS_SERVER", "http://127.0.0.1:9"},
-        {"GIANTS_AUDIO", "silent"},                       {"HOME", (home.Path() / "home").string()},
-        {"XDG_DATA_HOME", (home.Path() / "xdg").string()}};
+    const std::map<std::string, std::string> env = {{"GIANTS_ACCOUNT_SERVER", "http://127.0.0.1:9"},
+                                                    {"GIANTS_PARAMS_SERVER", "http://127.0.0.1:9"},
+                                                    {"GIANTS_AUDIO", "silent"},
+                                                    {"HOME", (home.Path() / "home").string()},
+                                                    {"XDG_DATA_HOME", (home.Path() / "xdg").string()}};
 
     int level = 0, stage = 0, firstJoin = 0, rises = 0;
     std::vector<std::string> stored; // the keys found after the last kill
     for (int r = 0; r < runs; ++r) {
         const int delay = delayMs(random);
         SCOPED_TRACE("run " + std::to_string(r) + ", killed after " + std::to_string(delay) + " ms");
-        const auto run = crash_testing::RunAndKill(
-            GIANTS_EXE,
-            {"--headless", "--autoplay", "--data-dir", data.Str(), "--seed", std::to_string(r + 1), "--quit-after",
-             "3000"},
-            scratch.Path(), std::chrono::milliseconds(delay), env, {"DISPLAY", "WAYLAND_DISPLAY"});
+        const auto run = crash_testing::RunAndKill(GIANTS_EXE,
+                                                   {"--headless", "--autoplay", "--data-dir", data.Str(),
+                                                    "--seed", std::to_string(r + 1), "--quit-after", "3000"},
+                                                   scratch.Path(), std::chrono::milliseconds(delay), env,
+                                                   {"DISPLAY", "WAYLAND_DISPLAY"});
         ASSERT_TRUE(run.killed) << "the game ended before its kill (exit " << run.code << "): " << run.err;
         ASSERT_TRUE(crash_testing::FilesStartingWith(data.Path(), "settings.sqlite.corrupt").empty())
             << "the store was moved aside as corrupt after the kill";
@@ -68,14 +69,16 @@ TEST(PlayCrashTest, TheStoredProgressSurvivesAKillAtAnyMomentOfPlay) {
         EXPECT_GE(opened.GetInt("CoinFloat", 0), 0);
         for (const char* key : {"CoinFloat", "GameLevel", "GameStage", "LevelId", "FirstJoinGame"}) {
             const auto type = opened.TypeOf(key);
-            EXPECT_TRUE(!type || *type == platform::SettingsStore::Type::Int) << key << " is no longer an int";
+            EXPECT_TRUE(!type || *type == platform::SettingsStore::Type::Int)
+                << key << " is no longer an int";
         }
         // The game never deletes a key: whatever an earlier run stored is still there.
         for (const std::string& key : stored) {
             EXPECT_TRUE(opened.HasKey(key)) << key << " was lost";
         }
         stored.clear();
-        for (const auto& entry : opened.List()) stored.push_back(entry.key);
+        for (const auto& entry : opened.List())
+            stored.push_back(entry.key);
         const int levelId = opened.GetInt("LevelId", 0);
         EXPECT_TRUE(levelId >= 0 && levelId <= 4) << "LevelId " << levelId;
         if (::testing::Test::HasFailure()) return;
@@ -84,8 +87,8 @@ TEST(PlayCrashTest, TheStoredProgressSurvivesAKillAtAnyMomentOfPlay) {
         stage = nowStage;
         firstJoin = nowFirst;
     }
-    std::printf("play: displayed level %d, stage %d after %d kills; the level rose in %d runs\n", level, stage, runs,
-                rises);
+    std::printf("play: displayed level %d, stage %d after %d kills; the level rose in %d runs\n", level,
+                stage, runs, rises);
     // The kills land in play, not only in start-up: levels were won and stored between them.
     EXPECT_GE(rises, 1);
 }

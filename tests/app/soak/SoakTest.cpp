@@ -45,7 +45,9 @@ TEST(SoakTest, MemoryPoolListsAndSceneSizeStayBoundedOverManyLevels) {
         GIANTS_EXE,
         {"sim", "--levels", std::to_string(levels), "--autoplay", "--seed", "1", "--memory", "--json"},
         scratch.Path(),
-        {{{"HOME", (home.Path() / "home").string()}, {"XDG_DATA_HOME", (home.Path() / "xdg").string()}}, {}, ""});
+        {{{"HOME", (home.Path() / "home").string()}, {"XDG_DATA_HOME", (home.Path() / "xdg").string()}},
+         {},
+         ""});
     ASSERT_EQ(run.code, 0) << run.err;
 
     std::vector<json> lines;
@@ -84,11 +86,11 @@ TEST(SoakTest, MemoryPoolListsAndSceneSizeStayBoundedOverManyLevels) {
     const long long atEnd = lines.back()["rssKiB"].get<long long>();
     std::printf("soak: %d levels, rss %lld KiB after level 10, %lld KiB after level %d (%+.1f%%), "
                 "largest pool list %d, scene objects at most %zu\n",
-                levels, at10, atEnd, levels, 100.0 * static_cast<double>(atEnd - at10) / static_cast<double>(at10),
-                maxPool, maxObjects);
+                levels, at10, atEnd, levels,
+                100.0 * static_cast<double>(atEnd - at10) / static_cast<double>(at10), maxPool, maxObjects);
     if (!kSanitized) {
-        EXPECT_LE(atEnd, at10 + at10 / 10) << "resident memory grew by more than 10% between level 10 and level "
-                                           << levels;
+        EXPECT_LE(atEnd, at10 + at10 / 10)
+            << "resident memory grew by more than 10% between level 10 and level " << levels;
     }
 }
 

@@ -38,10 +38,18 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 1000000; ++i) {
         const std::string key = prefix + "-" + std::to_string(i);
         switch (i % 4) {
-        case 0: store.SetInt(key, i); break;
-        case 1: store.SetFloat(key, static_cast<float>(i) + 0.5f); break;
-        case 2: store.SetString(key, "value " + std::to_string(i)); break;
-        default: store.SetString(key, std::string(300, static_cast<char>('a' + i % 26)) + std::to_string(i)); break;
+        case 0:
+            store.SetInt(key, i);
+            break;
+        case 1:
+            store.SetFloat(key, static_cast<float>(i) + 0.5f);
+            break;
+        case 2:
+            store.SetString(key, "value " + std::to_string(i));
+            break;
+        default:
+            store.SetString(key, std::string(300, static_cast<char>('a' + i % 26)) + std::to_string(i));
+            break;
         }
         Say(key);
         store.SetInt("counter", i);
