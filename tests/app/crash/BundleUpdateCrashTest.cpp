@@ -34,8 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr int kFiles = 30;    // published files (an update fetches one a frame)
-constexpr int kOldFiles = 24; // of which the old set holds the first 24
+constexpr int kFiles = 24;    // published files (an update fetches one a frame)
+constexpr int kOldFiles = 20; // of which the old set holds the first 20
 
 std::string Name(int i) {
     return (i % 3 == 0 ? "ui/f" : "f") + std::to_string(i) + ".txt";

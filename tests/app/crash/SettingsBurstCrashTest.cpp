@@ -51,7 +51,11 @@ TEST(SettingsBurstCrashTest, EveryWriteThatReturnedSurvivesAKillAtAnyMoment) {
     SCOPED_TRACE("GIANTS_CRASH_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);
     // From before the child has opened the store to well into its burst.
+#if defined(__SANITIZE_ADDRESS__)
+    std::uniform_int_distribution<int> delayUs(0, 150000);
+#else
     std::uniform_int_distribution<int> delayUs(0, 40000);
+#endif
 
     std::vector<std::string> sampled;  // the first, middle and last key of every earlier run
     std::vector<std::string> previous; // every key of the run before

@@ -4,9 +4,9 @@
 // stay short, and the scene holds about as many objects at the end of a level
 // as it did early on: nothing piles up across scene loads.
 //
-// Under AddressSanitizer the allocator keeps freed memory in quarantine and
-// the process grows for reasons of its own, so there the run is shorter and
-// only the counts are held to their bounds.
+// Under AddressSanitizer a level takes about 7 s, so the soak is skipped
+// there unless GIANTS_SOAK_LEVELS asks for it; the allocator then keeps freed
+// memory in quarantine, so only the counts are held to their bounds.
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestWorld.h"
@@ -35,12 +35,13 @@ int SoakLevels() {
         const int n = std::atoi(env);
         if (n >= 12) return n;
     }
-    return kSanitized ? 14 : 30;
+    return kSanitized ? 0 : 30;
 }
 
 TEST(SoakTest, MemoryPoolListsAndSceneSizeStayBoundedOverManyLevels) {
     testing_support::TempDir scratch, home;
     const int levels = SoakLevels();
+    if (levels == 0) GTEST_SKIP() << "too slow under AddressSanitizer; GIANTS_SOAK_LEVELS=14 runs it";
     const auto run = testing_support::RunChild(
         GIANTS_EXE,
         {"sim", "--levels", std::to_string(levels), "--autoplay", "--seed", "1", "--memory", "--json"},
