@@ -4,6 +4,7 @@
 #include "app/giants/Scenes.h"
 #include "game/combat/Build.h"
 #include "game/combat/GiiantsBase.h"
+#include "game/combat/ObjectPool.h"
 #include "game/combat/Player.h"
 #include "game/flow/GameData.h"
 #include "game/flow/GameManager.h"
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -48,6 +50,7 @@ struct SimOptions {
     double seconds = 600.0;
     std::uint32_t seed = 1;
     bool autoplay = false;
+    bool memory = false; ///< add the process's memory and the bounded counts to each level line
 };
 
 bool ParseInt(const std::string& text, long long lo, long long hi, long long& out) {
@@ -71,7 +74,8 @@ std::optional<SimOptions> ReadOptions(const platform::ArgParser& args) {
     if (!args.Has("json")) return bad("--json is required: the sim prints one JSON line per level");
     long long v = 0;
     if (args.Has("level")) {
-        if (!ParseInt(args.Get("level"), 0, 1000000, v)) return bad("--level needs a level template index from 0");
+        if (!ParseInt(args.Get("level"), 0, 1000000, v))
+            return bad("--level needs a level template index from 0");
         o.level = static_cast<int>(v);
     }
     if (args.Has("levels")) {
@@ -92,7 +96,20 @@ std::optional<SimOptions> ReadOptions(const platform::ArgParser& args) {
         o.seed = static_cast<std::uint32_t>(v);
     }
     o.autoplay = args.Has("autoplay");
+    o.memory = args.Has("memory");
     return o;
+}
+
+/// The process's resident memory in KiB (VmRSS), -1 when it cannot be read.
+long long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) {
+            long long kib = -1;
+            if (std::sscanf(line.c_str() + 6, "%lld", &kib) == 1) return kib;
+        }
+    return -1;
 }
 
 /// A fresh folder under the system's temporary folder, removed with this object.
@@ -279,11 +296,23 @@ private:
             giants.push_back({{"name", t.name}, {"maxHealth", t.maxHealth}, {"health", t.health}});
         j["giants"] = std::move(giants);
         nlohmann::ordered_json buildings = nlohmann::ordered_json::array();
-        for (const Tracked& t : buildings_) buildings.push_back({{"name", t.name}, {"health", t.health}});
+        for (const Tracked& t : buildings_)
+            buildings.push_back({{"name", t.name}, {"health", t.health}});
         j["buildings"] = std::move(buildings);
+        if (options_.memory) AddMemory(j);
         if (progress_) std::fputs("\r\033[K", stderr);
         std::printf("%s\n", j.dump().c_str());
         std::fflush(stdout);
+    }
+
+    /// What a soak run watches: memory, the pool's lists and the scene's size.
+    void AddMemory(nlohmann::ordered_json& j) const {
+        j["rssKiB"] = ResidentKiB();
+        nlohmann::ordered_json pools = nlohmann::ordered_json::object();
+        for (const auto& [name, count] : ObjectPool::GetInstance().ListSizes())
+            pools[name] = count;
+        j["pools"] = std::move(pools);
+        j["objects"] = world_.Objects().size();
     }
 
     void Progress(int index, double seconds) {
@@ -310,6 +339,9 @@ void AddSimOptions(platform::ArgParser& args) {
     args.Option("levels", "K", "sim: play K levels (default 1)");
     args.Option("seconds", "S", "sim: a level not over after S game seconds is a timeout (default 600)");
     args.Flag("json", "sim: one JSON line per level, then one with the wall time");
+    args.Flag(
+        "memory",
+        "sim: add rssKiB, the object pool's list sizes and the scene's object count to each level line");
 }
 
 int RunSimCommand(const platform::ArgParser& args) {
@@ -329,7 +361,8 @@ int RunSimCommand(const platform::ArgParser& args) {
     }
     Paths::EnsureDataDir();
     SettingsStore::SetCurrent(std::make_unique<SettingsStore>(Paths::DataDir() / "settings.sqlite"));
-    if (args.Has("data-dir")) Log::AddSink(std::make_shared<FileSink>((Paths::DataDir() / "giants-sim.log").string()));
+    if (args.Has("data-dir"))
+        Log::AddSink(std::make_shared<FileSink>((Paths::DataDir() / "giants-sim.log").string()));
     if (options->level) Settings().SetInt("LevelId", *options->level);
     Random::Seed(options->seed);
     // The portrait phone screen the canvas is laid out for.

@@ -2,7 +2,7 @@
 // `giants sim`: whole levels played headless, one JSON line per level.
 //
 //   giants sim [--level N] [--levels K] [--seconds S] [--seed N] [--autoplay]
-//              [--data-dir D] --json
+//              [--data-dir D] [--memory] --json
 //
 // The game scene is loaded at once (no boot wait, no service layer) with
 // frames of the game's own 1/60 s. The sim presses "start"; without
@@ -17,7 +17,9 @@
 // Output, on stdout: per level {"level", "displayedLevel", "stage",
 // "result" ("victory" | "failure" | "timeout"), "seconds", "shots", "hits",
 // "criticalHits", "coinsEarned", "balance", "giants": [{"name",
-// "maxHealth", "health"}], "buildings": [{"name", "health"}]}, then
+// "maxHealth", "health"}], "buildings": [{"name", "health"}]}, with --memory
+// also "rssKiB" (resident memory after the level), "pools" ({name: entries}
+// of the object pool's lists) and "objects" (the scene's object count); then
 // {"wallSeconds", "simulatedPerWallSecond", "levels"}. On a terminal a
 // progress line goes to stderr. Bad options: exit 2 with one line.
 

@@ -22,7 +22,8 @@ platform::SceneObject* ObjectPool::TakeFirst(std::vector<platform::ObjectRef>& l
     return nullptr;
 }
 
-platform::SceneObject& ObjectPool::MakeInstance(const platform::SceneObject& prefab, const std::string& name) {
+platform::SceneObject& ObjectPool::MakeInstance(const platform::SceneObject& prefab,
+                                                const std::string& name) {
     platform::SceneObject& copy = prefab.GetWorld().Instantiate(prefab);
     copy.SetName(name);
     return copy;
@@ -80,6 +81,14 @@ void ObjectPool::ResetPool() {
 int ObjectPool::PooledCount(std::string_view name) const {
     auto it = pool.find(name);
     return it == pool.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+std::vector<std::pair<std::string, int>> ObjectPool::ListSizes() const {
+    std::vector<std::pair<std::string, int>> out;
+    out.reserve(pool.size());
+    for (const auto& [name, list] : pool)
+        out.emplace_back(name, static_cast<int>(list.size()));
+    return out;
 }
 
 bool ObjectPool::HasPrefab(std::string_view name) const {

@@ -30,6 +30,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class ObjectPool {
@@ -60,10 +61,14 @@ public:
     int PooledCount(std::string_view name) const;
     /// True when a template is registered under `name` (and still exists).
     bool HasPrefab(std::string_view name) const;
+    /// Every list's name and entry count (destroyed entries included), by name;
+    /// the soak run watches these stay bounded across scene loads.
+    std::vector<std::pair<std::string, int>> ListSizes() const;
 
 private:
     ObjectPool() = default;
-    /// The oldest live entry of `list`, removed from it; null when none. Drops destroyed entries met on the way.
+    /// The oldest live entry of `list`, removed from it; null when none. Drops destroyed entries met on the
+    /// way.
     platform::SceneObject* TakeFirst(std::vector<platform::ObjectRef>& list, std::string_view name);
     /// The registered template if it still exists under that name, else null.
     static platform::SceneObject* LivePrefab(const platform::ObjectRef& ref, std::string_view name);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +13,40 @@ std::string SystemError(const char* step, const std::filesystem::path& path) {
     return std::string(step) + " " + path.string() + ": " + std::strerror(errno);
 }
 
+/// The writer's process id in a temporary file's name ".NAME.tmpPID-N", or 0 when it is not one.
+pid_t WriterOf(const std::string& name) {
+    if (name.size() < 2 || name[0] != '.') return 0;
+    const std::size_t tmp = name.rfind(".tmp");
+    if (tmp == std::string::npos || tmp == 0) return 0;
+    const std::size_t dash = name.find('-', tmp + 4);
+    if (dash == std::string::npos || dash == tmp + 4 || dash + 1 == name.size()) return 0;
+    long long pid = 0;
+    for (std::size_t i = tmp + 4; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9' || pid > 1'000'000'000) return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    for (std::size_t i = dash + 1; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return 0;
+    return static_cast<pid_t>(pid);
+}
+
 } // namespace
+
+int AtomicFile::RemoveStale(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    int removed = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        const pid_t pid = WriterOf(it->path().filename().string());
+        // A writer that still runs (this process included) may be about to rename its file.
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) ++removed;
+    }
+    return removed;
+}
 
 bool AtomicFile::Write(const std::filesystem::path& target, std::string_view data, std::string& error) {
     static std::atomic<unsigned> sequence{0};

@@ -6,7 +6,9 @@
 // stays on one file system), which is flushed to the disk, closed and renamed
 // over the target; the folder is flushed too, so the rename itself survives a
 // power cut. On any failure the temporary file is removed and the target is
-// left as it was.
+// left as it was. A process killed between creating and renaming the
+// temporary file leaves it behind (".NAME.tmpPID-N"); RemoveStale clears
+// those of processes that are gone.
 
 #include <filesystem>
 #include <string>
@@ -19,4 +21,7 @@ public:
     /// the system's message) in `error`.
     [[nodiscard]] static bool Write(const std::filesystem::path& target, std::string_view data,
                                     std::string& error);
+    /// Removes, in `folder` and below, the temporary files of writers whose
+    /// process no longer runs. Returns how many were removed; never throws.
+    static int RemoveStale(const std::filesystem::path& folder);
 };

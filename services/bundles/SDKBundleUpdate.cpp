@@ -126,6 +126,9 @@ void SDKBundleUpdate::EnsureStarted() {
     const std::string& base = data.UPDATE_SERVER.empty() ? data.GAME_UPDATE_BOUNDLE : data.UPDATE_SERVER;
     SERVER_RES_URL = base.empty() ? std::string() : ResourceFolderUrl(base, data.UPDATE_PRODUCT);
     LOCAL_RES_PATH = (platform::Paths::DataDir() / "res").string() + "/";
+    // An update killed mid-write leaves its temporary file; clear those before this one begins.
+    if (const int stale = AtomicFile::RemoveStale(LOCAL_RES_PATH); stale > 0)
+        platform::Log::Info("removed " + std::to_string(stale) + " temporary file(s) left by an interrupted update");
     LocalBundleVersion.clear();
     ServerBundleVersion.clear();
     NeedDownFiles.clear();

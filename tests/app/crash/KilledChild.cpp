@@ -1,0 +1,111 @@
+#include "tests/app/crash/KilledChild.h"
+
+#include "tests/support/ChildProcess.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace crash_testing {
+
+KilledRun RunAndKill(const std::string& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& scratch, std::chrono::microseconds delay,
+                     const std::map<std::string, std::string>& set, const std::vector<std::string>& unset) {
+    std::filesystem::create_directories(scratch);
+    const auto outPath = scratch / "killed.stdout", errPath = scratch / "killed.stderr";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool drop = set.count(name) != 0;
+        for (const auto& u : unset)
+            drop |= (u == name);
+        if (!drop) env.push_back(entry);
+    }
+    for (const auto& [name, value] : set)
+        env.push_back(name + "=" + value);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())}, envp;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    KilledRun run;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (child < 0) return run;
+    const auto deadline = std::chrono::steady_clock::now() + delay;
+    int status = 0;
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+        if (!ended) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+    if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
+    run.out = testing_support::ReadAll(outPath);
+    run.err = testing_support::ReadAll(errPath);
+    return run;
+}
+
+std::uint32_t KillSeed() {
+    if (const char* env = std::getenv("GIANTS_CRASH_SEED"))
+        return static_cast<std::uint32_t>(std::strtoul(env, nullptr, 10));
+    return std::random_device{}();
+}
+
+int KillRuns(int normal, int sanitized) {
+    if (const char* env = std::getenv("GIANTS_CRASH_RUNS")) {
+        const int n = std::atoi(env);
+        if (n > 0) return n;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    (void)normal;
+    return sanitized;
+#else
+    (void)sanitized;
+    return normal;
+#endif
+}
+
+std::vector<std::string> WholeLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
+        lines.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> FilesStartingWith(const std::filesystem::path& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace crash_testing
