@@ -66,6 +66,9 @@ SDKService::SDKService(const SDKService& other)
 SDKService::~SDKService() = default;
 
 void SDKService::OnCreated() {
+    const SDKData& d = SDKData::Get();
+    HttpUtils::SetMaxReplyBytes(static_cast<std::uint64_t>(d.MAX_REPLY_BYTES));
+    HttpUtils::SetThreadLimit(d.REQUEST_THREADS);
     const std::string id = platform::PhoneServices::Device().UniqueIdentifier();
     _uniqueIdentifier1 = id;
     _uniqueIdentifier2 = id;

@@ -19,4 +19,11 @@ public:
     /// the system's message) in `error`.
     [[nodiscard]] static bool Write(const std::filesystem::path& target, std::string_view data,
                                     std::string& error);
+    /// A fresh name for a temporary file beside `target` (hidden, unique within the process).
+    static std::filesystem::path TempPathFor(const std::filesystem::path& target);
+    /// Makes the finished temporary file `temp` (in the target's folder) the
+    /// whole content of `target`: flushed, renamed over it, the folder flushed.
+    /// False on failure, with the reason in `error`; `temp` is removed either way.
+    [[nodiscard]] static bool Commit(const std::filesystem::path& temp, const std::filesystem::path& target,
+                                     std::string& error);
 };

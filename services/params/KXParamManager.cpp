@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/settings/SettingsStore.h"
+#include "sdk/config/SDKData.h"
 #include "sdk/core/UFThreadLoom.h"
 #include "services/account/ParamsDefine.h"
 #include "services/http/HttpUtils.h"
@@ -15,6 +16,9 @@ void KXParamManager::OnCreated() {
 void KXParamManager::InitialParams() {
     if (started_) return;
     started_ = true;
+    const SDKData& d = SDKData::Get();
+    HttpUtils::SetMaxReplyBytes(static_cast<std::uint64_t>(d.MAX_REPLY_BYTES));
+    HttpUtils::SetThreadLimit(d.REQUEST_THREADS);
     const platform::Ref<KXParamManager> self(this);
     HttpUtils::AsyncHttpGet(ParamsDefine::KXPARAMS_URL(), {}, [self](const std::string& text) {
         // On the worker thread: only the hand-off.
