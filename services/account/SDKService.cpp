@@ -218,14 +218,15 @@ void SDKService::HandleRegister(const std::string& text, const Back& back) {
         back(false, e->Msg());
         return;
     }
-    const std::string id = e->ContentMember("kxUdid");
-    if (id.empty()) {
-        // Success without an id would store "not registered" and report it as done.
+    const std::optional<std::string> id = e->ContentValue("kxUdid");
+    if (!id || id->empty()) {
+        // Success without an id would store "not registered" and report it as done; an id
+        // that is a list or an object would store its JSON text as the device id.
         platform::Log::Error(Line(kRegisterLabel, "转换Json格式失败:", LogMask::MaskedReply(text)));
         back(false, FormatError(kRegisterLabel));
         return;
     }
-    _kxUdid = id;
+    _kxUdid = *id;
     platform::Settings().SetString(kUdidKey, _kxUdid);
     back(true, _kxUdid);
 }
@@ -242,8 +243,16 @@ void SDKService::HandleGuestLogin(const std::string& text, const Back& back) {
         back(false, e->Msg());
         return;
     }
-    _kxAccount = e->ContentMember("kxAccount");
-    _kxNikename = e->ContentMember("nikename");
+    const auto account = e->ContentValue("kxAccount");
+    const auto name = e->ContentValue("nikename");
+    if (!account || !name) {
+        // A list or an object is no account or name: keep what was known.
+        platform::Log::Error(Line(kGuestLabel, "转换Json格式失败:", LogMask::MaskedReply(text)));
+        back(false, FormatError(kGuestLabel));
+        return;
+    }
+    _kxAccount = *account;
+    _kxNikename = *name;
     back(true, "");
 }
 
@@ -258,9 +267,17 @@ void SDKService::HandlePlatformLogin(const std::string& text, const Back& back) 
         back(false, e->Msg());
         return;
     }
-    _kxAccount = e->ContentMember("kxAccount");
-    _kxNikename = e->ContentMember("nikename");
-    _kxHeadUrl = e->ContentMember("head");
+    const auto account = e->ContentValue("kxAccount");
+    const auto name = e->ContentValue("nikename");
+    const auto head = e->ContentValue("head");
+    if (!account || !name || !head) {
+        platform::Log::Error(Line(kPlatformLabel, "转换Json格式失败:", LogMask::MaskedReply(text)));
+        back(false, FormatError(kPlatformLabel));
+        return;
+    }
+    _kxAccount = *account;
+    _kxNikename = *name;
+    _kxHeadUrl = *head;
     back(true, "");
 }
 
