@@ -14,11 +14,11 @@ RequestThreads::RequestThreads(std::string name, int limit) : name_(std::move(na
 bool RequestThreads::Submit(std::function<void()> job) {
     std::unique_lock lock(mutex_);
     queue_.push_back(std::move(job));
-    // A thread that waits for work takes it; otherwise start one while under the bound.
-    if (idle_ > 0) {
-        work_.notify_one();
-        return true;
-    }
+    // Waiting threads take queued jobs; when there are more jobs than waiting
+    // threads (a woken thread counts as waiting until it runs), start one
+    // while under the bound.
+    if (idle_ > 0) work_.notify_one();
+    if (static_cast<int>(queue_.size()) <= idle_) return true;
     if (threads_ >= limit_) return true; // waits for a running job to end
     ++threads_;
     try {
