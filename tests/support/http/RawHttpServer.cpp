@@ -153,8 +153,10 @@ void RawHttpServer::SetSilent(bool silent) {
     changed_.notify_all();
 }
 
-void RawHttpServer::SetStreamingReply(std::string head, std::string chunk, std::uint64_t bodyBytes) {
+void RawHttpServer::SetStreamingReply(std::string head, std::string chunk, std::uint64_t bodyBytes,
+                                      std::string path) {
     auto s = std::make_shared<Streaming>();
+    s->path = std::move(path);
     s->head = std::move(head);
     s->chunk = std::move(chunk);
     s->bodyBytes = bodyBytes;
@@ -305,6 +307,7 @@ void RawHttpServer::Serve(int fd) {
             std::lock_guard lock(mutex_);
             streaming = streaming_;
         }
+        if (streaming && !streaming->path.empty() && Path(data) != streaming->path) streaming.reset();
         if (!stopping_ && streaming) {
             auto sendAll = [&](std::string_view bytes) {
                 std::size_t sent = 0;

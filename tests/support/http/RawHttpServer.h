@@ -64,8 +64,10 @@ public:
     /// While set (not silent), each request is answered with `head` (status line and headers up to
     /// the empty line) and then `chunk` repeated until `bodyBytes` body bytes went out, or without
     /// end when `bodyBytes` is 0 (until the client goes or the server stops). Replaces the other
-    /// replies while set; ClearStreamingReply() goes back to them.
-    void SetStreamingReply(std::string head, std::string chunk, std::uint64_t bodyBytes);
+    /// replies while set; ClearStreamingReply() goes back to them. With `path` (the request target
+    /// without its query), only requests for that path are streamed; the others get the usual replies.
+    void SetStreamingReply(std::string head, std::string chunk, std::uint64_t bodyBytes,
+                           std::string path = {});
     void ClearStreamingReply();
     /// The most connections open at once so far.
     int PeakConnections() const;
@@ -111,6 +113,7 @@ private:
         std::string head;
         std::string chunk;
         std::uint64_t bodyBytes = 0;
+        std::string path;
     };
     std::shared_ptr<const Streaming> streaming_;
     int peakConnections_ = 0;
