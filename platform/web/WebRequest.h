@@ -1,6 +1,6 @@
 #pragma once
-// WebRequest: the engine's asynchronous web request, a GET that runs on a
-// worker thread of its own and that a frame routine awaits.
+// WebRequest: the engine's asynchronous web request, a GET that runs on one
+// of the engine's request threads and that a frame routine awaits.
 //
 //   auto request = platform::WebRequest::Get(url);
 //   co_await *request;                 // resumes in the first frame it is done
