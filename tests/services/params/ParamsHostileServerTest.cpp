@@ -104,6 +104,27 @@ TEST_F(ParamsHostileServerTest, HostileRepliesFallBackToTheStoredCopyAndStoreNot
     EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
 }
 
+TEST_F(ParamsHostileServerTest, ALargeReadableReplyIsReadOffTheMainThreadAndStored) {
+    // About 1 MiB of units: read on the worker, so the frame only stores it.
+    std::string body = R"({"code":0,"dataList":[)";
+    int units = 0;
+    while (body.size() < kMiB) {
+        if (units) body += ",";
+        body += R"({"name":"N)" + std::to_string(units++) + R"(","value":"v","remark":""})";
+    }
+    body += "]}";
+    server.SetDefaultReply(RawHttpServer::Reply(200, body));
+    KXParamManager& m = Loaded();
+    ASSERT_TRUE(m.paramsData);
+    EXPECT_EQ(static_cast<int>(m.paramsData->dataList.size()), units);
+    EXPECT_EQ(m.GetParam("N" + std::to_string(units - 1), "default"), "v");
+    const auto stored = KXParamsData::FromJson(Stored());
+    ASSERT_TRUE(stored) << "the stored copy is readable";
+    EXPECT_EQ(static_cast<int>(stored->dataList.size()), units);
+    EXPECT_TRUE(log->Contains("获取在线参数: || N0 : v || N1 : v", LogLevel::Info));
+    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+}
+
 TEST_F(ParamsHostileServerTest, TheBoundComesFromTheSettings) {
     SDKData d = SDKData::Get();
     d.MAX_REPLY_BYTES = 100;
