@@ -201,18 +201,19 @@ void SDKService::loginWithPlatform(const std::string& platform, const std::strin
 }
 
 SDKService::Received SDKService::Received::From(const std::string& text) {
-    return {text, LogMask::MaskedReply(text)};
+    return {text, LogMask::MaskedReply(text),
+            std::make_shared<const std::optional<ServiceEnvelope>>(ServiceEnvelope::Parse(text))};
 }
 
-std::optional<ServiceEnvelope> SDKService::Arrived(std::string_view label, const Received& r) const {
+const std::optional<ServiceEnvelope>& SDKService::Arrived(std::string_view label, const Received& r) const {
     platform::Log::Info(Line(label, "<=", r.masked));
-    std::optional<ServiceEnvelope> e = ServiceEnvelope::Parse(r.text);
+    const std::optional<ServiceEnvelope>& e = *r.envelope; // always read by Received::From
     if (!e) platform::Log::Error(Line(label, "转换Json格式失败:", r.masked));
     return e;
 }
 
 void SDKService::HandleRegister(const Received& r, const Back& back) {
-    const auto e = Arrived(kRegisterLabel, r);
+    const auto& e = Arrived(kRegisterLabel, r);
     if (!e) {
         back(false, FormatError(kRegisterLabel));
         return;
@@ -236,7 +237,7 @@ void SDKService::HandleRegister(const Received& r, const Back& back) {
 }
 
 void SDKService::HandleGuestLogin(const Received& r, const Back& back) {
-    const auto e = Arrived(kGuestLabel, r);
+    const auto& e = Arrived(kGuestLabel, r);
     if (!e) {
         back(false, FormatError(kGuestLabel));
         return;
@@ -261,7 +262,7 @@ void SDKService::HandleGuestLogin(const Received& r, const Back& back) {
 }
 
 void SDKService::HandlePlatformLogin(const Received& r, const Back& back) {
-    const auto e = Arrived(kPlatformLabel, r);
+    const auto& e = Arrived(kPlatformLabel, r);
     if (!e) {
         back(false, FormatError(kPlatformLabel));
         return;
@@ -313,7 +314,7 @@ void SDKService::uploadRankInfo(const std::string& name, int headID, float score
 }
 
 void SDKService::HandleUpload(const Received& r) {
-    const auto e = Arrived(kUploadLabel, r);
+    const auto& e = Arrived(kUploadLabel, r);
     if (!e) return;
     if (e->Succeeded())
         platform::Log::Info("Korvasdk:上传排行信息成功");
@@ -347,7 +348,7 @@ void SDKService::SendRankQuery(Back back, const std::string& rankName, const std
 }
 
 void SDKService::HandleRank(const Received& r, const Back& back, std::string_view label) {
-    const auto e = Arrived(label, r);
+    const auto& e = Arrived(label, r);
     if (!e) {
         back(false, FormatError(label));
         return;
@@ -365,13 +366,13 @@ void SDKService::HandleRank(const Received& r, const Back& back, std::string_vie
 void SDKService::getServerTime(Back back) {
     const platform::Ref<SDKService> self(this);
     HttpUtils::AsyncHttpGet(ParamsDefine::KXSERVERTIME_URL(), {}, [self, back](const std::string& text) {
-        ToMainThread(self, [back, text](SDKService& s) { s.HandleServerTime(text, back); });
+        ToMainThread(self, [back, r = Received::From(text)](SDKService& s) { s.HandleServerTime(r, back); });
     });
 }
 
-void SDKService::HandleServerTime(const std::string& text, const Back& back) {
-    platform::Log::Info("获取服务器时间：" + text);
-    const auto e = ServiceEnvelope::Parse(text);
+void SDKService::HandleServerTime(const Received& r, const Back& back) {
+    platform::Log::Info("获取服务器时间：" + r.text);
+    const std::optional<ServiceEnvelope>& e = *r.envelope;
     if (!e) {
         back(false, "获取服务器:json字符为空");
         return;

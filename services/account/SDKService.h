@@ -12,7 +12,7 @@
 // runs the retries that were waiting (serviceQueue).
 //
 // Threading: requests run on HttpUtils worker threads. A worker only masks
-// the reply for the log and hands both to the main thread
+// the reply for the log, reads its envelope and hands them to the main thread
 // (UFThreadLoom::QueueOnMainThread); the reply
 // handling, every string field and every call of `back` are main-thread
 // only. The registration and the guest login retry on failure: the retry
@@ -113,11 +113,12 @@ private:
     };
     enum class Retried { Register, GuestLogin };
 
-    /// A reply as it reaches the main thread: the text and its masked form for the log, made on
-    /// the worker (masking a reply of some megabytes would stall a frame).
+    /// A reply as it reaches the main thread: the text, its masked form for the log and its
+    /// envelope, made on the worker (masking or parsing a reply of megabytes would stall a frame).
     struct Received {
         std::string text;
         std::string masked;
+        std::shared_ptr<const std::optional<ServiceEnvelope>> envelope;
         static Received From(const std::string& text);
     };
 
@@ -127,12 +128,12 @@ private:
     void HandlePlatformLogin(const Received& r, const Back& back);
     void HandleRank(const Received& r, const Back& back, std::string_view label);
     void HandleUpload(const Received& r);
-    void HandleServerTime(const std::string& text, const Back& back);
+    void HandleServerTime(const Received& r, const Back& back);
     bool RefuseBeforeLogin() const;
     void SendRankQuery(Back back, const std::string& rankName, const std::string& url,
                        std::string_view label);
     /// Writes the arrival line and reads the envelope (format error line when there is none).
-    std::optional<ServiceEnvelope> Arrived(std::string_view label, const Received& r) const;
+    const std::optional<ServiceEnvelope>& Arrived(std::string_view label, const Received& r) const;
 
     std::string _kxAccount;
     std::string _kxHeadUrl;

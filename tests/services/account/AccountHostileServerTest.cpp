@@ -138,6 +138,28 @@ TEST_F(AccountHostileServerTest, RepliesPastTheSettingsBoundFailTheirRequestOnce
     ExpectResponsive();
 }
 
+TEST_F(AccountHostileServerTest, ALargeReadableReplyIsReadOffTheMainThread) {
+    LogIn();
+    // About 512 KiB of ranking entries: masked and parsed on the worker.
+    std::string list = R"({"code":"0","content":[)";
+    for (int i = 0; list.size() < kMiB / 2; ++i)
+        list += std::string(i ? "," : "") + R"({"userName":"P)" + std::to_string(i) + R"(","userScore":1.5})";
+    list += "]}";
+    Set("/app/v1/rank/today", Ok(list));
+    Set("/app/v1/game/gettime", Ok(R"({"code":0,"content":")" + std::string(kMiB / 2, '7') + R"("})"));
+    Backs today, time;
+    Service().TodayRank(today.Fn(), "normal");
+    Service().getServerTime(time.Fn());
+    ASSERT_TRUE(Until([&] { return today.Any() && time.Any(); }));
+    ASSERT_EQ(today.calls.size(), 1u);
+    EXPECT_TRUE(today.calls[0].ok);
+    EXPECT_EQ(today.calls[0].text, list) << "the whole reply is handed on";
+    ASSERT_EQ(time.calls.size(), 1u);
+    EXPECT_TRUE(time.calls[0].ok);
+    EXPECT_EQ(time.calls[0].text.size(), kMiB / 2);
+    ExpectResponsive();
+}
+
 TEST_F(AccountHostileServerTest, TheBoundComesFromTheSettings) {
     SDKData d = SDKData::Get();
     d.MAX_REPLY_BYTES = 64;
