@@ -9,7 +9,8 @@
 
 namespace platform {
 
-RequestThreads::RequestThreads(std::string name, int limit) : name_(std::move(name)), limit_(std::max(limit, 1)) {}
+RequestThreads::RequestThreads(std::string name, int limit)
+    : name_(std::move(name)), limit_(std::max(limit, 1)) {}
 
 bool RequestThreads::Submit(std::function<void()> job) {
     std::unique_lock lock(mutex_);

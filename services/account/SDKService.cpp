@@ -196,7 +196,8 @@ void SDKService::loginWithPlatform(const std::string& platform, const std::strin
     platform::Log::Info(Line(kPlatformLabel, "=>", url));
     const platform::Ref<SDKService> self(this);
     HttpUtils::AsyncHttoPost(url, std::move(params), [self, back](const std::string& text) {
-        ToMainThread(self, [back, r = Received::From(text)](SDKService& s) { s.HandlePlatformLogin(r, back); });
+        ToMainThread(self,
+                     [back, r = Received::From(text)](SDKService& s) { s.HandlePlatformLogin(r, back); });
     });
 }
 
@@ -342,8 +343,8 @@ void SDKService::SendRankQuery(Back back, const std::string& rankName, const std
     platform::Log::Info(Line(label, "=>", LogMask::MaskedAddress(url, params)));
     const platform::Ref<SDKService> self(this);
     HttpUtils::AsyncHttpGet(url, std::move(params), [self, back, label](const std::string& text) {
-        ToMainThread(self,
-                     [back, label, r = Received::From(text)](SDKService& s) { s.HandleRank(r, back, label); });
+        ToMainThread(
+            self, [back, label, r = Received::From(text)](SDKService& s) { s.HandleRank(r, back, label); });
     });
 }
 

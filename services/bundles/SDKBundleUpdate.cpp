@@ -312,7 +312,8 @@ void SDKBundleUpdate::DownLoadRes() {
         options.bodyFile = temp.string();
         platform::Ref<SDKBundleUpdate> self(this);
         const platform::RoutineId id = StartRoutine(DownLoad(
-            SERVER_RES_URL + UrlPath(name), std::move(options), [self, name, temp](const platform::WebRequest&) {
+            SERVER_RES_URL + UrlPath(name), std::move(options),
+            [self, name, temp](const platform::WebRequest&) {
                 if (!self) {
                     std::error_code ec;
                     fs::remove(temp, ec);

@@ -67,10 +67,10 @@ protected:
 private:
     /// A reply read on the worker thread.
     struct Reading {
-        std::string text;                  ///< as received ("" for a failure)
-        std::optional<KXParamsData> data;  ///< the record, when readable
-        std::string stored;                ///< the record's JSON text, to store
-        std::string line;                  ///< the "获取在线参数:" log line
+        std::string text;                 ///< as received ("" for a failure)
+        std::optional<KXParamsData> data; ///< the record, when readable
+        std::string stored;               ///< the record's JSON text, to store
+        std::string line;                 ///< the "获取在线参数:" log line
         static Reading Of(const std::string& text);
     };
     void HandleReply(Reading reading);

@@ -147,8 +147,8 @@ TEST_F(WebHostileServerTest, ABodyFileTakesAHundredMegabytesInsteadOfMemory) {
         WebRequest::Options options;
     };
     server.SetStreamingReply(kEndless, std::string(64 * 1024, 'y'), 0);
-    for (const Case& c : {Case{"time limit", With(300, 0, file.string())},
-                          Case{"bound", With(0, 2 * kMiB, file.string())}}) {
+    for (const Case& c :
+         {Case{"time limit", With(300, 0, file.string())}, Case{"bound", With(0, 2 * kMiB, file.string())}}) {
         SCOPED_TRACE(c.name);
         std::vector<Seen> failed(1);
         holder->StartRoutine(Fetch(server.Url("/endless"), c.options, &failed[0]));

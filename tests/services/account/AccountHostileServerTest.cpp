@@ -69,7 +69,9 @@ protected:
     bool Until(const std::function<bool()>& done, int maxFrames = 60000) {
         return frames.Until([&] { Step(); }, done, maxFrames);
     }
-    void Frames(int n) { frames.For([&] { Step(); }, n); }
+    void Frames(int n) {
+        frames.For([&] { Step(); }, n);
+    }
     // Registers and logs in through well-formed replies.
     void LogIn() {
         Set("/app/v1/mobile/register", Ok(R"({"code":0,"content":{"kxUdid":"UDID-1"}})"));
@@ -82,8 +84,8 @@ protected:
         ASSERT_EQ(Service().kxAccount(), "ACC-1");
     }
     void ExpectResponsive() const {
-        EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs over "
-                                         << frames.Frames() << " frames";
+        EXPECT_TRUE(frames.Responsive())
+            << "longest frame " << frames.Longest().count() << " µs over " << frames.Frames() << " frames";
     }
 
     RawHttpServer server;
@@ -157,7 +159,9 @@ TEST_F(AccountHostileServerTest, ALargeReadableReplyIsReadOffTheMainThread) {
     ASSERT_EQ(time.calls.size(), 1u);
     EXPECT_TRUE(time.calls[0].ok);
     EXPECT_EQ(time.calls[0].text.size(), kMiB / 2);
-    ExpectResponsive();
+    if (!FrameWatch::kUnderSanitizer) {
+        ExpectResponsive();
+    }
 }
 
 TEST_F(AccountHostileServerTest, TheBoundComesFromTheSettings) {

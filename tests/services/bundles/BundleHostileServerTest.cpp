@@ -99,8 +99,8 @@ protected:
             outcome->ok = ok;
             outcome->text = std::move(text);
         });
-        EXPECT_TRUE(frames.Until([&] { Step(); }, [&] { return frames.Frames() > 0 && !updater.IsUpdating(); },
-                                 60000));
+        EXPECT_TRUE(frames.Until([&] { Step(); },
+                                 [&] { return frames.Frames() > 0 && !updater.IsUpdating(); }, 60000));
         frames.For([&] { Step(); }, 5);
         return updater;
     }

@@ -52,7 +52,8 @@ std::vector<Family> Families() {
     return {
         {"AsyncHttpGet (text)", "网络异常(HttpGet)",
          [record](const std::string& url, std::shared_ptr<Calls> c) {
-             HttpUtils::AsyncHttpGet(url, {}, [c, record](const std::string& t) { record(c, !t.empty(), t); });
+             HttpUtils::AsyncHttpGet(url, {},
+                                     [c, record](const std::string& t) { record(c, !t.empty(), t); });
          }},
         {"AsyncHttpGet (timed)", "网络异常(HttpGet)",
          [record](const std::string& url, std::shared_ptr<Calls> c) {
@@ -107,19 +108,20 @@ TEST_F(HttpHostileServerTest, RepliesPastTheBoundFailWithOneClearLine) {
     const std::uint64_t limit = HttpUtils::kDefaultMaxReplyBytes;
     const std::string sized = "HTTP/1.1 200 OK\r\nContent-Length: ";
     const Case cases[] = {
-        {"a reply of 100 MB", sized + std::to_string(100 * kMiB) + "\r\nConnection: close\r\n\r\n", 100 * kMiB,
-         false},
+        {"a reply of 100 MB", sized + std::to_string(100 * kMiB) + "\r\nConnection: close\r\n\r\n",
+         100 * kMiB, false},
         {"a reply that never ends", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", 0, false},
-        {"a chunked reply that never ends", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", 0, false},
-        {"a reply of exactly the bound", sized + std::to_string(limit) + "\r\nConnection: close\r\n\r\n", limit,
-         true},
+        {"a chunked reply that never ends", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", 0,
+         false},
+        {"a reply of exactly the bound", sized + std::to_string(limit) + "\r\nConnection: close\r\n\r\n",
+         limit, true},
     };
     ASSERT_EQ(HttpUtils::MaxReplyBytes(), 8 * kMiB) << "the default bound is 8 MiB";
     for (const Case& c : cases) {
         // A chunked stream repeats one well-formed chunk of 64 KiB.
         const bool chunked = c.head.find("chunked") != std::string::npos;
-        const std::string chunk = chunked ? "10000\r\n" + std::string(0x10000, 'x') + "\r\n"
-                                          : std::string(64 * 1024, 'x');
+        const std::string chunk =
+            chunked ? "10000\r\n" + std::string(0x10000, 'x') + "\r\n" : std::string(64 * 1024, 'x');
         server.SetStreamingReply(c.head, chunk, c.bodyBytes);
         for (const Family& f : Families()) {
             SCOPED_TRACE(std::string(c.name) + " / " + f.name);

@@ -51,36 +51,70 @@ TEST_F(ParamsHostileServerTest, HostileRepliesFallBackToTheStoredCopyAndStoreNot
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     struct Case {
         const char* name;
-        std::string head;      // a streamed reply when not empty
+        std::string head; // a streamed reply when not empty
         std::uint64_t bodyBytes = 0;
-        std::string reply;     // else this reply
+        std::string reply; // else this reply
         const char* logLine = nullptr;
     };
     const std::string sized100 =
         "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(100 * kMiB) + "\r\nConnection: close\r\n\r\n";
     const Case cases[] = {
         {"a reply of 100 MB", sized100, 100 * kMiB, {}, "HttpUtils: the reply is larger than 8388608 bytes"},
-        {"a reply that never ends", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", 0, {},
+        {"a reply that never ends",
+         "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n",
+         0,
+         {},
          "HttpUtils: the reply is larger than 8388608 bytes"},
         {"100,000 nested brackets", {}, 0, RawHttpServer::Reply(200, deep), "转换Json格式失败:"},
-        {"a list nested deep", {}, 0,
-         RawHttpServer::Reply(200, R"({"code":0,"dataList":)" + deep + "}"), "转换Json格式失败:"},
-        {"code as text", {}, 0, RawHttpServer::Reply(200, R"({"code":"0","dataList":[]})"), "转换Json格式失败:"},
-        {"dataCount as a list", {}, 0, RawHttpServer::Reply(200, R"({"dataCount":[1],"dataList":[]})"),
+        {"a list nested deep",
+         {},
+         0,
+         RawHttpServer::Reply(200, R"({"code":0,"dataList":)" + deep + "}"),
          "转换Json格式失败:"},
-        {"message as a number", {}, 0, RawHttpServer::Reply(200, R"({"message":5,"dataList":[]})"),
+        {"code as text",
+         {},
+         0,
+         RawHttpServer::Reply(200, R"({"code":"0","dataList":[]})"),
          "转换Json格式失败:"},
-        {"dataList as an object", {}, 0, RawHttpServer::Reply(200, R"({"dataList":{"name":"A"}})"),
+        {"dataCount as a list",
+         {},
+         0,
+         RawHttpServer::Reply(200, R"({"dataCount":[1],"dataList":[]})"),
          "转换Json格式失败:"},
-        {"a unit that is a string", {}, 0, RawHttpServer::Reply(200, R"({"dataList":["A"]})"),
+        {"message as a number",
+         {},
+         0,
+         RawHttpServer::Reply(200, R"({"message":5,"dataList":[]})"),
          "转换Json格式失败:"},
-        {"a name as a number", {}, 0, RawHttpServer::Reply(200, R"({"dataList":[{"name":1,"value":"v"}]})"),
+        {"dataList as an object",
+         {},
+         0,
+         RawHttpServer::Reply(200, R"({"dataList":{"name":"A"}})"),
          "转换Json格式失败:"},
-        {"a value as a list", {}, 0, RawHttpServer::Reply(200, R"({"dataList":[{"name":"A","value":["v"]}]})"),
+        {"a unit that is a string",
+         {},
+         0,
+         RawHttpServer::Reply(200, R"({"dataList":["A"]})"),
          "转换Json格式失败:"},
-        {"a remark as an object", {}, 0,
-         RawHttpServer::Reply(200, R"({"dataList":[{"name":"A","value":"v","remark":{}}]})"), "转换Json格式失败:"},
-        {"the top as a list", {}, 0, RawHttpServer::Reply(200, R"([{"name":"A","value":"v"}])"),
+        {"a name as a number",
+         {},
+         0,
+         RawHttpServer::Reply(200, R"({"dataList":[{"name":1,"value":"v"}]})"),
+         "转换Json格式失败:"},
+        {"a value as a list",
+         {},
+         0,
+         RawHttpServer::Reply(200, R"({"dataList":[{"name":"A","value":["v"]}]})"),
+         "转换Json格式失败:"},
+        {"a remark as an object",
+         {},
+         0,
+         RawHttpServer::Reply(200, R"({"dataList":[{"name":"A","value":"v","remark":{}}]})"),
+         "转换Json格式失败:"},
+        {"the top as a list",
+         {},
+         0,
+         RawHttpServer::Reply(200, R"([{"name":"A","value":"v"}])"),
          "转换Json格式失败:"},
         {"an error status", {}, 0, RawHttpServer::Reply(500, kStored), "网络异常(HttpGet)"},
     };
@@ -122,14 +156,17 @@ TEST_F(ParamsHostileServerTest, ALargeReadableReplyIsReadOffTheMainThreadAndStor
     ASSERT_TRUE(stored) << "the stored copy is readable";
     EXPECT_EQ(static_cast<int>(stored->dataList.size()), units);
     EXPECT_TRUE(log->Contains("获取在线参数: || N0 : v || N1 : v", LogLevel::Info));
-    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+    if (!FrameWatch::kUnderSanitizer) {
+        EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+    }
 }
 
 TEST_F(ParamsHostileServerTest, TheBoundComesFromTheSettings) {
     SDKData d = SDKData::Get();
     d.MAX_REPLY_BYTES = 100;
     SDKData::Set(d);
-    const std::string big = R"({"code":0,"dataList":[{"name":"A","value":")" + std::string(200, 'v') + R"("}]})";
+    const std::string big =
+        R"({"code":0,"dataList":[{"name":"A","value":")" + std::string(200, 'v') + R"("}]})";
     server.SetDefaultReply(RawHttpServer::Reply(200, big));
     platform::Settings().SetString("KXParams", kStored);
     KXParamManager& m = Loaded();

@@ -16,6 +16,14 @@ class FrameWatch {
 public:
     /// The longest frame the loop may take while requests run.
     static constexpr std::chrono::milliseconds kFrameBudget{50};
+    /// True in the sanitizer builds, where every allocation and free costs several times as
+    /// much: frames that hand megabytes of readable reply over are held to the budget only in
+    /// the plain builds. The hostile cases are held to it in every build.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kUnderSanitizer = true;
+#else
+    static constexpr bool kUnderSanitizer = false;
+#endif
 
     /// Runs `step` as one frame and records how long it took.
     template <class Step>
@@ -45,10 +53,16 @@ public:
         }
     }
 
-    std::chrono::microseconds Longest() const { return longest_; }
-    int Frames() const { return frames_; }
+    std::chrono::microseconds Longest() const {
+        return longest_;
+    }
+    int Frames() const {
+        return frames_;
+    }
     /// True when no frame took longer than kFrameBudget.
-    bool Responsive() const { return longest_ <= kFrameBudget; }
+    bool Responsive() const {
+        return longest_ <= kFrameBudget;
+    }
 
 private:
     std::chrono::microseconds longest_{0};
