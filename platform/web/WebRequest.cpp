@@ -1,13 +1,18 @@
 #include "platform/web/WebRequest.h"
 
 #include "platform/web/NoProxy.h"
+#include "platform/web/RequestThreads.h"
 
 #include <curl/curl.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
-#include <thread>
+#include <system_error>
+#include <unistd.h>
 
 namespace platform {
 
@@ -23,9 +28,15 @@ struct WebRequest::State {
     std::string error;
     std::string statusLine;
 
-    std::mutex wakeMutex; // guards `multi` against the worker freeing it while Abort wakes it
+    std::uint64_t maxBytes = 0;
+    bool tooLarge = false;
+    std::FILE* file = nullptr; // the body file while the exchange runs
+    bool fileFailed = false;
+
+    std::mutex wakeMutex; // guards `multi` and `phase`
+    std::condition_variable stopped;
+    enum class Phase { Queued, Running, Finished } phase = Phase::Queued;
     CURLM* multi = nullptr;
-    std::thread worker;
 };
 
 namespace {
@@ -36,7 +47,23 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<WebRequest::State*>(user);
     const size_t n = size * count;
     if (state->cancel.load(std::memory_order_relaxed)) return 0; // makes libcurl stop with a write error
-    state->body.append(data, n);
+    const std::uint64_t before = state->received.load(std::memory_order_relaxed);
+    if (state->maxBytes > 0 && before + n > state->maxBytes) {
+        state->tooLarge = true;
+        return 0;
+    }
+    if (state->file) {
+        if (std::fwrite(data, 1, n, state->file) != n) {
+            state->fileFailed = true;
+            return 0;
+        }
+    } else {
+        try {
+            state->body.append(data, n);
+        } catch (...) { // no exception may cross libcurl
+            return 0;
+        }
+    }
     state->received.fetch_add(n, std::memory_order_relaxed);
     return n;
 }
@@ -51,18 +78,40 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
             line.remove_suffix(1);
         state->statusLine = std::string(line);
         state->body.clear(); // a body of an earlier (redirect) reply is not the result
+        if (state->file) {
+            std::rewind(state->file);
+            if (::ftruncate(::fileno(state->file), 0) != 0) state->fileFailed = true;
+        }
         state->received.store(0, std::memory_order_relaxed);
     }
     return n;
 }
 
-void Run(WebRequest::State* state, const std::string& url, WebRequest::Options options) {
+RequestThreads& Threads() {
+    static RequestThreads* threads = new RequestThreads("WebRequest", 8); // never destroyed: see its header
+    return *threads;
+}
+
+void Run(WebRequest::State* state, const std::string& url, const WebRequest::Options& options) {
+    state->maxBytes = options.maxBytes;
+    if (!options.bodyFile.empty()) {
+        state->file = std::fopen(options.bodyFile.c_str(), "wb");
+        if (!state->file) {
+            state->networkError = true;
+            state->error = "Cannot write " + options.bodyFile;
+            state->done.store(true, std::memory_order_release);
+            return;
+        }
+    }
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     CURL* easy = curl_easy_init();
     CURLM* multi = curl_multi_init();
     if (!easy || !multi) {
         state->networkError = true;
         state->error = "Cannot start a web request";
+        if (state->file) std::fclose(state->file);
+        state->file = nullptr;
+        if (!options.bodyFile.empty()) std::remove(options.bodyFile.c_str());
         if (easy) curl_easy_cleanup(easy);
         if (multi) curl_multi_cleanup(multi);
         state->done.store(true, std::memory_order_release);
@@ -110,10 +159,18 @@ void Run(WebRequest::State* state, const std::string& url, WebRequest::Options o
         if (!finished) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
 
+    if (state->file && std::fclose(state->file) != 0) state->fileFailed = true;
+    state->file = nullptr;
     const bool aborted = !finished;
     if (aborted) {
         state->networkError = true;
         state->error = "Request aborted";
+    } else if (state->tooLarge) {
+        state->networkError = true;
+        state->error = "The reply is larger than " + std::to_string(options.maxBytes) + " bytes";
+    } else if (state->fileFailed) {
+        state->networkError = true;
+        state->error = "Cannot write " + options.bodyFile;
     } else if (result != CURLE_OK) {
         state->networkError = true;
         state->error = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(result));
@@ -129,6 +186,10 @@ void Run(WebRequest::State* state, const std::string& url, WebRequest::Options o
     if (state->networkError || state->status >= 400) {
         state->body.clear();
         state->body.shrink_to_fit();
+        if (!options.bodyFile.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(options.bodyFile, ec);
+        }
     }
 
     {
@@ -157,20 +218,59 @@ WebRequest::WebRequest(std::string url) : url_(std::move(url)), state_(std::make
 std::unique_ptr<WebRequest> WebRequest::Get(std::string url, Options options) {
     GlobalInit();
     std::unique_ptr<WebRequest> request(new WebRequest(std::move(url)));
-    State* state = request->state_.get();
+    std::shared_ptr<State> state = request->state_;
+    // The job shares the state: a request dropped while it waits for a thread
+    // leaves the job a state to find cancelled.
+    auto job = [state, url = request->url_, options = std::move(options)] {
+        {
+            std::lock_guard lock(state->wakeMutex);
+            if (state->cancel.load(std::memory_order_acquire)) {
+                state->networkError = true;
+                state->error = "Request aborted";
+                state->phase = State::Phase::Finished;
+                state->done.store(true, std::memory_order_release);
+                return;
+            }
+            state->phase = State::Phase::Running;
+        }
+        Run(state.get(), url, options);
+        std::lock_guard lock(state->wakeMutex);
+        state->phase = State::Phase::Finished;
+        state->stopped.notify_all();
+    };
+    bool taken = false;
     try {
-        state->worker = std::thread([state, url = request->url_, options] { Run(state, url, options); });
-    } catch (const std::system_error& e) {
+        taken = Threads().Submit(std::move(job));
+    } catch (const std::exception&) {
+        taken = false;
+    }
+    if (!taken) {
+        std::lock_guard lock(state->wakeMutex);
         state->networkError = true;
-        state->error = std::string("Cannot start a web request: ") + e.what();
+        state->error = "Cannot start a web request";
+        state->phase = State::Phase::Finished;
         state->done.store(true, std::memory_order_release);
     }
     return request;
 }
 
+void WebRequest::SetThreadLimit(int limit) {
+    Threads().SetLimit(limit);
+}
+
+int WebRequest::ThreadLimit() {
+    return Threads().Limit();
+}
+
+int WebRequest::PeakThreads() {
+    return Threads().PeakRunning();
+}
+
 WebRequest::~WebRequest() {
     Abort();
-    if (state_->worker.joinable()) state_->worker.join();
+    // A running exchange is stopped and waited for; a queued one ends by itself.
+    std::unique_lock lock(state_->wakeMutex);
+    state_->stopped.wait(lock, [&] { return state_->phase != State::Phase::Running; });
 }
 
 void WebRequest::Abort() {

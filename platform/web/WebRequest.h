@@ -1,22 +1,31 @@
 #pragma once
-// WebRequest: the engine's asynchronous web request, a GET that runs on a
-// worker thread of its own and that a frame routine awaits.
+// WebRequest: the engine's asynchronous web request, a GET that runs on one
+// of the engine's request threads and that a frame routine awaits.
 //
 //   auto request = platform::WebRequest::Get(url);
 //   co_await *request;                 // resumes in the first frame it is done
 //   if (request->Succeeded()) Use(request->Bytes());
 //   else Log::Error(request->Error());
 //
-// Lifecycle: Get() starts the exchange at once. The worker thread owns a
-// libcurl multi and easy handle for the duration of the one exchange, writes
-// the result into the shared state and sets the done flag last. The result
-// (status, bytes, error text) is read on the main thread once IsDone() holds;
-// before that the accessors return empty values.
+// Lifecycle: Get() hands the exchange to the engine's request threads (at
+// most ThreadLimit() run at once, 8 unless set; a request beyond that waits
+// in order for a free thread). The worker owns a libcurl multi and easy
+// handle for the duration of the one exchange, writes the result into the
+// shared state and sets the done flag last. The result (status, bytes, error
+// text) is read on the main thread once IsDone() holds; before that the
+// accessors return empty values.
 //
 // Cancelling: Abort() or destroying the request (for example because the
 // routine that awaited it was stopped when its owner was destroyed) wakes the
-// worker, which drops the transfer at once; the destructor joins the worker,
-// so no thread outlives its request.
+// worker, which drops the transfer at once; the destructor waits for a
+// running exchange to stop, so no transfer outlives its request. A request
+// still waiting for a thread is dropped without waiting.
+//
+// Limits: `maxBytes` fails a reply body larger than that ("The reply is larger
+// than N bytes") as soon as it passes the bound, so a reply that never ends
+// cannot fill memory. `bodyFile` streams the body into that file instead of
+// memory (Bytes() stays empty); the file is created or emptied when the
+// exchange starts and removed again when the request does not succeed.
 //
 // Outcomes: a transport failure (refused connection, timeout, bad address)
 // is a network error with libcurl's text; a status of 400 or more is an HTTP
@@ -40,6 +49,10 @@ public:
     struct Options {
         /// Whole-exchange limit in milliseconds; 0 waits as long as it takes.
         long timeoutMs = 0;
+        /// The largest body accepted, in bytes; 0 accepts any size.
+        std::uint64_t maxBytes = 0;
+        /// When not empty, the body is written to this file instead of memory.
+        std::string bodyFile;
     };
 
     /// Starts a GET of `url` on a worker thread.
@@ -50,6 +63,13 @@ public:
     /// SIGPIPE. Idempotent; call it once at start-up before any thread starts
     /// (Get() calls it too, for programs that forgot).
     static void GlobalInit();
+
+    /// Bounds the engine's request threads running at once (at least 1); any thread.
+    static void SetThreadLimit(int limit);
+    /// The bound on the engine's request threads.
+    static int ThreadLimit();
+    /// The most engine requests that ran at once so far (for tests).
+    static int PeakThreads();
 
     ~WebRequest();
     WebRequest(const WebRequest&) = delete;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -110,6 +111,17 @@ const StringField kFields[] = {
 
 constexpr const char* kZoneName = "UPADS_ZONE";
 
+struct LimitField {
+    const char* name;
+    int SDKData::*member;
+};
+// Integer settings that must be 1 or more, in declaration order.
+const LimitField kLimits[] = {
+    {"MAX_REPLY_BYTES", &SDKData::MAX_REPLY_BYTES},
+    {"REQUEST_THREADS", &SDKData::REQUEST_THREADS},
+    {"BUNDLE_DOWNLOAD_TIMEOUT", &SDKData::BUNDLE_DOWNLOAD_TIMEOUT},
+};
+
 struct EnvOverride {
     const char* variable;
     std::string SDKData::*member;
@@ -142,6 +154,21 @@ bool ReadObject(const nlohmann::json& doc, const std::string& file, SDKData& out
                 out.UPADS_ZONE = it->get<int>();
             } else {
                 platform::Log::Error("SDKData: setting " + key + " in " + file + " must be an integer");
+                clean = false;
+            }
+            continue;
+        }
+        const LimitField* limit = nullptr;
+        for (const auto& l : kLimits)
+            if (key == l.name) limit = &l;
+        if (limit) {
+            // A limit out of int's range or below 1 would disable the bound it sets.
+            if (it->is_number_integer() && it->get<long long>() >= 1 &&
+                it->get<long long>() <= std::numeric_limits<int>::max()) {
+                out.*(limit->member) = static_cast<int>(it->get<long long>());
+            } else {
+                platform::Log::Error("SDKData: setting " + key + " in " + file +
+                                     " must be a whole number of at least 1");
                 clean = false;
             }
             continue;
@@ -226,6 +253,8 @@ std::vector<std::pair<std::string, std::string>> SDKData::Entries(bool maskSecre
         if (std::string_view(f.name) == "FACEBOOK_VIDEO_KEY")
             out.emplace_back(kZoneName, std::to_string(UPADS_ZONE));
     }
+    for (const auto& l : kLimits)
+        out.emplace_back(l.name, std::to_string(this->*(l.member)));
     return out;
 }
 

@@ -92,6 +92,15 @@ struct SDKData {
     std::string BUNDLE_UPDATE = "off";
     bool BundleUpdatesOn() const { return BUNDLE_UPDATE == "on"; }
 
+    // --- Limits of the online requests (positive integers) ------------------
+    /// The largest account or parameter server reply read, in bytes; a larger one fails that request.
+    int MAX_REPLY_BYTES = 8 * 1024 * 1024;
+    /// The most request threads running at once, per family (the service layer's HTTP requests,
+    /// the engine's web requests); further requests wait in order for a free thread.
+    int REQUEST_THREADS = 8;
+    /// The time limit of one bundle download (the version file or one resource file), in seconds.
+    int BUNDLE_DOWNLOAD_TIMEOUT = 60;
+
     /// The settings in force. The first call loads DefaultPath() if nothing was loaded yet.
     static const SDKData& Get();
     /// Reads `path` into a fresh record (defaults for absent keys), applies the

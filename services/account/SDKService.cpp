@@ -66,6 +66,9 @@ SDKService::SDKService(const SDKService& other)
 SDKService::~SDKService() = default;
 
 void SDKService::OnCreated() {
+    const SDKData& d = SDKData::Get();
+    HttpUtils::SetMaxReplyBytes(static_cast<std::uint64_t>(d.MAX_REPLY_BYTES));
+    HttpUtils::SetThreadLimit(d.REQUEST_THREADS);
     const std::string id = platform::PhoneServices::Device().UniqueIdentifier();
     _uniqueIdentifier1 = id;
     _uniqueIdentifier2 = id;
@@ -146,11 +149,11 @@ void SDKService::SendRetried(Retried which, Back back) {
         [self, state, back, reg, limit](bool ok, const std::string& text) {
             // On the worker thread.
             if (ok) {
-                ToMainThread(self, [back, reg, text](SDKService& s) {
+                ToMainThread(self, [back, reg, r = Received::From(text)](SDKService& s) {
                     if (reg)
-                        s.HandleRegister(text, back);
+                        s.HandleRegister(r, back);
                     else
-                        s.HandleGuestLogin(text, back);
+                        s.HandleGuestLogin(r, back);
                 });
                 return;
             }
@@ -193,19 +196,25 @@ void SDKService::loginWithPlatform(const std::string& platform, const std::strin
     platform::Log::Info(Line(kPlatformLabel, "=>", url));
     const platform::Ref<SDKService> self(this);
     HttpUtils::AsyncHttoPost(url, std::move(params), [self, back](const std::string& text) {
-        ToMainThread(self, [back, text](SDKService& s) { s.HandlePlatformLogin(text, back); });
+        ToMainThread(self,
+                     [back, r = Received::From(text)](SDKService& s) { s.HandlePlatformLogin(r, back); });
     });
 }
 
-std::optional<ServiceEnvelope> SDKService::Arrived(std::string_view label, const std::string& text) const {
-    platform::Log::Info(Line(label, "<=", LogMask::MaskedReply(text)));
-    std::optional<ServiceEnvelope> e = ServiceEnvelope::Parse(text);
-    if (!e) platform::Log::Error(Line(label, "转换Json格式失败:", LogMask::MaskedReply(text)));
+SDKService::Received SDKService::Received::From(const std::string& text) {
+    return {text, LogMask::MaskedReply(text),
+            std::make_shared<const std::optional<ServiceEnvelope>>(ServiceEnvelope::Parse(text))};
+}
+
+const std::optional<ServiceEnvelope>& SDKService::Arrived(std::string_view label, const Received& r) const {
+    platform::Log::Info(Line(label, "<=", r.masked));
+    const std::optional<ServiceEnvelope>& e = *r.envelope; // always read by Received::From
+    if (!e) platform::Log::Error(Line(label, "转换Json格式失败:", r.masked));
     return e;
 }
 
-void SDKService::HandleRegister(const std::string& text, const Back& back) {
-    const auto e = Arrived(kRegisterLabel, text);
+void SDKService::HandleRegister(const Received& r, const Back& back) {
+    const auto& e = Arrived(kRegisterLabel, r);
     if (!e) {
         back(false, FormatError(kRegisterLabel));
         return;
@@ -215,20 +224,21 @@ void SDKService::HandleRegister(const std::string& text, const Back& back) {
         back(false, e->Msg());
         return;
     }
-    const std::string id = e->ContentMember("kxUdid");
-    if (id.empty()) {
-        // Success without an id would store "not registered" and report it as done.
-        platform::Log::Error(Line(kRegisterLabel, "转换Json格式失败:", LogMask::MaskedReply(text)));
+    const std::optional<std::string> id = e->ContentValue("kxUdid");
+    if (!id || id->empty()) {
+        // Success without an id would store "not registered" and report it as done; an id
+        // that is a list or an object would store its JSON text as the device id.
+        platform::Log::Error(Line(kRegisterLabel, "转换Json格式失败:", r.masked));
         back(false, FormatError(kRegisterLabel));
         return;
     }
-    _kxUdid = id;
+    _kxUdid = *id;
     platform::Settings().SetString(kUdidKey, _kxUdid);
     back(true, _kxUdid);
 }
 
-void SDKService::HandleGuestLogin(const std::string& text, const Back& back) {
-    const auto e = Arrived(kGuestLabel, text);
+void SDKService::HandleGuestLogin(const Received& r, const Back& back) {
+    const auto& e = Arrived(kGuestLabel, r);
     if (!e) {
         back(false, FormatError(kGuestLabel));
         return;
@@ -239,13 +249,21 @@ void SDKService::HandleGuestLogin(const std::string& text, const Back& back) {
         back(false, e->Msg());
         return;
     }
-    _kxAccount = e->ContentMember("kxAccount");
-    _kxNikename = e->ContentMember("nikename");
+    const auto account = e->ContentValue("kxAccount");
+    const auto name = e->ContentValue("nikename");
+    if (!account || !name) {
+        // A list or an object is no account or name: keep what was known.
+        platform::Log::Error(Line(kGuestLabel, "转换Json格式失败:", r.masked));
+        back(false, FormatError(kGuestLabel));
+        return;
+    }
+    _kxAccount = *account;
+    _kxNikename = *name;
     back(true, "");
 }
 
-void SDKService::HandlePlatformLogin(const std::string& text, const Back& back) {
-    const auto e = Arrived(kPlatformLabel, text);
+void SDKService::HandlePlatformLogin(const Received& r, const Back& back) {
+    const auto& e = Arrived(kPlatformLabel, r);
     if (!e) {
         back(false, FormatError(kPlatformLabel));
         return;
@@ -255,9 +273,17 @@ void SDKService::HandlePlatformLogin(const std::string& text, const Back& back) 
         back(false, e->Msg());
         return;
     }
-    _kxAccount = e->ContentMember("kxAccount");
-    _kxNikename = e->ContentMember("nikename");
-    _kxHeadUrl = e->ContentMember("head");
+    const auto account = e->ContentValue("kxAccount");
+    const auto name = e->ContentValue("nikename");
+    const auto head = e->ContentValue("head");
+    if (!account || !name || !head) {
+        platform::Log::Error(Line(kPlatformLabel, "转换Json格式失败:", r.masked));
+        back(false, FormatError(kPlatformLabel));
+        return;
+    }
+    _kxAccount = *account;
+    _kxNikename = *name;
+    _kxHeadUrl = *head;
     back(true, "");
 }
 
@@ -284,12 +310,12 @@ void SDKService::uploadRankInfo(const std::string& name, int headID, float score
     platform::Log::Info(Line(kUploadLabel, "=>", url));
     const platform::Ref<SDKService> self(this);
     HttpUtils::AsyncHttoPost(url, std::move(params), [self](const std::string& text) {
-        ToMainThread(self, [text](SDKService& s) { s.HandleUpload(text); });
+        ToMainThread(self, [r = Received::From(text)](SDKService& s) { s.HandleUpload(r); });
     });
 }
 
-void SDKService::HandleUpload(const std::string& text) {
-    const auto e = Arrived(kUploadLabel, text);
+void SDKService::HandleUpload(const Received& r) {
+    const auto& e = Arrived(kUploadLabel, r);
     if (!e) return;
     if (e->Succeeded())
         platform::Log::Info("Korvasdk:上传排行信息成功");
@@ -317,12 +343,13 @@ void SDKService::SendRankQuery(Back back, const std::string& rankName, const std
     platform::Log::Info(Line(label, "=>", LogMask::MaskedAddress(url, params)));
     const platform::Ref<SDKService> self(this);
     HttpUtils::AsyncHttpGet(url, std::move(params), [self, back, label](const std::string& text) {
-        ToMainThread(self, [back, label, text](SDKService& s) { s.HandleRank(text, back, label); });
+        ToMainThread(
+            self, [back, label, r = Received::From(text)](SDKService& s) { s.HandleRank(r, back, label); });
     });
 }
 
-void SDKService::HandleRank(const std::string& text, const Back& back, std::string_view label) {
-    const auto e = Arrived(label, text);
+void SDKService::HandleRank(const Received& r, const Back& back, std::string_view label) {
+    const auto& e = Arrived(label, r);
     if (!e) {
         back(false, FormatError(label));
         return;
@@ -332,7 +359,7 @@ void SDKService::HandleRank(const std::string& text, const Back& back, std::stri
         back(false, e->Msg());
         return;
     }
-    back(true, text);
+    back(true, r.text);
 }
 
 // --- Server time, game record, game information ----------------------------------
@@ -340,13 +367,13 @@ void SDKService::HandleRank(const std::string& text, const Back& back, std::stri
 void SDKService::getServerTime(Back back) {
     const platform::Ref<SDKService> self(this);
     HttpUtils::AsyncHttpGet(ParamsDefine::KXSERVERTIME_URL(), {}, [self, back](const std::string& text) {
-        ToMainThread(self, [back, text](SDKService& s) { s.HandleServerTime(text, back); });
+        ToMainThread(self, [back, r = Received::From(text)](SDKService& s) { s.HandleServerTime(r, back); });
     });
 }
 
-void SDKService::HandleServerTime(const std::string& text, const Back& back) {
-    platform::Log::Info("获取服务器时间：" + text);
-    const auto e = ServiceEnvelope::Parse(text);
+void SDKService::HandleServerTime(const Received& r, const Back& back) {
+    platform::Log::Info("获取服务器时间：" + r.text);
+    const std::optional<ServiceEnvelope>& e = *r.envelope;
     if (!e) {
         back(false, "获取服务器:json字符为空");
         return;
@@ -371,8 +398,8 @@ void SDKService::AddGame() {
     platform::Log::Info(Line(kAddGameLabel, "=>", url));
     const platform::Ref<SDKService> self(this);
     HttpUtils::AsyncHttoPost(url, std::move(params), kPostTimeoutMs, [self](bool, const std::string& text) {
-        ToMainThread(self, [text](SDKService&) {
-            platform::Log::Info(Line(kAddGameLabel, "<=", LogMask::MaskedReply(text)));
+        ToMainThread(self, [masked = LogMask::MaskedReply(text)](SDKService&) {
+            platform::Log::Info(Line(kAddGameLabel, "<=", masked));
         });
     });
 }

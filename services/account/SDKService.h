@@ -11,8 +11,9 @@
 // OnFrame adds the frame's time to TimeDelta; past 1.5 s it resets it and
 // runs the retries that were waiting (serviceQueue).
 //
-// Threading: requests run on HttpUtils worker threads. A worker only hands
-// the reply to the main thread (UFThreadLoom::QueueOnMainThread); the reply
+// Threading: requests run on HttpUtils worker threads. A worker only masks
+// the reply for the log, reads its envelope and hands them to the main thread
+// (UFThreadLoom::QueueOnMainThread); the reply
 // handling, every string field and every call of `back` are main-thread
 // only. The registration and the guest login retry on failure: the retry
 // decision runs on the worker and tests and updates the shared failure count
@@ -112,18 +113,27 @@ private:
     };
     enum class Retried { Register, GuestLogin };
 
+    /// A reply as it reaches the main thread: the text, its masked form for the log and its
+    /// envelope, made on the worker (masking or parsing a reply of megabytes would stall a frame).
+    struct Received {
+        std::string text;
+        std::string masked;
+        std::shared_ptr<const std::optional<ServiceEnvelope>> envelope;
+        static Received From(const std::string& text);
+    };
+
     void SendRetried(Retried which, Back back);
-    void HandleRegister(const std::string& text, const Back& back);
-    void HandleGuestLogin(const std::string& text, const Back& back);
-    void HandlePlatformLogin(const std::string& text, const Back& back);
-    void HandleRank(const std::string& text, const Back& back, std::string_view label);
-    void HandleUpload(const std::string& text);
-    void HandleServerTime(const std::string& text, const Back& back);
+    void HandleRegister(const Received& r, const Back& back);
+    void HandleGuestLogin(const Received& r, const Back& back);
+    void HandlePlatformLogin(const Received& r, const Back& back);
+    void HandleRank(const Received& r, const Back& back, std::string_view label);
+    void HandleUpload(const Received& r);
+    void HandleServerTime(const Received& r, const Back& back);
     bool RefuseBeforeLogin() const;
     void SendRankQuery(Back back, const std::string& rankName, const std::string& url,
                        std::string_view label);
     /// Writes the arrival line and reads the envelope (format error line when there is none).
-    std::optional<ServiceEnvelope> Arrived(std::string_view label, const std::string& text) const;
+    const std::optional<ServiceEnvelope>& Arrived(std::string_view label, const Received& r) const;
 
     std::string _kxAccount;
     std::string _kxHeadUrl;

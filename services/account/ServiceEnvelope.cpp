@@ -30,3 +30,11 @@ std::string ServiceEnvelope::ContentMember(std::string_view name) const {
     auto it = content_.find(name);
     return it == content_.end() ? std::string() : Text(*it);
 }
+
+std::optional<std::string> ServiceEnvelope::ContentValue(std::string_view name) const {
+    if (!content_.is_object()) return std::string();
+    auto it = content_.find(name);
+    if (it == content_.end() || it->is_null()) return std::string();
+    if (it->is_string() || it->is_number()) return Text(*it);
+    return std::nullopt;
+}

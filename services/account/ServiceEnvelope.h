@@ -32,6 +32,10 @@ public:
     std::string ContentText() const { return Text(content_); }
     /// The member `name` of "content" as text ("" when content is not an object or lacks it).
     std::string ContentMember(std::string_view name) const;
+    /// The member `name` of "content" as text when it is a string or a number, "" when content
+    /// is not an object, lacks it or holds null; none when it holds an object, an array or a
+    /// boolean (a value no account field can take).
+    std::optional<std::string> ContentValue(std::string_view name) const;
     /// True when "content" is an object with a member `name` holding a non-empty value.
     bool HasContentMember(std::string_view name) const { return !ContentMember(name).empty(); }
 

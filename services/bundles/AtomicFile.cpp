@@ -48,7 +48,7 @@ int AtomicFile::RemoveStale(const std::filesystem::path& folder) {
     return removed;
 }
 
-bool AtomicFile::Write(const std::filesystem::path& target, std::string_view data, std::string& error) {
+std::filesystem::path AtomicFile::TempPathFor(const std::filesystem::path& target) {
     static std::atomic<unsigned> sequence{0};
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     // Appended piece by piece: GCC 12 misreads a chain of string "+" at -O3 (-Wrestrict).
@@ -58,7 +58,41 @@ bool AtomicFile::Write(const std::filesystem::path& target, std::string_view dat
     tempName.append(std::to_string(::getpid()));
     tempName.push_back('-');
     tempName.append(std::to_string(sequence.fetch_add(1)));
-    const std::filesystem::path temp = folder / tempName;
+    return folder / tempName;
+}
+
+bool AtomicFile::Commit(const std::filesystem::path& temp, const std::filesystem::path& target,
+                        std::string& error) {
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = SystemError("cannot open", temp);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::fsync(fd) != 0) {
+        error = SystemError("cannot flush", temp);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    ::close(fd);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        error = SystemError("cannot replace", target);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+bool AtomicFile::Write(const std::filesystem::path& target, std::string_view data, std::string& error) {
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const std::filesystem::path temp = TempPathFor(target);
 
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {

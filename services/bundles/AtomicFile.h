@@ -24,4 +24,11 @@ public:
     /// Removes, in `folder` and below, the temporary files of writers whose
     /// process no longer runs. Returns how many were removed; never throws.
     static int RemoveStale(const std::filesystem::path& folder);
+    /// A fresh name for a temporary file beside `target` (hidden, unique within the process).
+    static std::filesystem::path TempPathFor(const std::filesystem::path& target);
+    /// Makes the finished temporary file `temp` (in the target's folder) the
+    /// whole content of `target`: flushed, renamed over it, the folder flushed.
+    /// False on failure, with the reason in `error`; `temp` is removed either way.
+    [[nodiscard]] static bool Commit(const std::filesystem::path& temp, const std::filesystem::path& target,
+                                     std::string& error);
 };

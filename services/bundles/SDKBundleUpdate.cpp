@@ -129,6 +129,7 @@ void SDKBundleUpdate::EnsureStarted() {
     // An update killed mid-write leaves its temporary file; clear those before this one begins.
     if (const int stale = AtomicFile::RemoveStale(LOCAL_RES_PATH); stale > 0)
         platform::Log::Info("removed " + std::to_string(stale) + " temporary file(s) left by an interrupted update");
+    platform::WebRequest::SetThreadLimit(data.REQUEST_THREADS);
     LocalBundleVersion.clear();
     ServerBundleVersion.clear();
     NeedDownFiles.clear();
@@ -234,11 +235,29 @@ std::string SDKBundleUpdate::startLoadBoundle(FinishAction callback) {
     return version;
 }
 
+platform::WebRequest::Options SDKBundleUpdate::DownloadOptions(bool versionFile) {
+    const SDKData& data = SDKData::Get();
+    platform::WebRequest::Options options;
+    options.timeoutMs = static_cast<long>(data.BUNDLE_DOWNLOAD_TIMEOUT) * 1000L;
+    if (versionFile) options.maxBytes = static_cast<std::uint64_t>(data.MAX_REPLY_BYTES);
+    return options;
+}
+
 platform::Routine SDKBundleUpdate::DownLoad(std::string url, HandleFinishDownload finishFun) {
+    return DownLoad(std::move(url), DownloadOptions(true), std::move(finishFun));
+}
+
+platform::Routine SDKBundleUpdate::DownLoad(std::string url, platform::WebRequest::Options options,
+                                            HandleFinishDownload finishFun) {
     platform::Ref<SDKBundleUpdate> self(this);
-    auto request = platform::WebRequest::Get(url);
+    const std::string bodyFile = options.bodyFile;
+    auto request = platform::WebRequest::Get(url, std::move(options));
     co_await *request;
-    if (!self) co_return;
+    if (!self) {
+        std::error_code ec;
+        if (!bodyFile.empty()) fs::remove(bodyFile, ec); // nobody will commit it
+        co_return;
+    }
     if (!request->Succeeded()) {
         const std::string error = request->Error();
         Log::Error("www.url is " + url + ". error:" + error);
@@ -272,23 +291,55 @@ void SDKBundleUpdate::CompareVersion() {
 }
 
 void SDKBundleUpdate::DownLoadRes() {
-    if (NeedDownFiles.empty()) {
-        UpdateLocalVersionFile();
+    // Files whose target cannot be prepared count as failed without a download.
+    while (!NeedDownFiles.empty()) {
+        const std::string name = NeedDownFiles.front();
+        NeedDownFiles.erase(NeedDownFiles.begin());
+        std::string problem = RefusalReason(name, LOCAL_RES_PATH);
+        const fs::path target = fs::path(LOCAL_RES_PATH) / name;
+        if (problem.empty()) {
+            std::error_code ec;
+            fs::create_directories(target.parent_path(), ec);
+            if (ec) problem = "cannot create " + target.parent_path().string() + ": " + ec.message();
+        }
+        if (!problem.empty()) {
+            Log::Info("e is " + problem);
+            Log::Info("file is " + name);
+            ++handled_;
+            notUpdated_.push_back(name);
+            Report(Progress::Kind::FileFailed, name);
+            continue;
+        }
+        const fs::path temp = AtomicFile::TempPathFor(target);
+        platform::WebRequest::Options options = DownloadOptions(false);
+        options.bodyFile = temp.string();
+        platform::Ref<SDKBundleUpdate> self(this);
+        const platform::RoutineId id = StartRoutine(DownLoad(
+            SERVER_RES_URL + UrlPath(name), std::move(options),
+            [self, name, temp](const platform::WebRequest&) {
+                if (!self) {
+                    std::error_code ec;
+                    fs::remove(temp, ec);
+                    return;
+                }
+                const bool written = self->CommitLocalRes(name, temp);
+                ++self->handled_;
+                if (!written) self->notUpdated_.push_back(name);
+                self->Report(written ? Progress::Kind::FileWritten : Progress::Kind::FileFailed, name);
+                self->DownLoadRes();
+            }));
+        if (!id.IsValid()) Finish(false, "the bundle updater is not active");
         return;
     }
-    const std::string name = NeedDownFiles.front();
-    NeedDownFiles.erase(NeedDownFiles.begin());
-    platform::Ref<SDKBundleUpdate> self(this);
-    const platform::RoutineId id = StartRoutine(
-        DownLoad(SERVER_RES_URL + UrlPath(name), [self, name](const platform::WebRequest& request) {
-            if (!self) return;
-            const bool written = self->ReplaceLocalRes(name, request.Bytes());
-            ++self->handled_;
-            if (!written) self->notUpdated_.push_back(name);
-            self->Report(written ? Progress::Kind::FileWritten : Progress::Kind::FileFailed, name);
-            self->DownLoadRes();
-        }));
-    if (!id.IsValid()) Finish(false, "the bundle updater is not active");
+    UpdateLocalVersionFile();
+}
+
+bool SDKBundleUpdate::CommitLocalRes(const std::string& fileName, const fs::path& temp) {
+    std::string error;
+    if (AtomicFile::Commit(temp, fs::path(LOCAL_RES_PATH) / fileName, error)) return true;
+    Log::Info("e is " + error);
+    Log::Info("file is " + fileName);
+    return false;
 }
 
 bool SDKBundleUpdate::ReplaceLocalRes(const std::string& fileName, const std::string& data) {

@@ -28,6 +28,15 @@
 // (platform::WebRequest), awaited by a frame routine on this component; one
 // is in flight at a time. Destroying the object stops the routine and drops
 // the download.
+//
+// Limits (SDKData): every download has the time limit
+// BUNDLE_DOWNLOAD_TIMEOUT (seconds); past it the update fails with the
+// request's error. The server's version file is read into memory only up to
+// MAX_REPLY_BYTES. A resource file streams into a temporary file beside its
+// target, which is then flushed and renamed over it (AtomicFile::Commit), so
+// a large file never sits in memory and a failed or dropped download leaves
+// the old file and no temporary one. REQUEST_THREADS bounds the engine's
+// request threads.
 
 #include "platform/web/WebRequest.h"
 #include "sdk/core/Singleton.h"
@@ -111,8 +120,15 @@ public:
     /// Reads one version file into `dict`; `flag` 0 for the local file, 1 for the server's.
     template <class Dict>
     void ParseVersionFile(const std::string& content, Dict& dict, int flag);
-    /// Frame routine: one GET of `url`; on success `finishFun` runs with the request.
+    /// Frame routine: one GET of `url` into memory, with the version file's limits; on success
+    /// `finishFun` runs with the request.
     platform::Routine DownLoad(std::string url, HandleFinishDownload finishFun);
+    /// The same with the request's options (a time limit, a body file).
+    platform::Routine DownLoad(std::string url, platform::WebRequest::Options options,
+                               HandleFinishDownload finishFun);
+    /// Makes the downloaded temporary file `temp` the content of resource `fileName`;
+    /// false (after the two log lines of ReplaceLocalRes) on failure.
+    bool CommitLocalRes(const std::string& fileName, const std::filesystem::path& temp);
 
     /// Why `fileName` may not become a path under `root`, or empty when it is
     /// safe. A name to be written (`writing`) may not be the version file's
@@ -135,6 +151,9 @@ private:
     static void AddEntry(std::map<std::string, std::string>& dict, std::string name, std::string token);
     static void AddEntry(std::vector<std::pair<std::string, std::string>>& dict, std::string name,
                          std::string token);
+
+    /// The options of a download: the time limit, and for the version file the reply bound.
+    static platform::WebRequest::Options DownloadOptions(bool versionFile);
 
     bool started_ = false;
     bool updating_ = false;

@@ -1,6 +1,7 @@
 #include "services/http/HttpUtils.h"
 
 #include "platform/web/NoProxy.h"
+#include "platform/web/RequestThreads.h"
 
 #include "platform/core/Log.h"
 #include "services/http/LogMask.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -54,15 +56,30 @@ struct Reply {
     std::string text;
 };
 
+std::atomic<std::uint64_t> g_maxReplyBytes{HttpUtils::kDefaultMaxReplyBytes};
+
+// The body as it arrives, bounded: a reply past the bound stops the transfer.
+struct Sink {
+    std::string body;
+    std::uint64_t limit = 0;
+    bool tooLarge = false;
+};
+
 // Called from inside libcurl, so nothing may be thrown through it: a reply
 // too large for memory aborts the transfer (a failure) instead.
 std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+    auto* sink = static_cast<Sink*>(user);
+    const std::size_t n = size * count;
+    if (sink->body.size() + n > sink->limit) {
+        sink->tooLarge = true;
+        return 0;
+    }
     try {
-        static_cast<std::string*>(user)->append(data, size * count);
+        sink->body.append(data, n);
     } catch (...) {
         return 0;
     }
-    return size * count;
+    return n;
 }
 
 struct CurlDeleter {
@@ -88,7 +105,8 @@ Reply Perform(const Request& request) {
     std::unique_ptr<curl_slist, SlistDeleter> headers(raw);
     if (!headers) return {};
 
-    std::string body;
+    Sink sink;
+    sink.limit = g_maxReplyBytes.load(std::memory_order_relaxed);
     bool setupOk = true;
     auto set = [&](CURLcode code) { setupOk = setupOk && code == CURLE_OK; };
     set(curl_easy_setopt(h, CURLOPT_URL, request.url.c_str()));
@@ -107,7 +125,7 @@ Reply Perform(const Request& request) {
                                         : static_cast<long>(CURL_HTTP_VERSION_1_1)));
     set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
     set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendBody));
-    set(curl_easy_setopt(h, CURLOPT_WRITEDATA, &body));
+    set(curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink));
     if (request.post) {
         set(curl_easy_setopt(h, CURLOPT_POST, 1L));
         set(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())));
@@ -118,11 +136,16 @@ Reply Perform(const Request& request) {
     if (request.ownCookieStore) set(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""));
     if (!setupOk) return {};
 
-    if (curl_easy_perform(h) != CURLE_OK) return {};
+    const CURLcode performed = curl_easy_perform(h);
+    if (sink.tooLarge) {
+        platform::Log::Error("HttpUtils: the reply is larger than " + std::to_string(sink.limit) + " bytes");
+        return {};
+    }
+    if (performed != CURLE_OK) return {};
     long status = 0;
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return {};
     if (status >= 400 || status < 100) return {}; // an error reply's body is dropped
-    return {true, HttpUtils::DecodeUtf8(std::move(body))};
+    return {true, HttpUtils::DecodeUtf8(std::move(sink.body))};
 }
 
 // One exchange that never throws: on any failure the family's error line.
@@ -188,8 +211,13 @@ void WorkerEnded() {
     if (--w.running == 0) w.idle.notify_all();
 }
 
-// Runs `work` on a new detached thread. The work's captures (the caller's
-// callback among them) are destroyed before the thread counts as ended, so
+platform::RequestThreads& Threads() {
+    static auto* threads = new platform::RequestThreads("HttpUtils", 8); // never destroyed: see its header
+    return *threads;
+}
+
+// Hands `work` to the request threads. The work's captures (the caller's
+// callback among them) are destroyed before the request counts as ended, so
 // WaitIdle() returning means no callback state is touched any more. When no
 // thread can be started, `refuse` runs on the calling thread instead.
 void StartWorker(std::function<void()> work, const std::function<void()>& refuse) {
@@ -199,9 +227,10 @@ void StartWorker(std::function<void()> work, const std::function<void()>& refuse
         std::lock_guard lock(w.mutex);
         ++w.running;
     }
-    auto job = std::make_unique<std::function<void()>>(std::move(work));
+    auto job = std::make_shared<std::function<void()>>(std::move(work));
+    bool taken = false;
     try {
-        std::thread([job = std::move(job)]() mutable {
+        taken = Threads().Submit([job]() mutable {
             try {
                 (*job)();
             } catch (const std::exception& e) {
@@ -209,10 +238,13 @@ void StartWorker(std::function<void()> work, const std::function<void()>& refuse
             } catch (...) {
                 platform::Log::Error("HttpUtils: a request callback failed");
             }
-            job.reset();
+            *job = nullptr;
             WorkerEnded();
-        }).detach();
-    } catch (const std::system_error&) {
+        });
+    } catch (const std::exception&) {
+        taken = false;
+    }
+    if (!taken) {
         WorkerEnded();
         refuse();
     }
@@ -506,6 +538,26 @@ std::string HttpUtils::DecodeUtf8(std::string bytes) {
         }
     }
     return changed ? out : bytes;
+}
+
+void HttpUtils::SetMaxReplyBytes(std::uint64_t bytes) {
+    g_maxReplyBytes.store(std::max<std::uint64_t>(bytes, 1), std::memory_order_relaxed);
+}
+
+std::uint64_t HttpUtils::MaxReplyBytes() {
+    return g_maxReplyBytes.load(std::memory_order_relaxed);
+}
+
+void HttpUtils::SetThreadLimit(int limit) {
+    Threads().SetLimit(limit);
+}
+
+int HttpUtils::ThreadLimit() {
+    return Threads().Limit();
+}
+
+int HttpUtils::PeakThreads() {
+    return Threads().PeakRunning();
 }
 
 int HttpUtils::InFlight() {

@@ -3,10 +3,16 @@
 // operations over libcurl.
 //
 // Blocking requests (HttpGet, HttpPost_Dic) run on the calling thread. Every
-// non-blocking variant starts a thread of its own, performs the whole
-// exchange on it and calls the callback exactly once, on that same thread;
-// handing the result to the main thread is the caller's job
-// (UFThreadLoom::QueueOnMainThread). There is no pool and no limit.
+// non-blocking variant hands the whole exchange to the service layer's
+// request threads (at most ThreadLimit() at once, 8 unless set; further
+// requests wait in order for a free thread) and calls the callback exactly
+// once, on the thread that ran it; handing the result to the main thread is
+// the caller's job (UFThreadLoom::QueueOnMainThread).
+//
+// A reply body larger than MaxReplyBytes() (8 MiB unless set) is a failure of
+// that request: the transfer stops as soon as the bound is passed, the line
+// "HttpUtils: the reply is larger than N bytes" and the family's error line go
+// to the error log, and the result is as for any failure.
 //
 // Wire forms, per family:
 //   GET     "GET url[?text]", HTTP/1.1, Content-Type "text/html;charset=UTF-8;", no body.
@@ -107,6 +113,18 @@ public:
                                      std::string_view fileBytes);
     /// `bytes` decoded as UTF-8 text: a leading byte-order mark dropped, invalid sequences as U+FFFD.
     static std::string DecodeUtf8(std::string bytes);
+
+    // --- Limits ------------------------------------------------------------
+    /// The reply bound when none was set: 8 MiB.
+    static constexpr std::uint64_t kDefaultMaxReplyBytes = 8ull * 1024 * 1024;
+    /// Sets the largest reply body accepted, in bytes (at least 1); any thread.
+    static void SetMaxReplyBytes(std::uint64_t bytes);
+    static std::uint64_t MaxReplyBytes();
+    /// Bounds the request threads running at once (at least 1); any thread.
+    static void SetThreadLimit(int limit);
+    static int ThreadLimit();
+    /// The most non-blocking requests that ran at once so far (for tests).
+    static int PeakThreads();
 
     // --- Worker threads ----------------------------------------------------
     /// Non-blocking requests whose callback has not yet returned.

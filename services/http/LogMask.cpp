@@ -1,5 +1,7 @@
 #include "services/http/LogMask.h"
 
+#include <algorithm>
+
 #include "services/http/HttpUtils.h"
 
 #include <array>
@@ -90,7 +92,11 @@ std::string LogMask::MaskedReply(std::string_view reply) {
     std::size_t i = 0;
     while (i < reply.size()) {
         if (reply[i] != '"') {
-            out += reply[i++];
+            // Text outside strings goes over in one piece: a reply of a few
+            // hundred kilobytes is masked on the main thread within a frame.
+            const std::size_t quote = std::min(reply.find('"', i), reply.size());
+            out.append(reply.substr(i, quote - i));
+            i = quote;
             continue;
         }
         const std::size_t end = StringEnd(reply, i);

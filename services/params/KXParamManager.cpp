@@ -2,11 +2,13 @@
 
 #include "platform/core/Log.h"
 #include "platform/settings/SettingsStore.h"
+#include "sdk/config/SDKData.h"
 #include "sdk/core/UFThreadLoom.h"
 #include "services/account/ParamsDefine.h"
 #include "services/http/HttpUtils.h"
 
 #include <limits>
+#include <memory>
 
 void KXParamManager::OnCreated() {
     InitialParams();
@@ -15,32 +17,54 @@ void KXParamManager::OnCreated() {
 void KXParamManager::InitialParams() {
     if (started_) return;
     started_ = true;
+    const SDKData& d = SDKData::Get();
+    HttpUtils::SetMaxReplyBytes(static_cast<std::uint64_t>(d.MAX_REPLY_BYTES));
+    HttpUtils::SetThreadLimit(d.REQUEST_THREADS);
     const platform::Ref<KXParamManager> self(this);
     HttpUtils::AsyncHttpGet(ParamsDefine::KXPARAMS_URL(), {}, [self](const std::string& text) {
-        // On the worker thread: only the hand-off.
-        UFThreadLoom::QueueOnMainThread([self, text] {
-            if (KXParamManager* m = self.Get()) m->HandleReply(text);
+        // On the worker thread: the reading and the hand-off.
+        auto reading = std::make_shared<Reading>(Reading::Of(text));
+        UFThreadLoom::QueueOnMainThread([self, reading] {
+            if (KXParamManager* m = self.Get()) m->HandleReply(std::move(*reading));
         });
     });
 }
 
-void KXParamManager::HandleReply(const std::string& text) {
-    if (text.empty()) {
+KXParamManager::Reading KXParamManager::Reading::Of(const std::string& text) {
+    Reading r;
+    r.text = text;
+    if (text.empty()) return r;
+    r.data = KXParamsData::FromJson(text);
+    if (r.data) {
+        r.stored = r.data->ToJson();
+        r.line = LoadedLine(*r.data);
+    }
+    return r;
+}
+
+std::string KXParamManager::LoadedLine(const KXParamsData& data) {
+    std::string line = "获取在线参数:";
+    for (const KXParamUnit& u : data.dataList)
+        line += " || " + u.name + " : " + u.value;
+    return line;
+}
+
+void KXParamManager::HandleReply(Reading reading) {
+    std::string line;
+    if (reading.text.empty()) {
         paramsData = GetParamsFromLocal();
-    } else if (auto reply = KXParamsData::FromJson(text)) {
-        paramsData = std::move(reply);
-        SaveParamsToLocal(*paramsData);
+    } else if (reading.data) {
+        paramsData = std::move(reading.data);
+        platform::Settings().SetString(ParamsDefine::KXPARAMS_SAVE_STRING, reading.stored);
+        platform::Settings().Flush();
+        line = std::move(reading.line);
     } else {
-        platform::Log::Info("转换Json格式失败:" + text);
+        platform::Log::Info("转换Json格式失败:" + reading.text);
         paramsData = GetParamsFromLocal();
     }
     loaded_ = true;
-    if (paramsData) {
-        std::string line = "获取在线参数:";
-        for (const KXParamUnit& u : paramsData->dataList)
-            line += " || " + u.name + " : " + u.value;
-        platform::Log::Info(line);
-    }
+    if (paramsData && line.empty()) line = LoadedLine(*paramsData);
+    if (paramsData) platform::Log::Info(line);
 }
 
 const KXParamUnit* KXParamManager::Find(const std::string& name) const {

@@ -13,10 +13,12 @@
 // precedence, the server's readable reply (stored at once, whatever its
 // code), else the stored copy, else nothing; it is not refreshed again.
 //
-// Threading: only the request and the hand-off of its reply run on a worker
-// thread (UFThreadLoom::QueueOnMainThread); the record is replaced and read
-// on the main thread only. The hand-off holds a Ref, so a reply arriving
-// after the object is gone is dropped.
+// Threading: the request, the reading of its reply (parsing, the text to
+// store, the log line) and the hand-off run on a worker thread
+// (UFThreadLoom::QueueOnMainThread), so a reply of megabytes costs the frame
+// only its storing; the record is replaced and read on the main thread only.
+// The hand-off holds a Ref, so a reply arriving after the object is gone is
+// dropped.
 //
 // Log lines: "获取在线参数:" with " || name : value" per unit once loaded;
 // "转换Json格式失败:" + reply for an unreadable reply; "在线参数列表中无该值=>"
@@ -63,7 +65,16 @@ protected:
     void OnCreated() override;
 
 private:
-    void HandleReply(const std::string& text);
+    /// A reply read on the worker thread.
+    struct Reading {
+        std::string text;                 ///< as received ("" for a failure)
+        std::optional<KXParamsData> data; ///< the record, when readable
+        std::string stored;               ///< the record's JSON text, to store
+        std::string line;                 ///< the "获取在线参数:" log line
+        static Reading Of(const std::string& text);
+    };
+    void HandleReply(Reading reading);
+    static std::string LoadedLine(const KXParamsData& data);
     const KXParamUnit* Find(const std::string& name) const;
 
     bool started_ = false;

@@ -184,7 +184,8 @@ TEST_F(WebRequestTest, AbortEndsTheRequestAsANetworkError) {
 TEST_F(WebRequestTest, TimeoutEndsASlowExchange) {
     Owner& owner = world->CreateObject("O").AddComponent<Owner>();
     Seen seen;
-    owner.StartRoutine(Fetch(*world, server.Url("/hold"), {.timeoutMs = 50}, &seen));
+    owner.StartRoutine(
+        Fetch(*world, server.Url("/hold"), {.timeoutMs = 50, .maxBytes = 0, .bodyFile = {}}, &seen));
     StepUntil(seen);
     ASSERT_TRUE(seen.resumed);
     EXPECT_TRUE(seen.networkError);

@@ -153,6 +153,32 @@ void RawHttpServer::SetSilent(bool silent) {
     changed_.notify_all();
 }
 
+void RawHttpServer::SetStreamingReply(std::string head, std::string chunk, std::uint64_t bodyBytes,
+                                      std::string path) {
+    auto s = std::make_shared<Streaming>();
+    s->path = std::move(path);
+    s->head = std::move(head);
+    s->chunk = std::move(chunk);
+    s->bodyBytes = bodyBytes;
+    std::lock_guard lock(mutex_);
+    streaming_ = std::move(s);
+}
+
+void RawHttpServer::ClearStreamingReply() {
+    std::lock_guard lock(mutex_);
+    streaming_.reset();
+}
+
+int RawHttpServer::PeakConnections() const {
+    std::lock_guard lock(mutex_);
+    return peakConnections_;
+}
+
+int RawHttpServer::Accepted() const {
+    std::lock_guard lock(mutex_);
+    return accepted_;
+}
+
 std::string RawHttpServer::Url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
@@ -212,6 +238,8 @@ void RawHttpServer::AcceptLoop() {
             }
         }
         openFds_.push_back(fd);
+        ++accepted_;
+        peakConnections_ = std::max(peakConnections_, static_cast<int>(openFds_.size()));
         auto done = std::make_shared<std::atomic<bool>>(false);
         connections_.push_back({std::thread([this, fd, done] {
                                     Serve(fd);
@@ -274,7 +302,34 @@ void RawHttpServer::Serve(int fd) {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return !silent_ || stopping_.load(); });
         }
-        if (!stopping_) {
+        std::shared_ptr<const Streaming> streaming;
+        {
+            std::lock_guard lock(mutex_);
+            streaming = streaming_;
+        }
+        if (streaming && !streaming->path.empty() && Path(data) != streaming->path) streaming.reset();
+        if (!stopping_ && streaming) {
+            auto sendAll = [&](std::string_view bytes) {
+                std::size_t sent = 0;
+                while (sent < bytes.size() && !stopping_) {
+                    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+                    if (n <= 0) return false;
+                    sent += static_cast<std::size_t>(n);
+                }
+                return sent == bytes.size();
+            };
+            bool open = sendAll(streaming->head);
+            std::uint64_t body = 0;
+            while (open && !stopping_ && !streaming->chunk.empty() &&
+                   (streaming->bodyBytes == 0 || body < streaming->bodyBytes)) {
+                std::string_view piece = streaming->chunk;
+                if (streaming->bodyBytes != 0 && streaming->bodyBytes - body < piece.size())
+                    piece = piece.substr(0, static_cast<std::size_t>(streaming->bodyBytes - body));
+                open = sendAll(piece);
+                body += piece.size();
+            }
+            ::shutdown(fd, SHUT_WR);
+        } else if (!stopping_) {
             const std::string reply = NextReply(data);
             std::size_t sent = 0;
             while (sent < reply.size()) {

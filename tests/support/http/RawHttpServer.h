@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -60,6 +61,18 @@ public:
     void SetResponder(std::function<std::string(const std::string& request)> responder);
     /// While silent, requests are read and recorded but never answered.
     void SetSilent(bool silent);
+    /// While set (not silent), each request is answered with `head` (status line and headers up to
+    /// the empty line) and then `chunk` repeated until `bodyBytes` body bytes went out, or without
+    /// end when `bodyBytes` is 0 (until the client goes or the server stops). Replaces the other
+    /// replies while set; ClearStreamingReply() goes back to them. With `path` (the request target
+    /// without its query), only requests for that path are streamed; the others get the usual replies.
+    void SetStreamingReply(std::string head, std::string chunk, std::uint64_t bodyBytes,
+                           std::string path = {});
+    void ClearStreamingReply();
+    /// The most connections open at once so far.
+    int PeakConnections() const;
+    /// Connections accepted so far.
+    int Accepted() const;
 
     int Port() const { return port_; }
     /// "http://127.0.0.1:PORT" followed by `path`.
@@ -96,6 +109,15 @@ private:
     std::string defaultReply_;
     bool silent_ = false;
     std::function<std::string(const std::string&)> responder_;
+    struct Streaming {
+        std::string head;
+        std::string chunk;
+        std::uint64_t bodyBytes = 0;
+        std::string path;
+    };
+    std::shared_ptr<const Streaming> streaming_;
+    int peakConnections_ = 0;
+    int accepted_ = 0;
 };
 
 /// A loopback port on which nothing listens right now (bound once, then closed).
