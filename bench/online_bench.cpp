@@ -6,8 +6,8 @@
 // counts against nothing measured here. The peak memory figure is taken in a
 // process of its own for each repetition (the program runs itself again): one
 // warm-up request, then the peak resident memory (VmHWM) before and after one
-// batch, so it is the growth that batch causes (worker threads, easy handles, reply buffers),
-// not whatever an earlier, larger batch left as the process's peak.
+// batch, so it is the growth that batch causes (worker threads, easy handles,
+// reply buffers), not whatever an earlier, larger batch left as the peak.
 //
 // Counters: wall time per batch (the benchmark's own time), per_request (wall
 // time divided by the requests of a batch), frames (frames stepped per

@@ -6,8 +6,8 @@
 // counts against nothing measured here. The peak memory figure is taken in a
 // process of its own for each repetition (the program runs itself again): one
 // warm-up request, then the peak resident memory (VmHWM) before and after one
-// batch, so it is the growth that batch causes (worker threads, curl handles, reply buffers),
-// not whatever an earlier, larger batch left as the process's peak.
+// batch, so it is the growth that batch causes (worker threads, curl handles,
+// reply buffers), not whatever an earlier, larger batch left as the peak.
 //
 // Counters: wall time per batch (the benchmark's own time), per_request (wall
 // time divided by the requests of a batch), frames (frames stepped per batch)
@@ -46,7 +46,8 @@ platform::Routine Fetch(std::string url, int* arrived, int* failed) {
 
 /// Starts `count` fetches and steps frames until all have arrived; the frames
 /// stepped go to `frames`. False if a reply is missing or wrong.
-bool RunBatch(platform::World& world, Owner& owner, const std::string& url, int count, std::uint64_t& frames) {
+bool RunBatch(platform::World& world, Owner& owner, const std::string& url, int count,
+              std::uint64_t& frames) {
     int arrived = 0;
     int failed = 0;
     for (int i = 0; i < count; ++i)
