@@ -39,6 +39,15 @@ constexpr auto kFrame = std::chrono::milliseconds(2);
 constexpr int kBurst = 100;
 constexpr auto kBurstGap = std::chrono::microseconds(500);
 
+// What the actions bump: only the main thread writes it (so no locked
+// instruction), on a cache line of its own (so its writes do not take away
+// the line of anything the producers read, such as their push closure).
+struct alignas(64) RanCount {
+    std::atomic<long long> value{0};
+    void Bump() { value.store(value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+    long long Read() const { return value.load(std::memory_order_relaxed); }
+};
+
 struct RunResult {
     double drainSeconds = 0;
     double produceSeconds = 0;    // from the start to the last producer's last push
@@ -57,7 +66,7 @@ struct RunResult {
 // bursts; flood: as often as they can until the flood time is over), while
 // the calling thread calls `drain` every 2 ms until everything pushed ran.
 template <class Push, class Drain>
-RunResult Run(int producers, bool paced, Push push, Drain drain, const std::atomic<long long>& ran) {
+RunResult Run(int producers, bool paced, Push push, Drain drain, const RanCount& ran) {
     RunResult r;
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
@@ -110,7 +119,7 @@ RunResult Run(int producers, bool paced, Push push, Drain drain, const std::atom
     go = true;
     auto nextFrame = start + kFrame;
     for (;;) {
-        if (finished.load() == producers && ran.load(std::memory_order_relaxed) >= pushed.load()) break;
+        if (finished.load() == producers && ran.Read() >= pushed.load()) break;
         std::this_thread::sleep_until(nextFrame);
         nextFrame += kFrame;
         const auto t0 = Clock::now();
@@ -143,11 +152,10 @@ void BM_LoomQueueAndDrain(benchmark::State& state) {
         UFThreadLoom::ResetForTesting();
         platform::World world;
         world.CreateObject("UFThreadLoom").AddComponent<UFThreadLoom>();
-        std::atomic<long long> ran{0};
+        RanCount ran;
         // The world has nothing but the loom, so a frame is the loom's drain.
         const RunResult r = Run(
-            producers, paced,
-            [&] { UFThreadLoom::QueueOnMainThread([&ran] { ran.fetch_add(1, std::memory_order_relaxed); }); },
+            producers, paced, [&] { UFThreadLoom::QueueOnMainThread([&ran] { ran.Bump(); }); },
             [&] { world.Frame(0.002f); }, ran);
         sum.Add(r);
         ++runs;
@@ -164,10 +172,10 @@ void BM_ConcurrentQueueAndDrain(benchmark::State& state) {
     int runs = 0;
     for (auto _ : state) {
         moodycamel::ConcurrentQueue<std::function<void()>> queue;
-        std::atomic<long long> ran{0};
+        RanCount ran;
         std::vector<std::function<void()>> batch(4096);
         const RunResult r = Run(
-            producers, paced, [&] { queue.enqueue([&ran] { ran.fetch_add(1, std::memory_order_relaxed); }); },
+            producers, paced, [&] { queue.enqueue([&ran] { ran.Bump(); }); },
             [&] {
                 // A frame's worth: what was queued when the drain began, as the
                 // loom takes its list in one swap (under a flood, draining until
