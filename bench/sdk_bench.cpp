@@ -1,14 +1,19 @@
 // The loom against a lock-free reference queue: 1, 4 and 8 producer threads
 // queue actions while the main thread drains every 2 ms, as a frame would.
 //
-// Two loads, each on both queues:
-//   flood   producers queue as fast as they can (queued_per_s is the figure);
-//   paced   each producer queues a burst of 100 actions every 0.5 ms, so both
-//           queues are drained while producers are busy, under the same
-//           schedule (drain_ns_per_action is the figure).
+// Two loads, each on both queues, and both queues under the same drain
+// schedule (a drain every 2 ms from the moment producers start):
+//   flood   for 10 ms (5 frames) each producer queues as fast as it can,
+//           then stops; the frames go on until everything ran. Both queues are
+//           drained while their producers are still pushing, so a queue whose
+//           producers are fast does not get to drain an idle queue;
+//   paced   each producer queues a burst of 100 actions every 0.5 ms.
 // Counters per run:
 //   drain_ns_per_action  main-thread time spent draining and running, per action
-//   queued_per_s         actions queued per second of producer wall time
+//   queued_per_s         actions queued per second of producer wall time, all producers
+//   push_ns              what one push costs its producer: producer thread
+//                        time spent pushing, per action (flood only; paced
+//                        producers mostly sleep)
 // The action itself only bumps a counter, so the figures are the queues' own.
 
 #include "platform/core/SceneObject.h"
@@ -18,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <concurrentqueue/concurrentqueue.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -27,44 +33,81 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kActionsPerRun = 400000;      // flood
+constexpr auto kFloodTime = std::chrono::milliseconds(10);
 constexpr int kPacedActionsPerRun = 100000; // paced: 0.5 s for one producer
 constexpr auto kFrame = std::chrono::milliseconds(2);
 constexpr int kBurst = 100;
 constexpr auto kBurstGap = std::chrono::microseconds(500);
 
-struct RunResult {
-    double drainSeconds = 0;
-    double produceSeconds = 0;
-    long long drained = 0;
+// What the actions bump: only the main thread writes it (so no locked
+// instruction), on a cache line of its own (so its writes do not take away
+// the line of anything the producers read, such as their push closure).
+struct alignas(64) RanCount {
+    std::atomic<long long> value{0};
+    void Bump() { value.store(value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+    long long Read() const { return value.load(std::memory_order_relaxed); }
 };
 
-// Runs `producers` threads that each call `push` for their share, while the
-// calling thread calls `drain` every 2 ms until everything ran.
+struct RunResult {
+    double drainSeconds = 0;
+    double produceSeconds = 0;    // from the start to the last producer's last push
+    double pushThreadSeconds = 0; // summed over producers: each one's time spent pushing
+    long long drained = 0;
+
+    void Add(const RunResult& r) {
+        drainSeconds += r.drainSeconds;
+        produceSeconds += r.produceSeconds;
+        pushThreadSeconds += r.pushThreadSeconds;
+        drained += r.drained;
+    }
+};
+
+// Runs `producers` threads that call `push` (paced: each its share, in
+// bursts; flood: as often as they can until the flood time is over), while
+// the calling thread calls `drain` every 2 ms until everything pushed ran.
 template <class Push, class Drain>
-RunResult Run(int producers, bool paced, Push push, Drain drain, const std::atomic<long long>& ran) {
+RunResult Run(int producers, bool paced, Push push, Drain drain, const RanCount& ran) {
     RunResult r;
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
     std::atomic<int> finished{0};
+    std::atomic<long long> pushed{0};
     std::atomic<Clock::rep> lastFinish{0};
-    const int share = (paced ? kPacedActionsPerRun : kActionsPerRun) / producers;
-    const long long total = static_cast<long long>(share) * producers;
+    std::atomic<Clock::rep> pushTime{0};
+    const int share = kPacedActionsPerRun / producers;
     std::vector<std::thread> threads;
     for (int p = 0; p < producers; ++p)
         threads.emplace_back([&] {
             ++ready;
             while (!go.load())
                 std::this_thread::yield();
-            auto nextBurst = Clock::now();
-            for (int i = 0; i < share; ++i) {
-                push();
-                if (paced && (i + 1) % kBurst == 0) {
-                    nextBurst += kBurstGap;
-                    std::this_thread::sleep_until(nextBurst);
+            const auto began = Clock::now();
+            auto nextBurst = began;
+            long long mine = 0;
+            if (paced) {
+                for (int i = 0; i < share; ++i) {
+                    push();
+                    if ((i + 1) % kBurst == 0) {
+                        nextBurst += kBurstGap;
+                        std::this_thread::sleep_until(nextBurst);
+                    }
                 }
+                mine = share;
+            } else {
+                // Each producer watches the clock itself (once per 64 pushes, so it
+                // costs a push next to nothing): a main thread busy draining must
+                // not stretch the flood.
+                const auto until = began + kFloodTime;
+                do {
+                    for (int i = 0; i < 64; ++i)
+                        push();
+                    mine += 64;
+                } while (Clock::now() < until);
             }
-            const Clock::rep now = Clock::now().time_since_epoch().count();
+            const auto ended = Clock::now();
+            pushTime.fetch_add((ended - began).count());
+            pushed.fetch_add(mine);
+            const Clock::rep now = ended.time_since_epoch().count();
             for (Clock::rep seen = lastFinish.load();
                  seen < now && !lastFinish.compare_exchange_weak(seen, now);) {
             }
@@ -75,7 +118,8 @@ RunResult Run(int producers, bool paced, Push push, Drain drain, const std::atom
     const auto start = Clock::now();
     go = true;
     auto nextFrame = start + kFrame;
-    while (ran.load(std::memory_order_relaxed) < total) {
+    for (;;) {
+        if (finished.load() == producers && ran.Read() >= pushed.load()) break;
         std::this_thread::sleep_until(nextFrame);
         nextFrame += kFrame;
         const auto t0 = Clock::now();
@@ -86,13 +130,16 @@ RunResult Run(int producers, bool paced, Push push, Drain drain, const std::atom
         t.join();
     r.produceSeconds =
         std::chrono::duration<double>(Clock::time_point(Clock::duration(lastFinish.load())) - start).count();
-    r.drained = total;
+    r.pushThreadSeconds = std::chrono::duration<double>(Clock::duration(pushTime.load())).count();
+    r.drained = pushed.load();
     return r;
 }
 
-void Report(benchmark::State& state, const RunResult& sum, int runs) {
-    state.counters["drain_ns_per_action"] = sum.drainSeconds * 1e9 / static_cast<double>(sum.drained);
-    state.counters["queued_per_s"] = static_cast<double>(sum.drained) / sum.produceSeconds;
+void Report(benchmark::State& state, const RunResult& sum, int runs, bool paced) {
+    const double actions = static_cast<double>(sum.drained);
+    state.counters["drain_ns_per_action"] = sum.drainSeconds * 1e9 / actions;
+    state.counters["queued_per_s"] = actions / sum.produceSeconds;
+    if (!paced) state.counters["push_ns"] = sum.pushThreadSeconds * 1e9 / actions;
     state.counters["runs"] = runs;
 }
 
@@ -105,20 +152,17 @@ void BM_LoomQueueAndDrain(benchmark::State& state) {
         UFThreadLoom::ResetForTesting();
         platform::World world;
         world.CreateObject("UFThreadLoom").AddComponent<UFThreadLoom>();
-        std::atomic<long long> ran{0};
+        RanCount ran;
         // The world has nothing but the loom, so a frame is the loom's drain.
         const RunResult r = Run(
-            producers, paced,
-            [&] { UFThreadLoom::QueueOnMainThread([&ran] { ran.fetch_add(1, std::memory_order_relaxed); }); },
+            producers, paced, [&] { UFThreadLoom::QueueOnMainThread([&ran] { ran.Bump(); }); },
             [&] { world.Frame(0.002f); }, ran);
-        sum.drainSeconds += r.drainSeconds;
-        sum.produceSeconds += r.produceSeconds;
-        sum.drained += r.drained;
+        sum.Add(r);
         ++runs;
         state.SetIterationTime(r.produceSeconds);
     }
     UFThreadLoom::ResetForTesting();
-    Report(state, sum, runs);
+    Report(state, sum, runs, paced);
 }
 
 void BM_ConcurrentQueueAndDrain(benchmark::State& state) {
@@ -128,26 +172,29 @@ void BM_ConcurrentQueueAndDrain(benchmark::State& state) {
     int runs = 0;
     for (auto _ : state) {
         moodycamel::ConcurrentQueue<std::function<void()>> queue;
-        std::atomic<long long> ran{0};
+        RanCount ran;
         std::vector<std::function<void()>> batch(4096);
         const RunResult r = Run(
-            producers, paced, [&] { queue.enqueue([&ran] { ran.fetch_add(1, std::memory_order_relaxed); }); },
+            producers, paced, [&] { queue.enqueue([&ran] { ran.Bump(); }); },
             [&] {
-                // A frame's worth: everything queued so far.
-                for (std::size_t n; (n = queue.try_dequeue_bulk(batch.begin(), batch.size())) > 0;)
+                // A frame's worth: what was queued when the drain began, as the
+                // loom takes its list in one swap (under a flood, draining until
+                // empty would never end).
+                for (std::size_t left = queue.size_approx(), n;
+                     left > 0 &&
+                     (n = queue.try_dequeue_bulk(batch.begin(), std::min(left, batch.size()))) > 0;
+                     left -= n)
                     for (std::size_t i = 0; i < n; ++i) {
                         batch[i]();
                         batch[i] = nullptr;
                     }
             },
             ran);
-        sum.drainSeconds += r.drainSeconds;
-        sum.produceSeconds += r.produceSeconds;
-        sum.drained += r.drained;
+        sum.Add(r);
         ++runs;
         state.SetIterationTime(r.produceSeconds);
     }
-    Report(state, sum, runs);
+    Report(state, sum, runs, paced);
 }
 
 } // namespace
