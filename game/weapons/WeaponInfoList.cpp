@@ -1,5 +1,6 @@
 #include "game/weapons/WeaponInfoList.h"
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Resources.h"
@@ -104,6 +105,11 @@ private:
 
 WeaponInfoList WeaponInfoList::FromJson(const std::string& text, const std::string& file) {
     WeaponInfoList list;
+    if (platform::JsonNestsDeeperThan(text)) {
+        platform::Log::Error(file + ": (root): nested more than " + std::to_string(platform::kMaxJsonDepth) +
+                             " levels deep");
+        return list;
+    }
     json doc;
     try {
         doc = json::parse(text);

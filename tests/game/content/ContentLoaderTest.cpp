@@ -246,6 +246,22 @@ TEST_F(ContentLoaderTest, ATemplateThatContainsItselfIsRefused) {
     EXPECT_EQ(s->GetComponent<WeaponGun>()->Effect.Get(), s) << "a reference to itself is the template";
 }
 
+TEST_F(ContentLoaderTest, AFileNestedTooDeepIsOneErrorLineAndNotRead) {
+    const std::string deep = R"({"components": [{"type": "Text", "text": )" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}]}";
+    Write("templates/deep.json", deep);
+    Write("levels/deep.json", deep);
+    Write("animators/deep.json", deep);
+    EXPECT_EQ(ContentTemplate(*world, "deep"), nullptr);
+    EXPECT_EQ(LoadContentFile(*world, "levels/deep.json"), nullptr);
+    EXPECT_EQ(ContentAnimator("deep"), nullptr);
+    EXPECT_EQ(BuildContentTemplate(*world, "text.json", deep), nullptr);
+    for (const char* file : {"game/templates/deep.json", "game/levels/deep.json", "game/animators/deep.json",
+                             "text.json"})
+        EXPECT_EQ(log->Count(std::string(file) + ": (root): nested more than 256 levels deep"), 1) << file;
+    EXPECT_EQ(Errors().size(), 4u);
+}
+
 TEST_F(ContentLoaderTest, AnimatorControllersAreData) {
     Write("animators/walker.json", R"({
       "parameters": [{"name": "Move", "type": "trigger"}, {"name": "Fast", "type": "bool", "default": true},

@@ -169,6 +169,10 @@ TEST_F(WeaponInfoListTest, BrokenFilesAreOneLineEachAndTheRestIsRead) {
          0},
         {"not JSON", "{\"weapons\": [", "cat.json: (root): not valid JSON", 0, 0},
         {"not an object", "[1, 2]", "cat.json: (root): expected a JSON object", 0, 0},
+        {"nested 100,000 deep",
+         R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Force": )" +
+             std::string(100000, '[') + std::string(100000, ']') + "}]}",
+         "cat.json: (root): nested more than 256 levels deep", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
