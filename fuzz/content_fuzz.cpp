@@ -8,6 +8,8 @@
 #include "platform/core/Paths.h"
 #include "platform/core/World.h"
 
+#include <cmath>
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz_support::QuietLog();
     static const bool registered = [] {
@@ -21,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         platform::World world;
         if (platform::SceneObject* root = BuildContentTemplate(world, "game/levels/fuzz.json", text)) {
             fuzz_support::Check(root->IsTemplate(), "a built file is not a template");
+            const platform::Vec3 p = root->LocalPosition(), s = root->LocalScale();
+            fuzz_support::Check(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) &&
+                                    std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z),
+                                "a position or scale read as infinite");
             world.Instantiate(*root);
         }
     }
