@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using nlohmann::json;
@@ -44,8 +45,10 @@ public:
     bool Int(const std::string& key, int& out, bool required) {
         const json* v = Find(key, required);
         if (!v) return false;
-        if (!v->is_number_integer() || v->get<long long>() < -2147483647LL ||
-            v->get<long long>() > 2147483647LL) {
+        // An unsigned number beyond 63 bits reads as a negative long long: compare it unsigned.
+        if (!v->is_number_integer() ||
+            (v->is_number_unsigned() ? v->get<unsigned long long>() > 2147483647ULL
+                                     : v->get<long long>() < -2147483647LL || v->get<long long>() > 2147483647LL)) {
             Error(key, "expected a whole number");
             return false;
         }
@@ -55,7 +58,9 @@ public:
     bool Float(const std::string& key, float& out, bool required) {
         const json* v = Find(key, required);
         if (!v) return false;
-        if (!v->is_number() || !std::isfinite(v->get<double>())) {
+        // A finite double beyond a float's range would be read as infinity.
+        if (!v->is_number() || !std::isfinite(v->get<double>()) ||
+            std::fabs(v->get<double>()) > static_cast<double>(std::numeric_limits<float>::max())) {
             Error(key, "expected a number");
             return false;
         }
