@@ -10,7 +10,8 @@
 # FUZZ_TARGETS="script params" picks some. New inputs of a long run collect
 # in build/fuzz/fuzz-corpus/NAME (not in the repository); a crash, leak,
 # sanitizer report or timeout leaves its input in build/fuzz/fuzz-artifacts/
-# and fails the run, naming the target and its log.
+# and fails the run, naming the target and its log (logs in build/fuzz/fuzz-logs,
+# or FUZZ_LOG_DIR).
 set -uo pipefail
 
 mode=${1:-check}
@@ -27,7 +28,7 @@ case "$mode" in
   *) echo "usage: fuzz/run.sh check|long" >&2; exit 2 ;;
 esac
 
-logs=$build/fuzz-logs
+logs=${FUZZ_LOG_DIR:-$build/fuzz-logs}
 artifacts=$build/fuzz-artifacts
 mkdir -p "$logs" "$artifacts"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}
