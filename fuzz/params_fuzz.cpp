@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Invalid UTF-8 is replaced when written, so only valid text compares equal.
         if (again && KXParamsData::FromJson(again->ToJson()) != again)
             fuzz_support::Check(false, "a stored copy changes on a second round");
-        for (const KXParamUnit& u : reply->dataList) (void)KXParamManager::ParseInt(u.value);
+        for (const KXParamUnit& u : reply->dataList)
+            (void)KXParamManager::ParseInt(u.value);
     }
     (void)KXParamManager::ParseInt(text);
     return 0;

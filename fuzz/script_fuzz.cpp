@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_support::Check(script.actions.empty() || !script.error.empty(), "an error without text");
         fuzz_support::Check(script.error.rfind("fuzz.txt:", 0) == 0, "the error does not name the file");
     }
-    if (const auto d = platform::ParseDecimal(text)) fuzz_support::Check(std::isfinite(*d), "a decimal is not finite");
+    if (const auto d = platform::ParseDecimal(text))
+        fuzz_support::Check(std::isfinite(*d), "a decimal is not finite");
     return 0;
 }

@@ -17,8 +17,8 @@ namespace {
 // One store for the whole run, in a folder of its own.
 platform::SettingsStore& Store() {
     static const std::unique_ptr<platform::SettingsStore> store = [] {
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("giants-fuzz-settings-" + std::to_string(::getpid()));
+        const auto dir =
+            std::filesystem::temp_directory_path() / ("giants-fuzz-settings-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         return std::make_unique<platform::SettingsStore>(dir / "settings.sqlite");
     }();

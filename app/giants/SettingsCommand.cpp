@@ -110,7 +110,8 @@ bool WriteOut(const std::string& text) {
 int List(SettingsStore& store) {
     std::string out;
     for (const auto& e : store.List())
-        out += EscapeSettingsText(e.key) + "\t" + SettingsStore::TypeName(e.type) + "\t" + EscapeSettingsText(e.Text()) + "\n";
+        out += EscapeSettingsText(e.key) + "\t" + SettingsStore::TypeName(e.type) + "\t" +
+               EscapeSettingsText(e.Text()) + "\n";
     return WriteOut(out) ? 0 : 1;
 }
 

@@ -42,13 +42,17 @@ public:
         }
         return &*it;
     }
+    // An integer JSON number within the range read. An unsigned number beyond
+    // 63 bits reads as a negative long long, so it is compared unsigned.
+    static bool WholeInRange(const json& v) {
+        if (v.is_number_unsigned()) return v.get<unsigned long long>() <= 2147483647ULL;
+        const long long n = v.get<long long>();
+        return n >= -2147483647LL && n <= 2147483647LL;
+    }
     bool Int(const std::string& key, int& out, bool required) {
         const json* v = Find(key, required);
         if (!v) return false;
-        // An unsigned number beyond 63 bits reads as a negative long long: compare it unsigned.
-        if (!v->is_number_integer() ||
-            (v->is_number_unsigned() ? v->get<unsigned long long>() > 2147483647ULL
-                                     : v->get<long long>() < -2147483647LL || v->get<long long>() > 2147483647LL)) {
+        if (!v->is_number_integer() || !WholeInRange(*v)) {
             Error(key, "expected a whole number");
             return false;
         }

@@ -257,8 +257,8 @@ TEST_F(ContentLoaderTest, AFileNestedTooDeepIsOneErrorLineAndNotRead) {
     EXPECT_EQ(LoadContentFile(*world, "levels/deep.json"), nullptr);
     EXPECT_EQ(ContentAnimator("deep"), nullptr);
     EXPECT_EQ(BuildContentTemplate(*world, "text.json", deep), nullptr);
-    for (const char* file : {"game/templates/deep.json", "game/levels/deep.json", "game/animators/deep.json",
-                             "text.json"})
+    for (const char* file :
+         {"game/templates/deep.json", "game/levels/deep.json", "game/animators/deep.json", "text.json"})
         EXPECT_EQ(log->Count(std::string(file) + ": (root): nested more than 256 levels deep"), 1) << file;
     EXPECT_EQ(Errors().size(), 4u);
 }
