@@ -7,18 +7,14 @@
 #include "platform/core/World.h"
 #include "services/bundles/SDKBundleUpdate.h"
 
-#include <filesystem>
-#include <unistd.h>
-
 namespace {
 
 // One resource folder for the whole run; nothing is written into it.
 const std::string& ResourceFolder() {
+    static const fuzz_support::ScratchDir dir("giants-fuzz-bundles-");
     static const std::string path = [] {
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("giants-fuzz-bundles-" + std::to_string(::getpid())) / "res";
-        std::filesystem::create_directories(dir);
-        return dir.string() + "/";
+        std::filesystem::create_directories(dir.Path() / "res");
+        return (dir.Path() / "res").string() + "/";
     }();
     return path;
 }

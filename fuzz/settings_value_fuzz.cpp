@@ -8,21 +8,19 @@
 #include "platform/settings/SettingsStore.h"
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
-// One store for the whole run, in a folder of its own.
+// One store for the whole run, in a folder of its own; the store closes before the folder goes.
+struct StoreInFolder {
+    fuzz_support::ScratchDir dir{"giants-fuzz-settings-"};
+    platform::SettingsStore store{dir.Path() / "settings.sqlite"};
+};
+
 platform::SettingsStore& Store() {
-    static const std::unique_ptr<platform::SettingsStore> store = [] {
-        const auto dir =
-            std::filesystem::temp_directory_path() / ("giants-fuzz-settings-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return std::make_unique<platform::SettingsStore>(dir / "settings.sqlite");
-    }();
-    return *store;
+    static StoreInFolder s;
+    return s.store;
 }
 
 } // namespace
