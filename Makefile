@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 300
 
-.PHONY: play test bench deps build-release build-asan build-tsan clean format
+.PHONY: play test bench fuzz deps build-release build-asan build-tsan build-fuzz clean format
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,6 +20,11 @@ build-tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS) --target tsan_tests
 
+# The fuzz targets (fuzz/): clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
+build-fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_targets
+
 play: build-release
 	@bash scripts/play.sh
 
@@ -29,9 +34,15 @@ test: build-release
 	ctest --preset asan $(CTEST_FLAGS)
 	$(MAKE) --no-print-directory build-tsan
 	ctest --preset tsan $(CTEST_FLAGS) -L tsan
+	$(MAKE) --no-print-directory build-fuzz
+	bash fuzz/run.sh check
 
 bench: build-release
 	@bash scripts/bench.sh
+
+# Each fuzz target for FUZZ_SECONDS (default 600), side by side (README, "Fuzzing").
+fuzz: build-fuzz
+	bash fuzz/run.sh long
 
 # Debian 12's clang-format package (installed by deps) provides clang-format;
 # an image with only the versioned binary has clang-format-14.

@@ -18,7 +18,7 @@
 #      header links that folder's target (directly or through its deps).
 # Tests (tests/<folder>/...) obey rules 1, 2 and 4 for the folder they test
 # (a test sits above it, so it may use later folders of the same group) and
-# may include tests/. bench/ and tools/ are on top, like app/.
+# may include tests/. bench/, tools/ and fuzz/ are on top, like app/.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -103,7 +103,7 @@ foreach(_file IN LISTS _files)
     set(_subject "${CMAKE_MATCH_1}")
     set(_is_test ON)
   endif()
-  if(_subject MATCHES "^(app|bench|tools)/" OR _file MATCHES "^(app|bench|tools)/")
+  if(_subject MATCHES "^(app|bench|tools|fuzz)/" OR _file MATCHES "^(app|bench|tools|fuzz)/")
     set(_top ON)
   else()
     set(_top OFF)

@@ -9,7 +9,7 @@ PACKAGES=(
   fonts-wqy-microhei libglm-dev libbullet-dev librecast-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev libcpp-httplib-dev
   libstb-dev libgtest-dev libgmock-dev libbenchmark-dev libconcurrentqueue-dev
-  xvfb xauth clang-format
+  xvfb xauth clang-format clang libclang-rt-14-dev
 )
 
 missing=()

@@ -42,8 +42,9 @@ int Usage(const std::string& problem) {
     return 2;
 }
 
-// One list line per entry, whatever bytes a key or value holds.
-std::string Escaped(const std::string& text) {
+} // namespace
+
+std::string EscapeSettingsText(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -67,6 +68,8 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
+namespace {
+
 // The digits of a number, with one optional leading '+' taken off (from_chars takes none).
 std::optional<std::string_view> Unsigned(std::string_view text) {
     if (text.empty()) return std::nullopt;
@@ -76,7 +79,9 @@ std::optional<std::string_view> Unsigned(std::string_view text) {
     return text;
 }
 
-std::optional<int> ParseInt(const std::string& text) {
+} // namespace
+
+std::optional<int> ParseSettingsInt(const std::string& text) {
     const auto digits = Unsigned(text);
     if (!digits) return std::nullopt;
     int value = 0;
@@ -86,7 +91,7 @@ std::optional<int> ParseInt(const std::string& text) {
     return value;
 }
 
-std::optional<float> ParseFloat(const std::string& text) {
+std::optional<float> ParseSettingsFloat(const std::string& text) {
     const auto digits = Unsigned(text);
     if (!digits) return std::nullopt;
     float value = 0.0f;
@@ -96,6 +101,8 @@ std::optional<float> ParseFloat(const std::string& text) {
     return value;
 }
 
+namespace {
+
 bool WriteOut(const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
@@ -103,7 +110,8 @@ bool WriteOut(const std::string& text) {
 int List(SettingsStore& store) {
     std::string out;
     for (const auto& e : store.List())
-        out += Escaped(e.key) + "\t" + SettingsStore::TypeName(e.type) + "\t" + Escaped(e.Text()) + "\n";
+        out += EscapeSettingsText(e.key) + "\t" + SettingsStore::TypeName(e.type) + "\t" +
+               EscapeSettingsText(e.Text()) + "\n";
     return WriteOut(out) ? 0 : 1;
 }
 
@@ -139,7 +147,7 @@ int Set(SettingsStore& store, const std::string& key, const std::string& value, 
     bool stored = false;
     switch (type) {
     case SettingsStore::Type::Int: {
-        const auto number = ParseInt(value);
+        const auto number = ParseSettingsInt(value);
         if (!number)
             return Usage("--int needs a whole number from -2147483648 to 2147483647, not \"" + value + "\"");
         store.SetInt(key, *number);
@@ -147,7 +155,7 @@ int Set(SettingsStore& store, const std::string& key, const std::string& value, 
         break;
     }
     case SettingsStore::Type::Float: {
-        const auto number = ParseFloat(value);
+        const auto number = ParseSettingsFloat(value);
         if (!number) return Usage("--float needs a finite number such as 1.5 or -2e3, not \"" + value + "\"");
         store.SetFloat(key, *number);
         stored = store.TypeOf(key) == type && store.GetFloat(key) == *number;

@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 
 #include <cmath>
+#include <limits>
 
 using nlohmann::json;
 
@@ -85,7 +86,9 @@ namespace {
 bool FiniteNumber(const json& v, double* out) {
     if (!v.is_number()) return false;
     const double d = v.get<double>();
-    if (!std::isfinite(d)) return false;
+    // A finite double beyond a float's range would be read as an infinite position or colour.
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        return false;
     *out = d;
     return true;
 }
@@ -229,7 +232,13 @@ bool ContentReader::Ints(std::string_view key, std::vector<int>& out, Need need)
             Error(std::string(key) + "[" + std::to_string(i) + "]", "expected a whole number");
             return false;
         }
-        f.push_back(e.get<int>());
+        // Read wide: get<int>() would wrap a number beyond 32 bits into another one.
+        const double d = e.get<double>();
+        if (d < -2147483648.0 || d > 2147483647.0) {
+            Error(std::string(key) + "[" + std::to_string(i) + "]", "out of range for a whole number");
+            return false;
+        }
+        f.push_back(static_cast<int>(e.get<long long>()));
     }
     out = std::move(f);
     return true;

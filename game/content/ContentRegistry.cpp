@@ -1,6 +1,7 @@
 #include "game/content/ContentRegistry.h"
 
 #include "platform/core/FrameSystem.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Resources.h"
@@ -42,6 +43,11 @@ ContentCache& CacheOf(platform::World& world) {
     return world.GetOrAddSystem<ContentCache>();
 }
 
+// Content files are shallow; one nested deeper than this is refused before parsing.
+std::string TooDeep() {
+    return "nested more than " + std::to_string(platform::kMaxJsonDepth) + " levels deep";
+}
+
 std::string AssetLabel(const std::string& relativePath) {
     return "game/" + relativePath;
 }
@@ -54,7 +60,10 @@ const json* Document(platform::World& world, const std::string& relativePath) {
     std::optional<json> doc;
     const auto path = platform::Paths::AssetsDir() / "game" / relativePath;
     const std::string label = AssetLabel(relativePath);
-    if (auto text = platform::ReadFile(path.string())) {
+    auto text = platform::ReadFile(path.string());
+    if (text && platform::JsonNestsDeeperThan(*text)) {
+        platform::Log::Error(label + ": (root): " + TooDeep());
+    } else if (text) {
         try {
             json parsed = json::parse(*text);
             if (parsed.is_object())
@@ -272,6 +281,10 @@ platform::SceneObject* LoadContentFile(platform::World& world, const std::string
 
 platform::SceneObject* BuildContentTemplate(platform::World& world, const std::string& file,
                                             const std::string& text) {
+    if (platform::JsonNestsDeeperThan(text)) {
+        platform::Log::Error(file + ": (root): " + TooDeep());
+        return nullptr;
+    }
     json doc;
     try {
         doc = json::parse(text);
@@ -310,6 +323,10 @@ std::map<std::string, std::shared_ptr<const platform::AnimatorController>, std::
 
 std::shared_ptr<const platform::AnimatorController>
 BuildContentAnimator(const std::string& file, const std::string& name, const std::string& text) {
+    if (platform::JsonNestsDeeperThan(text)) {
+        platform::Log::Error(file + ": (root): " + TooDeep());
+        return nullptr;
+    }
     json doc;
     try {
         doc = json::parse(text);

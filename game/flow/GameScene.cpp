@@ -18,6 +18,7 @@
 #include "game/weapons/WeaponInfoList.h"
 #include "platform/animation/ClipPlayer.h"
 #include "platform/audio/AudioClipLibrary.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Resources.h"
@@ -118,6 +119,10 @@ std::vector<std::string> LevelNames() {
     auto text = ReadFile((Paths::AssetsDir() / file).string());
     if (!text) {
         Log::Error(file + ": (root): missing file");
+        return names;
+    }
+    if (JsonNestsDeeperThan(*text)) {
+        Log::Error(file + ": (root): nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
         return names;
     }
     try {

@@ -1,5 +1,6 @@
 #include "game/weapons/WeaponInfoList.h"
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Resources.h"
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using nlohmann::json;
@@ -40,11 +42,17 @@ public:
         }
         return &*it;
     }
+    // An integer JSON number within the range read. An unsigned number beyond
+    // 63 bits reads as a negative long long, so it is compared unsigned.
+    static bool WholeInRange(const json& v) {
+        if (v.is_number_unsigned()) return v.get<unsigned long long>() <= 2147483647ULL;
+        const long long n = v.get<long long>();
+        return n >= -2147483647LL && n <= 2147483647LL;
+    }
     bool Int(const std::string& key, int& out, bool required) {
         const json* v = Find(key, required);
         if (!v) return false;
-        if (!v->is_number_integer() || v->get<long long>() < -2147483647LL ||
-            v->get<long long>() > 2147483647LL) {
+        if (!v->is_number_integer() || !WholeInRange(*v)) {
             Error(key, "expected a whole number");
             return false;
         }
@@ -54,7 +62,9 @@ public:
     bool Float(const std::string& key, float& out, bool required) {
         const json* v = Find(key, required);
         if (!v) return false;
-        if (!v->is_number() || !std::isfinite(v->get<double>())) {
+        // A finite double beyond a float's range would be read as infinity.
+        if (!v->is_number() || !std::isfinite(v->get<double>()) ||
+            std::fabs(v->get<double>()) > static_cast<double>(std::numeric_limits<float>::max())) {
             Error(key, "expected a number");
             return false;
         }
@@ -104,6 +114,11 @@ private:
 
 WeaponInfoList WeaponInfoList::FromJson(const std::string& text, const std::string& file) {
     WeaponInfoList list;
+    if (platform::JsonNestsDeeperThan(text)) {
+        platform::Log::Error(file + ": (root): nested more than " + std::to_string(platform::kMaxJsonDepth) +
+                             " levels deep");
+        return list;
+    }
     json doc;
     try {
         doc = json::parse(text);

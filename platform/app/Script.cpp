@@ -111,7 +111,10 @@ ParsedScript ParseScript(std::string_view text, const std::string& fileLabel) {
             const auto x = ParseDecimal(w[2]);
             const auto y = ParseDecimal(w[3]);
             if (!x || !y) return std::string(verb + ": \"" + w[2] + " " + w[3] + "\" are not two numbers");
+            // Coordinates are floats: a finite double beyond their range would become an infinite position.
             a.xy = Vec2(static_cast<float>(*x), static_cast<float>(*y));
+            if (!std::isfinite(a.xy.x) || !std::isfinite(a.xy.y))
+                return std::string(verb + ": \"" + w[2] + " " + w[3] + "\" are out of range for coordinates");
             return std::nullopt;
         };
         if (verb == "press") {

@@ -10,7 +10,8 @@
 // `pointer-move X Y`, `pointer-up`, `joystick X Y` (drag the floating
 // joystick's handle to that deflection in canvas units; `joystick 0 0` lets
 // go), `key K` (a key name of Key.h), `quit`. X and Y of the pointer are
-// screen pixels from the bottom-left corner. Times and coordinates are plain
+// screen pixels from the bottom-left corner; a coordinate beyond the range of
+// a float is refused. Times and coordinates are plain
 // decimal numbers ("2", "0.5", ".5", "-40", "1e1"); hexadecimal, "inf" and
 // "nan" are refused. `#` starts a comment (at the start of a line or after a
 // space); blank lines are skipped. A UTF-8 byte-order mark at the start of the

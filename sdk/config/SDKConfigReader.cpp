@@ -1,5 +1,6 @@
 #include "sdk/config/SDKConfigReader.h"
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
 #include "sdk/config/SDKDefine.h"
@@ -27,6 +28,9 @@ void ReadMember(const nlohmann::json& entry, const char* key, T& out) {
 // Reads the layout; throws nlohmann::json::exception (or out_of_range-like
 // type errors) for anything that does not fit it.
 std::vector<FileEntry> ParseLayout(const std::string& text) {
+    if (platform::JsonNestsDeeperThan(text))
+        throw nlohmann::json::out_of_range::create(
+            406, "nested more than " + std::to_string(platform::kMaxJsonDepth) + " levels deep", nullptr);
     const nlohmann::json doc = nlohmann::json::parse(text);
     if (!doc.is_object())
         throw nlohmann::json::type_error::create(302, "the document is not a JSON object", &doc);

@@ -1,5 +1,6 @@
 #include "sdk/config/SDKData.h"
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Resources.h"
@@ -204,7 +205,11 @@ bool SDKData::Load(const std::filesystem::path& path) {
     SDKData fresh;
     bool clean = false;
     const std::string file = path.string();
-    if (auto text = platform::ReadFile(file)) {
+    auto text = platform::ReadFile(file);
+    if (text && platform::JsonNestsDeeperThan(*text)) {
+        platform::Log::Error("SDKData: settings file " + file + " is nested more than " +
+                             std::to_string(platform::kMaxJsonDepth) + " levels deep");
+    } else if (text) {
         try {
             const auto doc = nlohmann::json::parse(*text);
             if (doc.is_object()) {

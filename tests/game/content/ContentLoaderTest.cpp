@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 using namespace platform;
@@ -244,6 +245,37 @@ TEST_F(ContentLoaderTest, ATemplateThatContainsItselfIsRefused) {
     SceneObject* s = ContentTemplate(*world, "selfref");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->GetComponent<WeaponGun>()->Effect.Get(), s) << "a reference to itself is the template";
+}
+
+TEST_F(ContentLoaderTest, AFileNestedTooDeepIsOneErrorLineAndNotRead) {
+    const std::string deep = R"({"components": [{"type": "Text", "text": )" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}]}";
+    Write("templates/deep.json", deep);
+    Write("levels/deep.json", deep);
+    Write("animators/deep.json", deep);
+    EXPECT_EQ(ContentTemplate(*world, "deep"), nullptr);
+    EXPECT_EQ(LoadContentFile(*world, "levels/deep.json"), nullptr);
+    EXPECT_EQ(ContentAnimator("deep"), nullptr);
+    EXPECT_EQ(BuildContentTemplate(*world, "text.json", deep), nullptr);
+    for (const char* file :
+         {"game/templates/deep.json", "game/levels/deep.json", "game/animators/deep.json", "text.json"})
+        EXPECT_EQ(log->Count(std::string(file) + ": (root): nested more than 256 levels deep"), 1) << file;
+    EXPECT_EQ(Errors().size(), 4u);
+}
+
+TEST_F(ContentLoaderTest, NumbersBeyondAFloatAreRefusedNotReadAsInfinity) {
+    SceneObject* t = Template("far", R"({"position": [1e300, 0, 0], "scale": [2, 2, 2],
+      "components": [{"type": "MeshRenderer", "mesh": "Box", "color": [1, -1e39, 0, 1]}]})");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(log->Count("position: expected [x, y, z] with three numbers"), 1);
+    EXPECT_EQ(log->Count("color: expected"), 1);
+    EXPECT_EQ(t->LocalPosition(), Vec3(0.0f)) << "the field keeps its value";
+    EXPECT_EQ(t->LocalScale(), Vec3(2.0f)) << "the rest of the file is read";
+    auto* mesh = t->GetComponent<MeshRenderer>();
+    ASSERT_NE(mesh, nullptr);
+    if (const auto material = mesh->SharedMaterial()) {
+        EXPECT_TRUE(std::isfinite(material->GetColor().g));
+    }
 }
 
 TEST_F(ContentLoaderTest, AnimatorControllersAreData) {

@@ -165,10 +165,20 @@ TEST_F(WeaponInfoListTest, BrokenFilesAreOneLineEachAndTheRestIsRead) {
         {"a whole number as a fraction",
          R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Crit": 2.5}]})",
          "cat.json: weaponItems[0].Crit: expected a whole number", 1, 1},
+        {"a number beyond a float",
+         R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Force": 1e39}]})",
+         "cat.json: weaponItems[0].Force: expected a number", 1, 1},
+        {"a whole number beyond 63 bits",
+         R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Crit": 18446744073709551615}]})",
+         "cat.json: weaponItems[0].Crit: expected a whole number", 1, 1},
         {"no records", R"({"weapons": [)" + gun1 + R"(]})", "cat.json: weaponItems: missing (required)", 1,
          0},
         {"not JSON", "{\"weapons\": [", "cat.json: (root): not valid JSON", 0, 0},
         {"not an object", "[1, 2]", "cat.json: (root): expected a JSON object", 0, 0},
+        {"nested 100,000 deep",
+         R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Force": )" +
+             std::string(100000, '[') + std::string(100000, ']') + "}]}",
+         "cat.json: (root): nested more than 256 levels deep", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

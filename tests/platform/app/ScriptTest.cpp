@@ -66,6 +66,9 @@ TEST(ScriptParse, AMalformedLineIsNamedByFileAndLine) {
         {". quit\n", "s.txt:1: \".\" is not a time in seconds (a number, 0 or more)"},
         {"1 joystick 0x1A 0\n", "s.txt:1: joystick: \"0x1A 0\" are not two numbers"},
         {"1 pointer-down 5 infinity\n", "s.txt:1: pointer-down: \"5 infinity\" are not two numbers"},
+        // Finite as a double, infinite as a float coordinate.
+        {"1 joystick 0.5 -1e300\n", "s.txt:1: joystick: \"0.5 -1e300\" are out of range for coordinates"},
+        {"1 pointer-move 4e38 0\n", "s.txt:1: pointer-move: \"4e38 0\" are out of range for coordinates"},
     };
     for (const Case& c : cases) {
         const auto s = ParseScript(c.text, "s.txt");

@@ -127,7 +127,10 @@ TEST_F(ConfigFileTest, MergeCases) {
 }
 
 TEST_F(ConfigFileTest, AnUnreadableFileIsOneErrorLineAndNoSelection) {
-    const char* bad[] = {
+    // Nested far deeper than any configuration: refused before it is parsed.
+    const std::string deep = R"({"allState": [{"sdkName": "Umeng", "selected": true, "sdkInfo": )" +
+                             std::string(100000, '[') + std::string(100000, ']') + "}]}";
+    const std::string bad[] = {
         "{ not json",
         "[1, 2]",
         R"({"allState": 5})",
@@ -135,9 +138,10 @@ TEST_F(ConfigFileTest, AnUnreadableFileIsOneErrorLineAndNoSelection) {
         R"({"allState": [{"sdkName": 7, "selected": true}]})",
         R"({"allState": [{"sdkName": "Umeng", "selected": "yes"}]})",
         R"({"allState": [{"sdkName": "Umeng", "selected": true, "sdkTheme": "Ads"}]})",
+        deep,
     };
-    for (const char* text : bad) {
-        SCOPED_TRACE(text);
+    for (const std::string& text : bad) {
+        SCOPED_TRACE(text.substr(0, 80));
         log->Clear();
         WriteConfig(text);
         const SDKConfigData d = SDKConfigReader::ReadConfigData();
