@@ -19,6 +19,7 @@
 
 #include "app/giants/Autoplay.h"
 #include "bench/BenchDisplay.h"
+#include "bench/GameBench.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameScene.h"
 #include "game/ui/UIManager.h"
@@ -49,38 +50,12 @@ using namespace platform;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using game_bench::kFrame;
 constexpr int kWidth = 1280, kHeight = 720;
 double gRenderedFps = 0.0; // the rendered row's figure, for the headless row's comparison
 
-struct Sandbox {
-    Sandbox() {
-        dir = std::filesystem::temp_directory_path() / ("giants-bench-render-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        Paths::SetDataDir(dir);
-        SettingsStore::SetCurrent(std::make_unique<SettingsStore>(dir / "settings.sqlite"));
-    }
-    ~Sandbox() {
-        SettingsStore::SetCurrent(nullptr);
-        std::filesystem::remove_all(dir);
-    }
-    std::filesystem::path dir;
-};
-
-/// Taps a visible control by name; false when it is not there.
-bool Press(World& world, const char* name) {
-    UISystem* ui = world.GetSystem<UISystem>();
-    Button* button = ui ? ui->FindButton(world, name).button : nullptr;
-    const RectTransform* rect = button ? button->Object().GetComponent<RectTransform>() : nullptr;
-    if (!rect) return false;
-    const Vec2 at = rect->ScreenRect().Center();
-    InputSystem::Install(world).Queue(InputEvent::Down(at));
-    world.Frame(kFrame);
-    InputSystem::Install(world).Queue(InputEvent::Up(at));
-    world.Frame(kFrame);
-    return true;
-}
+using game_bench::Press;
+using game_bench::Sandbox;
 
 void BM_PlayLevel0(benchmark::State& state) {
     const bool rendered = state.range(0) != 0;
@@ -89,7 +64,7 @@ void BM_PlayLevel0(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    Sandbox sandbox;
+    Sandbox sandbox("render");
     Log::ClearSinks();
     Random::Seed(1);
     Paths::SetAssetsDir(GIANTS_SOURCE_ASSETS);

@@ -15,6 +15,7 @@
 //                        steady state; goal: 0.
 
 #include "app/giants/Autoplay.h"
+#include "bench/GameBench.h"
 #include "game/combat/Giants.h"
 #include "game/combat/Player.h"
 #include "game/content/ContentRegistry.h"
@@ -78,45 +79,12 @@ using namespace platform;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using game_bench::kFrame;
 
 /// A private data directory and settings store for one benchmark.
-struct Sandbox {
-    Sandbox() {
-        dir = std::filesystem::temp_directory_path() / ("giants-bench-sim-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        Paths::SetDataDir(dir);
-        SettingsStore::SetCurrent(std::make_unique<SettingsStore>(dir / "settings.sqlite"));
-    }
-    ~Sandbox() {
-        SettingsStore::SetCurrent(nullptr);
-        std::filesystem::remove_all(dir);
-    }
-    std::filesystem::path dir;
-};
-
-/// Taps a visible control by name; false when it is not there.
-bool Press(World& world, const char* name) {
-    UISystem* ui = world.GetSystem<UISystem>();
-    Button* button = ui ? ui->FindButton(world, name).button : nullptr;
-    const RectTransform* rect = button ? button->Object().GetComponent<RectTransform>() : nullptr;
-    if (!rect) return false;
-    const Vec2 at = rect->ScreenRect().Center();
-    InputSystem::Install(world).Queue(InputEvent::Down(at));
-    world.Frame(kFrame);
-    InputSystem::Install(world).Queue(InputEvent::Up(at));
-    world.Frame(kFrame);
-    return true;
-}
-
-/// Steps frames until a control can be pressed and presses it (bounded).
-void PressWhenShown(World& world, const char* name) {
-    for (int i = 0; i < 2000; ++i) {
-        if (Press(world, name)) return;
-        world.Frame(kFrame);
-    }
-}
+using game_bench::Press;
+using game_bench::PressWhenShown;
+using game_bench::Sandbox;
 
 bool Playing() {
     const GameManager* gm = GameManager::instance.Get();
@@ -125,7 +93,7 @@ bool Playing() {
 }
 
 void BM_AutoplayLevel0(benchmark::State& state) {
-    Sandbox sandbox;
+    Sandbox sandbox("sim");
     Log::ClearSinks();
     Random::Seed(1);
     Screen::SetSize(1080, 1920);
@@ -223,7 +191,7 @@ struct Range {
 };
 
 void BM_ShootingFrame(benchmark::State& state) {
-    Sandbox sandbox;
+    Sandbox sandbox("sim");
     Log::ClearSinks();
     Random::Seed(1);
     World world;

@@ -1,5 +1,6 @@
 #include "game/ui/MusicBase.h"
 
+#include "game/ui/AudioSettings.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/World.h"
 #include "platform/settings/SettingsStore.h"
@@ -7,27 +8,23 @@
 platform::Ref<MusicBase> MusicBase::instance;
 
 float MusicBase::Volume() {
-    _Volume = platform::Settings().GetFloat("MusicVolume", 1.0f);
-    if (platform::AudioSource* source = audioSource.Get()) source->SetVolume(_Volume);
+    _Volume = AudioSettings::ReadVolume("MusicVolume", audioSource.Get());
     return _Volume;
 }
 
 void MusicBase::SetVolume(float value) {
     _Volume = value;
-    platform::Settings().SetFloat("MusicVolume", value);
-    if (platform::AudioSource* source = audioSource.Get()) source->SetVolume(value);
+    AudioSettings::WriteVolume("MusicVolume", value, audioSource.Get());
 }
 
 bool MusicBase::isMute() {
-    _isMute = platform::Settings().GetInt("MusicIsMute", 0) != 0;
-    if (platform::AudioSource* source = audioSource.Get()) source->SetMute(_isMute);
+    _isMute = AudioSettings::ReadMute("MusicIsMute", audioSource.Get());
     return _isMute;
 }
 
 void MusicBase::SetIsMute(bool value) {
     _isMute = value;
-    platform::Settings().SetInt("MusicIsMute", value ? 1 : 0);
-    if (platform::AudioSource* source = audioSource.Get()) source->SetMute(value);
+    AudioSettings::WriteMute("MusicIsMute", value, audioSource.Get());
 }
 
 void MusicBase::PlaySound(const platform::AudioClipPtr& clip) {

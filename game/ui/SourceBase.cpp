@@ -1,5 +1,6 @@
 #include "game/ui/SourceBase.h"
 
+#include "game/ui/AudioSettings.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/World.h"
 #include "platform/settings/SettingsStore.h"
@@ -7,27 +8,23 @@
 platform::Ref<SourceBase> SourceBase::instance;
 
 float SourceBase::Volume() {
-    _Volume = platform::Settings().GetFloat("SoundVolume", 1.0f);
-    if (platform::AudioSource* source = audioSource.Get()) source->SetVolume(_Volume);
+    _Volume = AudioSettings::ReadVolume("SoundVolume", audioSource.Get());
     return _Volume;
 }
 
 void SourceBase::SetVolume(float value) {
     _Volume = value;
-    platform::Settings().SetFloat("SoundVolume", value);
-    if (platform::AudioSource* source = audioSource.Get()) source->SetVolume(value);
+    AudioSettings::WriteVolume("SoundVolume", value, audioSource.Get());
 }
 
 bool SourceBase::isMute() {
-    _isMute = platform::Settings().GetInt("SoundIsMute", 0) != 0;
-    if (platform::AudioSource* source = audioSource.Get()) source->SetMute(_isMute);
+    _isMute = AudioSettings::ReadMute("SoundIsMute", audioSource.Get());
     return _isMute;
 }
 
 void SourceBase::SetIsMute(bool value) {
     _isMute = value;
-    platform::Settings().SetInt("SoundIsMute", value ? 1 : 0);
-    if (platform::AudioSource* source = audioSource.Get()) source->SetMute(value);
+    AudioSettings::WriteMute("SoundIsMute", value, audioSource.Get());
 }
 
 void SourceBase::PlaySound(const platform::AudioClipPtr& clip) {
