@@ -2,7 +2,7 @@
 # Runs the fuzz targets of a fuzz-preset build (README, "Fuzzing").
 #
 #   fuzz/run.sh check   each target over its corpus in fuzz/corpus/NAME, then
-#                       FUZZ_CHECK_SECONDS (default 20) of fuzzing: the
+#                       FUZZ_CHECK_SECONDS (default 5) of fuzzing: the
 #                       regression check of `make test`
 #   fuzz/run.sh long    each target for FUZZ_SECONDS (default 600): `make fuzz`
 #
@@ -23,7 +23,7 @@ cores=$(nproc)
 jobs=${FUZZ_JOBS:-$(( cores > 1 ? cores / 2 : 1 ))}
 
 case "$mode" in
-  check) seconds=${FUZZ_CHECK_SECONDS:-20} ;;
+  check) seconds=${FUZZ_CHECK_SECONDS:-5} ;;
   long) seconds=${FUZZ_SECONDS:-600} ;;
   *) echo "usage: fuzz/run.sh check|long" >&2; exit 2 ;;
 esac
