@@ -18,6 +18,8 @@
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/MeshRenderer.h"
 
+#include "bench/AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -27,26 +29,6 @@
 #include <new>
 #include <string>
 
-namespace {
-std::atomic<long long> g_allocations{0};
-} // namespace
-
-// The replacement pair allocates with malloc and frees with free; GCC cannot
-// see that they match once the calls are inlined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 using namespace platform;
 
@@ -98,12 +80,12 @@ void BM_PoolGetRecycle(benchmark::State& state) {
     int n = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        const long long before = g_allocations.load(std::memory_order_relaxed);
+        const long long before = AllocationCount();
         SceneObject* b = pool.GetObj(*scene.bullet);
         b->SetActive(true);
-        const long long mid = g_allocations.load(std::memory_order_relaxed);
+        const long long mid = AllocationCount();
         pool.RecycleObj(b);
-        const long long after = g_allocations.load(std::memory_order_relaxed);
+        const long long after = AllocationCount();
         recycleAllocs += after - mid;
         allocs += after - before;
         ++ops;
@@ -129,12 +111,12 @@ void BM_PoolGetRecycleNoChildren(benchmark::State& state) {
     long long recycleAllocs = 0, allocs = 0, ops = 0;
     int n = 0;
     for (auto _ : state) {
-        const long long before = g_allocations.load(std::memory_order_relaxed);
+        const long long before = AllocationCount();
         SceneObject* b = pool.GetObj(*scene.bullet);
         b->SetActive(true);
-        const long long mid = g_allocations.load(std::memory_order_relaxed);
+        const long long mid = AllocationCount();
         pool.RecycleObj(b);
-        const long long after = g_allocations.load(std::memory_order_relaxed);
+        const long long after = AllocationCount();
         recycleAllocs += after - mid;
         allocs += after - before;
         ++ops;
@@ -151,10 +133,10 @@ void BM_CopyDestroy(benchmark::State& state) {
     long long allocs = 0, ops = 0;
     int n = 0;
     for (auto _ : state) {
-        const long long before = g_allocations.load(std::memory_order_relaxed);
+        const long long before = AllocationCount();
         SceneObject& copy = scene.world->Instantiate(*scene.bullet);
         scene.world->Destroy(copy);
-        allocs += g_allocations.load(std::memory_order_relaxed) - before;
+        allocs += AllocationCount() - before;
         ++ops;
         if (++n % kOpsPerFrame == 0) scene.world->Frame(1.0f / 60.0f);
     }

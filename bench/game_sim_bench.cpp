@@ -44,6 +44,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UISystem.h"
 
+#include "bench/AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -54,26 +56,6 @@
 #include <new>
 #include <string>
 
-namespace {
-std::atomic<long long> g_allocations{0};
-} // namespace
-
-// The replacement pair allocates with malloc and frees with free; GCC cannot
-// see that they match once the calls are inlined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 using namespace platform;
 
@@ -203,14 +185,14 @@ void BM_ShootingFrame(benchmark::State& state) {
     range.player->gun->AttackTime = 0.0f; // one shot per physics step
     InputSystem::Install(world).Queue(InputEvent::Down({10, 10}));
     StepFrames(world, 300, 0.02f); // warm up: bullets, effects and every list at their steady size
-    const long long allocs0 = g_allocations.load();
+    const long long allocs0 = AllocationCount();
     const int shots0 = range.player->ShotsFired();
     long long frames = 0;
     for (auto _ : state) {
         world.Frame(0.02f);
         ++frames;
     }
-    const long long allocs = g_allocations.load() - allocs0;
+    const long long allocs = AllocationCount() - allocs0;
     int inFlight = 0;
     for (const SceneObject* o : world.Objects())
         if (o->Name() == "Bullet" && o->ActiveInHierarchy()) ++inFlight;

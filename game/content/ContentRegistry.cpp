@@ -279,23 +279,34 @@ platform::SceneObject* LoadContentFile(platform::World& world, const std::string
     return LoadFile(world, relativePath, stem);
 }
 
-platform::SceneObject* BuildContentTemplate(platform::World& world, const std::string& file,
-                                            const std::string& text) {
+namespace {
+
+/// Reads `text` as one JSON object into `doc`; false with one error line naming
+/// `file` when it nests too deep, is not JSON or is not an object.
+bool ParseContentObject(const std::string& file, const std::string& text, json& doc) {
     if (platform::JsonNestsDeeperThan(text)) {
         platform::Log::Error(file + ": (root): " + TooDeep());
-        return nullptr;
+        return false;
     }
-    json doc;
     try {
         doc = json::parse(text);
     } catch (const json::exception& e) {
         platform::Log::Error(file + ": (root): not valid JSON: " + e.what());
-        return nullptr;
+        return false;
     }
     if (!doc.is_object()) {
         platform::Log::Error(file + ": (root): expected a JSON object");
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+platform::SceneObject* BuildContentTemplate(platform::World& world, const std::string& file,
+                                            const std::string& text) {
+    json doc;
+    if (!ParseContentObject(file, text, doc)) return nullptr;
     std::string stem = file;
     if (auto slash = stem.rfind('/'); slash != std::string::npos) stem = stem.substr(slash + 1);
     if (auto dot = stem.rfind('.'); dot != std::string::npos) stem = stem.substr(0, dot);
@@ -323,21 +334,8 @@ std::map<std::string, std::shared_ptr<const platform::AnimatorController>, std::
 
 std::shared_ptr<const platform::AnimatorController>
 BuildContentAnimator(const std::string& file, const std::string& name, const std::string& text) {
-    if (platform::JsonNestsDeeperThan(text)) {
-        platform::Log::Error(file + ": (root): " + TooDeep());
-        return nullptr;
-    }
     json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::exception& e) {
-        platform::Log::Error(file + ": (root): not valid JSON: " + e.what());
-        return nullptr;
-    }
-    if (!doc.is_object()) {
-        platform::Log::Error(file + ": (root): expected a JSON object");
-        return nullptr;
-    }
+    if (!ParseContentObject(file, text, doc)) return nullptr;
     auto c = std::make_shared<platform::AnimatorController>(name);
     auto err = [&](const std::string& field, const std::string& message) {
         platform::Log::Error(file + ": " + field + ": " + message);
