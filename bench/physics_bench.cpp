@@ -3,10 +3,16 @@
 // engine's casts in a world that went through 10,000 create-and-destroy
 // cycles of colliders against a freshly built one.
 //
+// Two sets of rays: spread (random origins and directions; at 100 colliders
+// about 1% hit) and aimed (each from 20-60 m off a collider's centre toward
+// it, as the game's shots are; nearly all hit and fill their hit record).
+//
 // Goals: Engine/N within 1.1 × Native/N; EngineAfterChurn/N within 1.2 ×
-// Engine/N. Every engine cast first checks each collider's transform for a
-// move by code since the last query (so casts see objects moved in the same
-// frame); that check, a few nanoseconds per collider, is part of Engine/N.
+// Engine/N. An engine cast first makes sure the solids match the scene (one
+// comparison of the world's change count while nothing moved; a few
+// nanoseconds per collider after a move by code), tests layers against a
+// copy kept on each collision object, and normalises the direction only
+// when it is not a unit vector already.
 
 #include "platform/core/World.h"
 #include "platform/physics/BoxCollider.h"
@@ -53,7 +59,8 @@ void AddCollider(World& world, std::mt19937& rng, int i) {
 
 struct Scene {
     std::unique_ptr<World> world;
-    std::vector<Ray> rays;
+    std::vector<Ray> rays;  // spread: random origins and directions (few hit among 100 colliders)
+    std::vector<Ray> aimed; // each aimed at a collider from 20-60 m away: nearly all hit something
 };
 
 /// A world of `count` colliders, after `churnCycles` colliders were created and destroyed in it.
@@ -94,6 +101,18 @@ Scene& SceneFor(int count, int churnCycles) {
     for (int i = 0; i < kRays; ++i) {
         Vec3 dir(unit(rayRng), unit(rayRng) * 0.2f, unit(rayRng));
         s.rays.push_back(Ray{RandomPoint(rayRng), Normalized(dir)});
+    }
+    // Aimed rays, as the game's shots are: from a point 20-60 m off a
+    // collider's centre, toward it.
+    std::vector<Vec3> centres;
+    for (SceneObject* o : w.Objects())
+        centres.push_back(o->Position());
+    std::uniform_int_distribution<size_t> pick(0, centres.size() - 1);
+    std::uniform_real_distribution<float> away(20.0f, 60.0f);
+    for (int i = 0; i < kRays; ++i) {
+        const Vec3 target = centres[pick(rayRng)];
+        const Vec3 dir = Normalized(Vec3(unit(rayRng), unit(rayRng) * 0.2f, unit(rayRng)));
+        s.aimed.push_back(Ray{target - dir * away(rayRng), dir});
     }
     return s;
 }
@@ -190,6 +209,24 @@ void BM_SideBySide_EngineVsNative(benchmark::State& state) {
         [&](const Ray& r) { return physics.RaycastNative(r, kRayLength); });
 }
 
+/// The same with aimed rays, where nearly every cast hits and fills its hit.
+void BM_SideBySide_EngineVsNative_Aimed(benchmark::State& state) {
+    Scene& s = SceneFor(static_cast<int>(state.range(0)), 0);
+    PhysicsSystem& physics = PhysicsSystem::Of(*s.world);
+    RaycastHit hit;
+    size_t hits = 0, casts = 0;
+    Alternate(
+        state, s.aimed,
+        [&](const Ray& r) {
+            const bool got = physics.Raycast(r, kRayLength, kAimMask, &hit);
+            hits += got;
+            ++casts;
+            return got;
+        },
+        [&](const Ray& r) { return physics.RaycastNative(r, kRayLength); });
+    state.counters["hit_rate"] = casts ? static_cast<double>(hits) / static_cast<double>(casts) : 0.0;
+}
+
 /// first = the engine's cast after 10,000 create-and-destroy cycles, second = in a fresh world.
 void BM_SideBySide_ChurnedVsFresh(benchmark::State& state) {
     Scene& fresh = SceneFor(static_cast<int>(state.range(0)), 0);
@@ -239,6 +276,7 @@ void BM_PhysicsStep(benchmark::State& state) {
 
 BENCHMARK(BM_PhysicsStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SideBySide_EngineVsNative)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_SideBySide_EngineVsNative_Aimed)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_SideBySide_ChurnedVsFresh)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_Raycast_Native)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_Raycast_Engine)->Arg(100)->Arg(1000)->Arg(10000);

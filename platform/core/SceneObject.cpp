@@ -12,7 +12,10 @@ SceneObject::SceneObject(World& world, ObjectId id, std::string name, SceneKind 
 SceneObject::~SceneObject() = default;
 
 void SceneObject::SetLayer(int layer) {
-    layer_ = std::clamp(layer, 0, 31);
+    const int clamped = std::clamp(layer, 0, 31);
+    if (clamped == layer_) return;
+    layer_ = clamped;
+    ++*sceneChanges_; // queries that cache layers (the physics casts) read them again
 }
 
 void SceneObject::SetLayerRecursively(int layer) {

@@ -296,6 +296,7 @@ struct PhysicsSystem::Impl {
         co.setCollisionFlags(flags);
         co.setUserIndex(detail::kProxyCollider);
         co.setUserPointer(&b);
+        ReadLayer(b);
         b.transform = Placement(s);
         b.sweepFrom = b.transform;
         co.setWorldTransform(b.transform);
@@ -357,7 +358,18 @@ struct PhysicsSystem::Impl {
     };
 
     /// Brings the solid of `b` to its object's transform and settings.
+    /// Keeps the object's layer as a mask bit on its collision object, where
+    /// casts test it without reaching the scene object (three dependent
+    /// reads per candidate, cache misses in a large world). A layer change
+    /// counts as a scene change, so a cast reads layers again after one.
+    static void ReadLayer(ColliderBody& b) {
+        if (b.object)
+            b.object->setUserIndex2(
+                static_cast<int>(1u << (static_cast<unsigned>(b.owner->Object().Layer()) & 31u)));
+    }
+
     void Sync(ColliderBody& b, Motion motion = Motion::Teleport) {
+        ReadLayer(b);
         const ColliderShape s = b.owner->WorldShape();
         if (!Usable(b, s)) return;
         Watch(b);
@@ -453,8 +465,12 @@ struct PhysicsSystem::Impl {
             if (Clean()) return;
             // Something moved: look at every collider's object (a few
             // nanoseconds each) for the ones that did.
-            for (std::size_t i = 0; i < colliders.size(); ++i)
-                if (TransformChanged(i)) Sync(*colliders[i]);
+            for (std::size_t i = 0; i < colliders.size(); ++i) {
+                if (TransformChanged(i))
+                    Sync(*colliders[i]);
+                else
+                    ReadLayer(*colliders[i]);
+            }
             MarkClean();
             return;
         }
@@ -941,9 +957,10 @@ void PhysicsSystem::AfterPhysicsStep(World&) {
 
 namespace {
 
-bool LayerInMask(const ColliderBody* b, int mask) {
-    const unsigned layer = static_cast<unsigned>(b->owner->Object().Layer()) & 31u;
-    return ((static_cast<std::uint32_t>(mask) >> layer) & 1u) != 0;
+/// True for a collider's collision object on a layer of `mask` (the layer
+/// bit is kept on the object, see ReadLayer).
+bool ColliderInMask(const btCollisionObject* co, int mask) {
+    return co->getUserIndex() == detail::kProxyCollider && (co->getUserIndex2() & mask) != 0;
 }
 
 struct ClosestLayerRay : btCollisionWorld::ClosestRayResultCallback {
@@ -951,8 +968,7 @@ struct ClosestLayerRay : btCollisionWorld::ClosestRayResultCallback {
     ClosestLayerRay(const btVector3& from, const btVector3& to, int layerMask)
         : ClosestRayResultCallback(from, to), mask(layerMask) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const ColliderBody* b = ColliderOf(ObjectOf(proxy));
-        return b && LayerInMask(b, mask);
+        return ColliderInMask(ObjectOf(proxy), mask);
     }
 };
 
@@ -961,17 +977,21 @@ struct AllLayerRay : btCollisionWorld::AllHitsRayResultCallback {
     AllLayerRay(const btVector3& from, const btVector3& to, int layerMask)
         : AllHitsRayResultCallback(from, to), mask(layerMask) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const ColliderBody* b = ColliderOf(ObjectOf(proxy));
-        return b && LayerInMask(b, mask);
+        return ColliderInMask(ObjectOf(proxy), mask);
     }
 };
 
 /// The ray's unit direction and length, or false for a ray that cannot hit.
 bool RaySegment(const Ray& ray, float maxDistance, Vec3* dir, float* length) {
-    const float len = glm::length(ray.direction);
-    if (!(len > 1e-12f) || !std::isfinite(len) || !IsFinite(ray.origin)) return false;
+    const float lengthSquared = glm::dot(ray.direction, ray.direction);
+    if (!(lengthSquared > 1e-24f) || !std::isfinite(lengthSquared) || !IsFinite(ray.origin)) return false;
     if (!(maxDistance > 0.0f)) return false; // also NaN
-    *dir = ray.direction / len;
+    // Most callers pass a unit direction already (a camera ray, a forward
+    // vector): those skip the square root and the division.
+    if (std::fabs(lengthSquared - 1.0f) <= 1e-6f)
+        *dir = ray.direction;
+    else
+        *dir = ray.direction / std::sqrt(lengthSquared);
     *length = std::min(maxDistance, kMaxRayLength);
     return true;
 }

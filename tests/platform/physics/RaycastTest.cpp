@@ -63,6 +63,49 @@ TEST_F(RaycastTest, LayerChangeIsSeenByTheNextCast) {
     EXPECT_EQ(FirstHit(AlongZ({0, 0, 0}), 500, 2560), "Building");
 }
 
+// Casts keep each collider's layer beside its solid; every way a layer can
+// change between two casts must reach that copy.
+TEST_F(RaycastTest, LayerChangesReachCastsWhateverElseHappened) {
+    struct Case {
+        const char* name;
+        std::function<void(World&, SceneObject& building, SceneObject& other)> change;
+    };
+    const Case cases[] = {
+        {"alone, same frame", [](World&, SceneObject& b, SceneObject&) { b.SetLayer(0); }},
+        {"with another object moved in the same frame",
+         [](World&, SceneObject& b, SceneObject& other) {
+             other.SetPosition(other.Position() + Vec3(0, 0, 0.5f));
+             b.SetLayer(0);
+         }},
+        {"with the building itself moved",
+         [](World&, SceneObject& b, SceneObject&) {
+             b.SetPosition(b.Position() + Vec3(0, 0, 0.5f));
+             b.SetLayer(0);
+         }},
+        {"then a frame",
+         [](World& w, SceneObject& b, SceneObject&) {
+             b.SetLayer(0);
+             w.Frame(1.0f / 60.0f);
+         }},
+        {"on the parent, recursively",
+         [](World&, SceneObject& b, SceneObject&) { b.Parent()->SetLayerRecursively(0); }},
+    };
+    for (const Case& c : cases) {
+        world.reset(); // one world at a time: casts go to the current one
+        world = std::make_unique<World>();
+        SceneObject& holder = world->CreateObject("Holder");
+        holder.SetLayer(11);
+        SceneObject& building = Box(*world, "Building", {0, 0, 10}, {2, 2, 2}, 11, false, "Build");
+        building.SetParent(&holder);
+        SceneObject& giant = Box(*world, "Giant", {0, 0, 20}, {2, 2, 2}, 9, false, "Giants");
+        world->Frame(1.0f / 60.0f);
+        ASSERT_EQ(FirstHit(AlongZ({0, 0, 0}), 500, 2560), "Building") << c.name;
+        c.change(*world, building, giant);
+        EXPECT_EQ(FirstHit(AlongZ({0, 0, 0}), 500, 2560), "Giant") << c.name;
+        EXPECT_EQ(FirstHit(AlongZ({0, 0, 0}), 500, LayerBit(0)), "Building") << c.name;
+    }
+}
+
 TEST_F(RaycastTest, TriggersAreHitAndEveryShapeFollowsItsObject) {
     Box(*world, "Trigger", {0, 0, 5}, {1, 1, 1}, 0, true);
     EXPECT_EQ(FirstHit(AlongZ({0, 0, 0}), 100, kAllLayers), "Trigger");
