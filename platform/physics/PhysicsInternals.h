@@ -31,6 +31,7 @@ struct TransformWatch {
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 scale{1.0f};
+    int layer = 0; // the object's layer, kept as a mask bit on its collision object
 };
 
 /// One registered collider.

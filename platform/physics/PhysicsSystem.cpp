@@ -306,7 +306,7 @@ struct PhysicsSystem::Impl {
     }
 
     static detail::TransformWatch WatchOf(const SceneObject& o) {
-        return {&o, o.Parent(), o.LocalPosition(), o.LocalRotation(), o.LocalScale()};
+        return {&o, o.Parent(), o.LocalPosition(), o.LocalRotation(), o.LocalScale(), o.Layer()};
     }
     static bool Differs(const detail::TransformWatch& w) {
         const SceneObject& o = *w.object;
@@ -314,7 +314,7 @@ struct PhysicsSystem::Impl {
         const Vec3 p = o.LocalPosition(), sc = o.LocalScale();
         const Quat q = o.LocalRotation();
         return std::memcmp(&p, &w.position, sizeof p) != 0 || std::memcmp(&q, &w.rotation, sizeof q) != 0 ||
-               std::memcmp(&sc, &w.scale, sizeof sc) != 0 || o.Parent() != w.parent;
+               std::memcmp(&sc, &w.scale, sizeof sc) != 0 || o.Parent() != w.parent || o.Layer() != w.layer;
     }
 
     /// Remembers the transforms the placement of `b` was computed from.
@@ -327,7 +327,7 @@ struct PhysicsSystem::Impl {
     }
 
     /// True when the object of collider `i` or one of its ancestors changed
-    /// its local transform or parent since the last Watch. Walking up stops
+    /// its local transform or parent (or the object its layer) since the last Watch. Walking up stops
     /// at the first change, so an ancestor is only read while it is still the
     /// live parent of the object below it.
     bool TransformChanged(std::size_t i) const {
@@ -465,12 +465,8 @@ struct PhysicsSystem::Impl {
             if (Clean()) return;
             // Something moved: look at every collider's object (a few
             // nanoseconds each) for the ones that did.
-            for (std::size_t i = 0; i < colliders.size(); ++i) {
-                if (TransformChanged(i))
-                    Sync(*colliders[i]);
-                else
-                    ReadLayer(*colliders[i]);
-            }
+            for (std::size_t i = 0; i < colliders.size(); ++i)
+                if (TransformChanged(i)) Sync(*colliders[i]); // a layer change counts as one
             MarkClean();
             return;
         }
