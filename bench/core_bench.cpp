@@ -36,6 +36,7 @@ struct Work {
 // profile (callgrind --toggle-collect) can take exactly the timed frames.
 [[gnu::noinline]] void TimedFrame(World& world) {
     world.Frame(1.0f / 60.0f);
+    benchmark::ClobberMemory(); // keeps the call a call, not a jump, which callgrind would not count as inside
 }
 
 class RoutineHost : public Component {
@@ -104,7 +105,9 @@ void BM_FrameWithRoutinesEveryFrame(benchmark::State& state) {
         auto& h = o.AddComponent<RoutineHost>();
         WithKind(i, [&]<int K>() { h.StartRoutine(EveryFrame<K>()); });
     });
-    world.Frame(1.0f / 60.0f);
+    // Past the first physics step too (the second frame at 60 per second),
+    // which takes the components without a physics step off its list.
+    StepFrames(world, 3, 1.0f / 60.0f);
     for (auto _ : state)
         TimedFrame(world);
     state.counters["per_frame_us"] =
@@ -118,7 +121,9 @@ void BM_FrameWithVirtualSteps(benchmark::State& state) {
     Populate(world, "V", [](SceneObject& o, int i) {
         WithKind(i, [&]<int K>() { o.AddComponent<Step<K>>(); });
     });
-    world.Frame(1.0f / 60.0f);
+    // Past the first physics step too (the second frame at 60 per second),
+    // which takes the components without a physics step off its list.
+    StepFrames(world, 3, 1.0f / 60.0f);
     for (auto _ : state)
         TimedFrame(world);
 }
@@ -202,7 +207,9 @@ void BM_FrameWithTimedRoutines(benchmark::State& state) {
         auto& h = o.AddComponent<RoutineHost>();
         WithKind(i, [&]<int K>() { h.StartRoutine(Timed<K>()); });
     });
-    world.Frame(1.0f / 60.0f);
+    // Past the first physics step too (the second frame at 60 per second),
+    // which takes the components without a physics step off its list.
+    StepFrames(world, 3, 1.0f / 60.0f);
     for (auto _ : state)
         TimedFrame(world);
 }
@@ -212,7 +219,9 @@ void BM_FrameWithIdleComponents(benchmark::State& state) {
     World world;
     for (int i = 0; i < kCount; ++i)
         world.CreateObject("I").AddComponent<Idle>();
-    world.Frame(1.0f / 60.0f);
+    // Past the first physics step too (the second frame at 60 per second),
+    // which takes the components without a physics step off its list.
+    StepFrames(world, 3, 1.0f / 60.0f);
     for (auto _ : state)
         TimedFrame(world);
 }
