@@ -90,7 +90,10 @@ std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept 
     // A child that finished goes back to its parent at once. One that ended
     // on an exception ends the whole routine: the parent must not carry on as
     // if the child's work were done.
-    if (p.continuation && !p.failed) return p.continuation;
+    if (p.continuation && !p.failed) {
+        p.continuation.promise().child = {};
+        return p.continuation;
+    }
     if (p.scheduler) p.scheduler->RootFinished();
     return std::noop_coroutine();
 }
@@ -121,11 +124,12 @@ Routine::~Routine() {
 
 std::coroutine_handle<> Routine::await_suspend(Handle parent) noexcept {
     promise_type& child = handle_.promise();
-    const promise_type& p = parent.promise();
+    promise_type& p = parent.promise();
     child.scheduler = p.scheduler;
     child.index = p.index;
     child.generation = p.generation;
     child.continuation = parent;
+    p.child = handle_;
     return handle_; // run the child until its first wait
 }
 
@@ -194,19 +198,19 @@ void RoutineScheduler::Stop(RoutineId id) {
     // started stopped it) cannot be destroyed under its own feet: it goes
     // once it reaches its next wait.
     if (id.index == current_) {
-        StopRunning(id.index, &currentStopped_);
+        StopRunning(id.index, &currentEnded_);
         return;
     }
     for (Outer& o : outer_)
         if (o.index == id.index) {
-            StopRunning(id.index, &o.stopped);
+            StopRunning(id.index, &o.ended);
             return;
         }
     Finish(id.index);
 }
 
-void RoutineScheduler::StopRunning(std::uint32_t index, bool* stoppedFlag) {
-    *stoppedFlag = true;
+void RoutineScheduler::StopRunning(std::uint32_t index, bool* endedFlag) {
+    *endedFlag = true;
     RoutineEntry& e = *entries_[index];
     const RoutineId id{index, generations_[index]};
     ++generations_[index]; // its waits from now on are stale
@@ -220,17 +224,15 @@ void RoutineScheduler::StopRunning(std::uint32_t index, bool* stoppedFlag) {
 }
 
 void RoutineScheduler::Resume(std::uint32_t index, std::coroutine_handle<> handle) {
-    outer_.push_back({current_, currentFinished_, currentStopped_});
+    outer_.push_back({current_, currentEnded_});
     current_ = index;
-    currentFinished_ = false;
-    currentStopped_ = false;
+    currentEnded_ = false;
     handle.resume();
-    const bool done = currentFinished_ || currentStopped_;
+    const bool done = currentEnded_;
     const Outer saved = outer_.back();
     outer_.pop_back();
     current_ = saved.index;
-    currentFinished_ = saved.finished;
-    currentStopped_ = saved.stopped;
+    currentEnded_ = saved.ended;
     if (done) Finish(index);
 }
 
@@ -248,8 +250,32 @@ void RoutineScheduler::Finish(std::uint32_t index) {
     }
     Routine::Handle root = e.root;
     e.root = {};
+    // The innermost coroutine is the one suspended at the routine's wait.
+    Routine::Handle waiting = root;
+    while (waiting.promise().child)
+        waiting = waiting.promise().child;
+    UnqueueFrameWait(waiting);
     root.destroy();
     free_.push_back(index);
+}
+
+void RoutineScheduler::WaitNextFrameGrowing(Routine::Handle h) {
+    const std::uint32_t capacity = frameWaiters_.capacity < 64 ? 64 : frameWaiters_.capacity * 2;
+    auto data = std::make_unique<Routine::Handle[]>(capacity);
+    std::copy(frameWaiters_.data.get(), frameWaiters_.data.get() + frameWaiters_.size, data.get());
+    frameWaiters_.data = std::move(data);
+    frameWaiters_.capacity = capacity;
+    WaitNextFrame(h);
+}
+
+void RoutineScheduler::UnqueueFrameWait(Routine::Handle waiting) {
+    // A list holds only the waits of live routines (this function takes a
+    // stopped one's out), and a coroutine waits in one place at a time: so a
+    // slot that holds this handle is its pending wait, or one already
+    // resumed earlier in this frame's drain, which clearing does not harm.
+    const std::uint32_t slot = waiting.promise().frameSlot;
+    for (FrameList* list : {&frameWaiters_, &frameReady_})
+        if (slot < list->size && list->data[slot] == waiting) list->data[slot] = {};
 }
 
 void RoutineScheduler::WaitSeconds(Routine::Handle h, double seconds) {
@@ -322,21 +348,25 @@ void RoutineScheduler::ResumeFrameWaiters(std::uint64_t frame, double now) {
     frameIndex = frame;
     clock = now;
 
-    if (!frameReady_.empty()) {
-        const std::uint32_t* generations = generations_.data();
-        for (const Waiter& w : frameReady_) {
-            if (generations[w.index] != w.generation) continue;
-            // Not nested in another resume here, so the light path will do.
-            current_ = w.index;
-            w.handle.resume();
-            current_ = kNone;
-            if (currentFinished_ || currentStopped_) {
-                currentFinished_ = currentStopped_ = false;
-                Finish(w.index);
+    if (frameReady_.size != 0) {
+        // Not nested in another resume here, so the light path will do. Waits
+        // made while draining go to frameWaiters_, so this list neither grows
+        // nor moves meanwhile; a routine stopped meanwhile leaves an empty slot.
+        const Routine::Handle* const end = frameReady_.data.get() + frameReady_.size;
+        for (const Routine::Handle* it = frameReady_.data.get(); it != end; ++it) {
+            const Routine::Handle h = *it;
+            if (!h) continue;
+            const std::uint32_t index = h.promise().index;
+            current_ = index;
+            h.resume();
+            if (currentEnded_) {
+                currentEnded_ = false;
+                current_ = kNone;
+                Finish(index);
             }
-            generations = generations_.data(); // a resumed routine may have started others
         }
-        frameReady_.clear();
+        current_ = kNone;
+        frameReady_.size = 0;
     }
 
     while (!timed_.empty() && timed_.front().due <= now) {
