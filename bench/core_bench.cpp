@@ -129,6 +129,23 @@ void BM_FrameWithVirtualSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithVirtualSteps)->Unit(benchmark::kMicrosecond);
 
+// The same steps with the objects made first and the components after, so
+// the components sit one after another in memory as the routines' frames do
+// in their pool (above, each component sits among its object's allocations,
+// and the frame's reads of a component span two cache lines more often).
+void BM_FrameWithVirtualStepsPacked(benchmark::State& state) {
+    World world;
+    std::vector<SceneObject*> objects;
+    objects.reserve(kCount);
+    Populate(world, "V", [&](SceneObject& o, int) { objects.push_back(&o); });
+    for (int i = 0; i < kCount; ++i)
+        WithKind(i, [&]<int K>() { objects[i]->AddComponent<Step<K>>(); });
+    StepFrames(world, 3, 1.0f / 60.0f);
+    for (auto _ : state)
+        TimedFrame(world);
+}
+BENCHMARK(BM_FrameWithVirtualStepsPacked)->Unit(benchmark::kMicrosecond);
+
 // ---------------------------------------------------------------------------
 // The floor: the language's own resume against a virtual call, no engine.
 // 10,000 bare coroutines of three kinds in a vector resumed in a loop, each
