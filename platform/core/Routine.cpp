@@ -181,6 +181,7 @@ RoutineId RoutineScheduler::Start(Component* owner, Routine routine) {
     promise.index = index;
     promise.generation = generations_[index];
     ++alive_;
+    ReserveFrameWaits();
     const RoutineId id{index, generations_[index]};
     if (owner) owner->routines_.push_back(id);
     Resume(index, h);
@@ -259,13 +260,23 @@ void RoutineScheduler::Finish(std::uint32_t index) {
     free_.push_back(index);
 }
 
-void RoutineScheduler::WaitNextFrameGrowing(Routine::Handle h) {
-    const std::uint32_t capacity = frameWaiters_.capacity < 64 ? 64 : frameWaiters_.capacity * 2;
+void RoutineScheduler::ReserveFrameWaits() {
+    // A live routine queues at most one next-frame wait per frame (it then
+    // sleeps until the next frame's drain), and a stopped one queues no more;
+    // so the waits still to come in a frame are at most the routines alive
+    // now, plus those started later, and every start and every frame's swap
+    // comes through here. Only frameWaiters_ grows: frameReady_ may be under
+    // a drain.
+    FrameList& list = frameWaiters_;
+    const auto need = static_cast<std::uint32_t>(alive_);
+    if (list.capacity - list.size >= need) return;
+    std::uint32_t capacity = list.capacity < 64 ? 64 : list.capacity;
+    while (capacity - list.size < need)
+        capacity *= 2;
     auto data = std::make_unique<Routine::Handle[]>(capacity);
-    std::copy(frameWaiters_.data.get(), frameWaiters_.data.get() + frameWaiters_.size, data.get());
-    frameWaiters_.data = std::move(data);
-    frameWaiters_.capacity = capacity;
-    WaitNextFrame(h);
+    std::copy(list.data.get(), list.data.get() + list.size, data.get());
+    list.data = std::move(data);
+    list.capacity = capacity;
 }
 
 void RoutineScheduler::UnqueueFrameWait(Routine::Handle waiting) {
@@ -327,6 +338,7 @@ void RoutineScheduler::BeginFrame(std::uint64_t frame, double now) {
     frameIndex = frame;
     clock = now;
     std::swap(frameReady_, frameWaiters_); // frameReady_ was drained last frame
+    ReserveFrameWaits();
 }
 
 void RoutineScheduler::ResumePhysicsWaiters(std::uint64_t step) {

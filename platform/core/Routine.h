@@ -220,10 +220,8 @@ public:
     // Called by the awaiters with the waiting coroutine.
     void WaitSeconds(Routine::Handle h, double seconds);
     void WaitNextFrame(Routine::Handle h) {
-        if (frameWaiters_.size == frameWaiters_.capacity) [[unlikely]] {
-            WaitNextFrameGrowing(h);
-            return;
-        }
+        // Room is made in advance (see ReserveFrameWaits), so no growth here.
+        assert(frameWaiters_.size < frameWaiters_.capacity);
         h.promise().frameSlot = frameWaiters_.size;
         frameWaiters_.data[frameWaiters_.size++] = h;
     }
@@ -239,9 +237,9 @@ public:
 
 private:
     // A flat array of next-frame waits; an empty handle is a wait taken out
-    // because its routine stopped. Grown out of line (the whole wait then
-    // goes there), so a wait's inline code needs no registers kept across a
-    // call and the routine's resume function saves none for it.
+    // because its routine stopped. It always has room for the waits still
+    // to come in the frame, so a wait's inline code is a few stores with no
+    // call, and the routine's resume function saves no registers for it.
     struct FrameList {
         std::unique_ptr<Routine::Handle[]> data;
         std::uint32_t size = 0;
@@ -274,8 +272,8 @@ private:
     }
     void Resume(std::uint32_t index, std::coroutine_handle<> handle);
     void Finish(std::uint32_t index);
-    /// Grows the next-frame list, then queues `h` there.
-    [[gnu::noinline]] void WaitNextFrameGrowing(Routine::Handle h);
+    /// Makes room in frameWaiters_ for every next-frame wait that can still come this frame.
+    void ReserveFrameWaits();
     /// Takes the queued next-frame wait of `waiting` (a suspended coroutine) out, if it has one.
     void UnqueueFrameWait(Routine::Handle waiting);
     /// Tests a condition; one that throws stops its routine (with an error line) and reads false.

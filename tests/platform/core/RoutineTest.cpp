@@ -651,4 +651,46 @@ TEST_F(RoutineTest, StoppingARoutineThatLastWaitedForTheNextFrameLeavesTheWaitNo
     }
 }
 
+/// In its first resume after the start, starts `count` routines and stops
+/// all but every `keepEvery`-th again at once (each has queued its wait).
+Routine StartAndStopMany(Host* host, int count, int keepEvery, std::vector<std::string>* log) {
+    co_await NextFrame{};
+    for (int i = 0; i < count; ++i) {
+        const RoutineId id = host->StartRoutine(LogEveryFrame(std::to_string(i), log));
+        if (i % keepEvery != 0) host->StopRoutine(id);
+    }
+    for (;;)
+        co_await NextFrame{};
+}
+
+TEST_F(RoutineTest, RoutinesStartedAndStoppedInBulkDuringTheFrameKeepTheWaitListWhole) {
+    // Each start queues a wait, and a stop leaves its slot in the list (empty),
+    // so the list outgrows the number of routines alive; under the asan build
+    // a list without room for them fails here.
+    struct Case {
+        int count;
+        int keepEvery;
+    };
+    for (Case c : {Case{500, 1}, Case{500, 7}, Case{1000, 1000}}) {
+        World w;
+        Host& h = w.CreateObject("H").AddComponent<Host>();
+        std::vector<std::string> log;
+        h.StartRoutine(StartAndStopMany(&h, c.count, c.keepEvery, &log));
+        std::vector<std::string> kept;
+        for (int i = 0; i < c.count; i += c.keepEvery)
+            kept.push_back(std::to_string(i));
+        w.Frame(1.0f / 60.0f); // the bulk starts and stops, in the middle of the frame's drain
+        std::vector<std::string> started;
+        for (int i = 0; i < c.count; ++i)
+            started.push_back(std::to_string(i));
+        EXPECT_EQ(log, started) << c.count << " / " << c.keepEvery;
+        log.clear();
+        StepFrames(w, 2);
+        std::vector<std::string> twice = kept;
+        twice.insert(twice.end(), kept.begin(), kept.end());
+        EXPECT_EQ(log, twice) << c.count << " / " << c.keepEvery;
+        EXPECT_EQ(w.Routines().Count(), 1 + static_cast<int>(kept.size()));
+    }
+}
+
 } // namespace
