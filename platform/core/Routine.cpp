@@ -14,6 +14,9 @@ struct RoutineEntry {
     bool alive = false;
     Component* owner = nullptr;
     Routine::Handle root; // destroying it destroys the children awaited inside it
+    // The coroutine suspended at the routine's wait: the root, or the child it
+    // awaits (kept here, not in the frames, so the frames stay small).
+    Routine::Handle innermost;
 };
 
 // ---------------------------------------------------------------------------
@@ -33,8 +36,13 @@ struct FramePool {
     struct FreeNode {
         FreeNode* next;
     };
+    // Chunks start on a cache line, so frames of a multiple of 64 bytes
+    // carved one after another from a chunk each take whole lines.
+    struct alignas(64) Chunk {
+        std::byte bytes[kChunkBytes];
+    };
     FreeNode* freeLists[kClasses] = {};
-    std::vector<std::unique_ptr<std::byte[]>> chunks;
+    std::vector<std::unique_ptr<Chunk>> chunks;
     std::byte* cursor = nullptr;
     std::size_t left = 0;
 
@@ -45,8 +53,8 @@ struct FramePool {
         }
         const std::size_t bytes = (cls + 1) * kStep;
         if (left < bytes) {
-            chunks.push_back(std::make_unique<std::byte[]>(kChunkBytes));
-            cursor = chunks.back().get();
+            chunks.push_back(std::make_unique<Chunk>());
+            cursor = chunks.back()->bytes;
             left = kChunkBytes;
         }
         void* p = cursor;
@@ -91,7 +99,7 @@ std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept 
     // on an exception ends the whole routine: the parent must not carry on as
     // if the child's work were done.
     if (p.continuation && !p.failed) {
-        p.continuation.promise().child = {};
+        if (p.scheduler) p.scheduler->SetInnermost(p.index, p.continuation);
         return p.continuation;
     }
     if (p.scheduler) p.scheduler->RootFinished();
@@ -129,7 +137,7 @@ std::coroutine_handle<> Routine::await_suspend(Handle parent) noexcept {
     child.index = p.index;
     child.generation = p.generation;
     child.continuation = parent;
-    p.child = handle_;
+    if (p.scheduler) p.scheduler->SetInnermost(p.index, handle_);
     return handle_; // run the child until its first wait
 }
 
@@ -176,6 +184,7 @@ RoutineId RoutineScheduler::Start(Component* owner, Routine routine) {
     e.alive = true;
     e.owner = owner;
     e.root = h;
+    e.innermost = h;
     auto& promise = h.promise();
     promise.scheduler = this;
     promise.index = index;
@@ -251,13 +260,14 @@ void RoutineScheduler::Finish(std::uint32_t index) {
     }
     Routine::Handle root = e.root;
     e.root = {};
-    // The innermost coroutine is the one suspended at the routine's wait.
-    Routine::Handle waiting = root;
-    while (waiting.promise().child)
-        waiting = waiting.promise().child;
-    UnqueueFrameWait(waiting);
+    UnqueueFrameWait(e.innermost);
+    e.innermost = {};
     root.destroy();
     free_.push_back(index);
+}
+
+void RoutineScheduler::SetInnermost(std::uint32_t index, Routine::Handle h) {
+    entries_[index]->innermost = h;
 }
 
 void RoutineScheduler::ReserveFrameWaits() {

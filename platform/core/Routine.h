@@ -94,7 +94,6 @@ public:
         std::uint32_t index = 0;
         std::uint32_t generation = 0;
         Handle continuation; // the routine awaiting this one, if any
-        Handle child;        // the routine this one is awaiting right now, if any
         // Where this coroutine's last next-frame wait went in the scheduler's
         // list, so stopping the routine can take that wait out again.
         std::uint32_t frameSlot = 0;
@@ -229,6 +228,9 @@ public:
     void WaitCondition(Routine::Handle h, std::function<bool()> condition);
     /// Called when a started routine's outermost coroutine has finished.
     void RootFinished() { currentEnded_ = true; }
+    /// Called when routine `index` starts awaiting a child, or a child it awaited finished:
+    /// `h` is the coroutine now innermost, the one that will sit at the routine's waits.
+    void SetInnermost(std::uint32_t index, Routine::Handle h);
 
     /// The clock, frame and step counters the awaiters read.
     double clock = 0.0;
