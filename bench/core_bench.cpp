@@ -6,85 +6,110 @@
 
 #include <benchmark/benchmark.h>
 
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <vector>
+
 using namespace platform;
 
 namespace {
 
 constexpr int kCount = 10000;
 
-// The work both styles do each frame: a little arithmetic on the owner's state.
+// The work every style below does each frame: a little arithmetic on its own
+// state, of one of three kinds (the components are of three types, so the
+// routines are of three kinds too, and both loops call through three
+// different functions in turn). Handing DoNotOptimize the value itself let
+// GCC compute into a scratch copy and never store the result, so the state
+// never changed on either side; handing it the address makes the store happen.
+template <int Kind>
 struct Work {
     float value = 0.0f;
-    void Do() { value = value * 0.99f + 1.0f; }
+    void Do() {
+        value = value * (0.99f - 0.01f * Kind) + 1.0f;
+        benchmark::DoNotOptimize(&value);
+    }
 };
+
+// The timed loops call this instead of World::Frame, so an instruction-count
+// profile (callgrind --toggle-collect) can take exactly the timed frames.
+[[gnu::noinline]] void TimedFrame(World& world) {
+    world.Frame(1.0f / 60.0f);
+    benchmark::ClobberMemory(); // keeps the call a call, not a jump, which callgrind would not count as inside
+}
 
 class RoutineHost : public Component {
     GIANTS_COMPONENT(RoutineHost)
 };
 
 // A routine keeps its state in its own frame, as a component keeps it in its fields.
+template <int Kind>
 Routine EveryFrame() {
-    Work work;
+    Work<Kind> work;
     for (;;) {
         work.Do();
-        benchmark::DoNotOptimize(work.value);
         co_await NextFrame{};
     }
 }
 
+template <int Kind>
 Routine Timed() {
-    Work work;
+    Work<Kind> work;
     for (;;) {
         work.Do();
-        benchmark::DoNotOptimize(work.value);
         co_await WaitSeconds{1.0 / 120.0}; // due every frame at 60 frames per second
     }
 }
 
 // Components of mixed types with a virtual per-frame step doing the same work.
-class StepA : public Component {
-    GIANTS_COMPONENT(StepA)
+template <int Kind>
+class Step : public Component {
+    GIANTS_COMPONENT(Step)
 public:
-    Work work;
-    void OnFrame() override {
-        work.Do();
-        benchmark::DoNotOptimize(work.value);
-    }
-};
-class StepB : public Component {
-    GIANTS_COMPONENT(StepB)
-public:
-    Work work;
-    int extra = 0;
-    void OnFrame() override {
-        work.Do();
-        benchmark::DoNotOptimize(work.value);
-        ++extra;
-    }
-};
-class StepC : public Component {
-    GIANTS_COMPONENT(StepC)
-public:
-    Work work;
-    void OnFrame() override {
-        work.Do();
-        benchmark::DoNotOptimize(work.value);
-    }
+    Work<Kind> work;
+    void OnFrame() override { work.Do(); }
 };
 
 class Idle : public Component {
     GIANTS_COMPONENT(Idle)
 };
 
+// Objects one after another, each with the component that `add` gives it
+// (the i-th of kCount), so both frame benchmarks build the same scene.
+template <class Add>
+void Populate(World& world, const char* name, Add add) {
+    for (int i = 0; i < kCount; ++i)
+        add(world.CreateObject(name), i);
+}
+
+// Runs make.operator()<K>() for the kind K of the i-th item (i % 3).
+template <class Make>
+void WithKind(int i, Make make) {
+    switch (i % 3) {
+    case 0:
+        make.template operator()<0>();
+        break;
+    case 1:
+        make.template operator()<1>();
+        break;
+    default:
+        make.template operator()<2>();
+        break;
+    }
+}
+
 void BM_FrameWithRoutinesEveryFrame(benchmark::State& state) {
     World world;
-    for (int i = 0; i < kCount; ++i) {
-        auto& h = world.CreateObject("R").AddComponent<RoutineHost>();
-        h.StartRoutine(EveryFrame());
-    }
-    world.Frame(1.0f / 60.0f);
+    Populate(world, "R", [](SceneObject& o, int i) {
+        auto& h = o.AddComponent<RoutineHost>();
+        WithKind(i, [&]<int K>() { h.StartRoutine(EveryFrame<K>()); });
+    });
+    // Past the first physics step too (the second frame at 60 per second),
+    // which takes the components without a physics step off its list.
+    StepFrames(world, 3, 1.0f / 60.0f);
     for (auto _ : state)
-        world.Frame(1.0f / 60.0f);
+        TimedFrame(world);
     state.counters["per_frame_us"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -93,35 +118,117 @@ BENCHMARK(BM_FrameWithRoutinesEveryFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWithVirtualSteps(benchmark::State& state) {
     World world;
-    for (int i = 0; i < kCount; ++i) {
-        SceneObject& o = world.CreateObject("V");
-        switch (i % 3) {
-        case 0:
-            o.AddComponent<StepA>();
-            break;
-        case 1:
-            o.AddComponent<StepB>();
-            break;
-        default:
-            o.AddComponent<StepC>();
-            break;
-        }
-    }
-    world.Frame(1.0f / 60.0f);
+    Populate(world, "V", [](SceneObject& o, int i) {
+        WithKind(i, [&]<int K>() { o.AddComponent<Step<K>>(); });
+    });
+    // Past the first physics step too (the second frame at 60 per second),
+    // which takes the components without a physics step off its list.
+    StepFrames(world, 3, 1.0f / 60.0f);
     for (auto _ : state)
-        world.Frame(1.0f / 60.0f);
+        TimedFrame(world);
 }
 BENCHMARK(BM_FrameWithVirtualSteps)->Unit(benchmark::kMicrosecond);
 
+// The same steps with the objects made first and the components after, so
+// the components sit one after another in memory as the routines' frames do
+// in their pool (above, each component sits among its object's allocations,
+// and the frame's reads of a component span two cache lines more often).
+void BM_FrameWithVirtualStepsPacked(benchmark::State& state) {
+    World world;
+    std::vector<SceneObject*> objects;
+    objects.reserve(kCount);
+    Populate(world, "V", [&](SceneObject& o, int) { objects.push_back(&o); });
+    for (int i = 0; i < kCount; ++i)
+        WithKind(i, [&]<int K>() { objects[i]->AddComponent<Step<K>>(); });
+    StepFrames(world, 3, 1.0f / 60.0f);
+    for (auto _ : state)
+        TimedFrame(world);
+}
+BENCHMARK(BM_FrameWithVirtualStepsPacked)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------
+// The floor: the language's own resume against a virtual call, no engine.
+// 10,000 bare coroutines of three kinds in a vector resumed in a loop, each
+// doing the same work as above and suspending, against 10,000 objects of
+// three types with a virtual step in a vector. Both are allocated one after
+// another from the global heap, and each loop is a function of its own so an
+// instruction count (callgrind) can pick it out.
+
+struct BareTask {
+    struct promise_type {
+        BareTask get_return_object() noexcept { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_always initial_suspend() const noexcept { return {}; }
+        std::suspend_always final_suspend() const noexcept { return {}; }
+        void return_void() const noexcept {}
+        void unhandled_exception() const noexcept { std::terminate(); }
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+
+template <int Kind>
+BareTask BareEveryFrame() {
+    Work<Kind> work;
+    for (;;) {
+        work.Do();
+        co_await std::suspend_always{};
+    }
+}
+
+[[gnu::noinline]] void ResumeAll(const std::vector<std::coroutine_handle<>>& handles) {
+    for (std::coroutine_handle<> h : handles)
+        h.resume();
+}
+
+void BM_BareCoroutineResumes(benchmark::State& state) {
+    std::vector<std::coroutine_handle<>> handles;
+    handles.reserve(kCount);
+    for (int i = 0; i < kCount; ++i)
+        WithKind(i, [&]<int K>() { handles.push_back(BareEveryFrame<K>().handle); });
+    ResumeAll(handles); // runs each to its first suspension
+    for (auto _ : state)
+        ResumeAll(handles);
+    for (std::coroutine_handle<> h : handles)
+        h.destroy();
+}
+BENCHMARK(BM_BareCoroutineResumes)->Unit(benchmark::kMicrosecond);
+
+struct BareStep {
+    virtual ~BareStep() = default;
+    virtual void Step() = 0;
+};
+template <int Kind>
+struct BareStepOf : BareStep {
+    Work<Kind> work;
+    void Step() override { work.Do(); }
+};
+
+[[gnu::noinline]] void StepAll(const std::vector<std::unique_ptr<BareStep>>& steps) {
+    for (const auto& s : steps)
+        s->Step();
+}
+
+void BM_BareVirtualSteps(benchmark::State& state) {
+    std::vector<std::unique_ptr<BareStep>> steps;
+    steps.reserve(kCount);
+    for (int i = 0; i < kCount; ++i)
+        WithKind(i, [&]<int K>() { steps.push_back(std::make_unique<BareStepOf<K>>()); });
+    StepAll(steps);
+    for (auto _ : state)
+        StepAll(steps);
+}
+BENCHMARK(BM_BareVirtualSteps)->Unit(benchmark::kMicrosecond);
+
 void BM_FrameWithTimedRoutines(benchmark::State& state) {
     World world;
-    for (int i = 0; i < kCount; ++i) {
-        auto& h = world.CreateObject("T").AddComponent<RoutineHost>();
-        h.StartRoutine(Timed());
-    }
-    world.Frame(1.0f / 60.0f);
+    Populate(world, "T", [](SceneObject& o, int i) {
+        auto& h = o.AddComponent<RoutineHost>();
+        WithKind(i, [&]<int K>() { h.StartRoutine(Timed<K>()); });
+    });
+    // Past the first physics step too (the second frame at 60 per second),
+    // which takes the components without a physics step off its list.
+    StepFrames(world, 3, 1.0f / 60.0f);
     for (auto _ : state)
-        world.Frame(1.0f / 60.0f);
+        TimedFrame(world);
 }
 BENCHMARK(BM_FrameWithTimedRoutines)->Unit(benchmark::kMicrosecond);
 
@@ -129,9 +236,11 @@ void BM_FrameWithIdleComponents(benchmark::State& state) {
     World world;
     for (int i = 0; i < kCount; ++i)
         world.CreateObject("I").AddComponent<Idle>();
-    world.Frame(1.0f / 60.0f);
+    // Past the first physics step too (the second frame at 60 per second),
+    // which takes the components without a physics step off its list.
+    StepFrames(world, 3, 1.0f / 60.0f);
     for (auto _ : state)
-        world.Frame(1.0f / 60.0f);
+        TimedFrame(world);
 }
 BENCHMARK(BM_FrameWithIdleComponents)->Unit(benchmark::kMicrosecond);
 

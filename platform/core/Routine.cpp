@@ -14,6 +14,9 @@ struct RoutineEntry {
     bool alive = false;
     Component* owner = nullptr;
     Routine::Handle root; // destroying it destroys the children awaited inside it
+    // The coroutine suspended at the routine's wait: the root, or the child it
+    // awaits (kept here, not in the frames, so the frames stay small).
+    Routine::Handle innermost;
 };
 
 // ---------------------------------------------------------------------------
@@ -33,8 +36,13 @@ struct FramePool {
     struct FreeNode {
         FreeNode* next;
     };
+    // Chunks start on a cache line, so frames of a multiple of 64 bytes
+    // carved one after another from a chunk each take whole lines.
+    struct alignas(64) Chunk {
+        std::byte bytes[kChunkBytes];
+    };
     FreeNode* freeLists[kClasses] = {};
-    std::vector<std::unique_ptr<std::byte[]>> chunks;
+    std::vector<std::unique_ptr<Chunk>> chunks;
     std::byte* cursor = nullptr;
     std::size_t left = 0;
 
@@ -45,8 +53,8 @@ struct FramePool {
         }
         const std::size_t bytes = (cls + 1) * kStep;
         if (left < bytes) {
-            chunks.push_back(std::make_unique<std::byte[]>(kChunkBytes));
-            cursor = chunks.back().get();
+            chunks.push_back(std::make_unique<Chunk>());
+            cursor = chunks.back()->bytes;
             left = kChunkBytes;
         }
         void* p = cursor;
@@ -90,7 +98,10 @@ std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept 
     // A child that finished goes back to its parent at once. One that ended
     // on an exception ends the whole routine: the parent must not carry on as
     // if the child's work were done.
-    if (p.continuation && !p.failed) return p.continuation;
+    if (p.continuation && !p.failed) {
+        if (p.scheduler) p.scheduler->SetInnermost(p.index, p.continuation);
+        return p.continuation;
+    }
     if (p.scheduler) p.scheduler->RootFinished();
     return std::noop_coroutine();
 }
@@ -121,11 +132,12 @@ Routine::~Routine() {
 
 std::coroutine_handle<> Routine::await_suspend(Handle parent) noexcept {
     promise_type& child = handle_.promise();
-    const promise_type& p = parent.promise();
+    promise_type& p = parent.promise();
     child.scheduler = p.scheduler;
     child.index = p.index;
     child.generation = p.generation;
     child.continuation = parent;
+    if (p.scheduler) p.scheduler->SetInnermost(p.index, handle_);
     return handle_; // run the child until its first wait
 }
 
@@ -172,11 +184,13 @@ RoutineId RoutineScheduler::Start(Component* owner, Routine routine) {
     e.alive = true;
     e.owner = owner;
     e.root = h;
+    e.innermost = h;
     auto& promise = h.promise();
     promise.scheduler = this;
     promise.index = index;
     promise.generation = generations_[index];
     ++alive_;
+    ReserveFrameWaits();
     const RoutineId id{index, generations_[index]};
     if (owner) owner->routines_.push_back(id);
     Resume(index, h);
@@ -194,19 +208,19 @@ void RoutineScheduler::Stop(RoutineId id) {
     // started stopped it) cannot be destroyed under its own feet: it goes
     // once it reaches its next wait.
     if (id.index == current_) {
-        StopRunning(id.index, &currentStopped_);
+        StopRunning(id.index, &currentEnded_);
         return;
     }
     for (Outer& o : outer_)
         if (o.index == id.index) {
-            StopRunning(id.index, &o.stopped);
+            StopRunning(id.index, &o.ended);
             return;
         }
     Finish(id.index);
 }
 
-void RoutineScheduler::StopRunning(std::uint32_t index, bool* stoppedFlag) {
-    *stoppedFlag = true;
+void RoutineScheduler::StopRunning(std::uint32_t index, bool* endedFlag) {
+    *endedFlag = true;
     RoutineEntry& e = *entries_[index];
     const RoutineId id{index, generations_[index]};
     ++generations_[index]; // its waits from now on are stale
@@ -220,17 +234,15 @@ void RoutineScheduler::StopRunning(std::uint32_t index, bool* stoppedFlag) {
 }
 
 void RoutineScheduler::Resume(std::uint32_t index, std::coroutine_handle<> handle) {
-    outer_.push_back({current_, currentFinished_, currentStopped_});
+    outer_.push_back({current_, currentEnded_});
     current_ = index;
-    currentFinished_ = false;
-    currentStopped_ = false;
+    currentEnded_ = false;
     handle.resume();
-    const bool done = currentFinished_ || currentStopped_;
+    const bool done = currentEnded_;
     const Outer saved = outer_.back();
     outer_.pop_back();
     current_ = saved.index;
-    currentFinished_ = saved.finished;
-    currentStopped_ = saved.stopped;
+    currentEnded_ = saved.ended;
     if (done) Finish(index);
 }
 
@@ -248,8 +260,43 @@ void RoutineScheduler::Finish(std::uint32_t index) {
     }
     Routine::Handle root = e.root;
     e.root = {};
+    UnqueueFrameWait(e.innermost);
+    e.innermost = {};
     root.destroy();
     free_.push_back(index);
+}
+
+void RoutineScheduler::SetInnermost(std::uint32_t index, Routine::Handle h) {
+    entries_[index]->innermost = h;
+}
+
+void RoutineScheduler::ReserveFrameWaits() {
+    // A live routine queues at most one next-frame wait per frame (it then
+    // sleeps until the next frame's drain), and a stopped one queues no more;
+    // so the waits still to come in a frame are at most the routines alive
+    // now, plus those started later, and every start and every frame's swap
+    // comes through here. Only frameWaiters_ grows: frameReady_ may be under
+    // a drain.
+    FrameList& list = frameWaiters_;
+    const auto need = static_cast<std::uint32_t>(alive_);
+    if (list.capacity - list.size >= need) return;
+    std::uint32_t capacity = list.capacity < 64 ? 64 : list.capacity;
+    while (capacity - list.size < need)
+        capacity *= 2;
+    auto data = std::make_unique<Routine::Handle[]>(capacity);
+    std::copy(list.data.get(), list.data.get() + list.size, data.get());
+    list.data = std::move(data);
+    list.capacity = capacity;
+}
+
+void RoutineScheduler::UnqueueFrameWait(Routine::Handle waiting) {
+    // A list holds only the waits of live routines (this function takes a
+    // stopped one's out), and a coroutine waits in one place at a time: so a
+    // slot that holds this handle is its pending wait, or one already
+    // resumed earlier in this frame's drain, which clearing does not harm.
+    const std::uint32_t slot = waiting.promise().frameSlot;
+    for (FrameList* list : {&frameWaiters_, &frameReady_})
+        if (slot < list->size && list->data[slot] == waiting) list->data[slot] = {};
 }
 
 void RoutineScheduler::WaitSeconds(Routine::Handle h, double seconds) {
@@ -301,6 +348,7 @@ void RoutineScheduler::BeginFrame(std::uint64_t frame, double now) {
     frameIndex = frame;
     clock = now;
     std::swap(frameReady_, frameWaiters_); // frameReady_ was drained last frame
+    ReserveFrameWaits();
 }
 
 void RoutineScheduler::ResumePhysicsWaiters(std::uint64_t step) {
@@ -322,21 +370,25 @@ void RoutineScheduler::ResumeFrameWaiters(std::uint64_t frame, double now) {
     frameIndex = frame;
     clock = now;
 
-    if (!frameReady_.empty()) {
-        const std::uint32_t* generations = generations_.data();
-        for (const Waiter& w : frameReady_) {
-            if (generations[w.index] != w.generation) continue;
-            // Not nested in another resume here, so the light path will do.
-            current_ = w.index;
-            w.handle.resume();
-            current_ = kNone;
-            if (currentFinished_ || currentStopped_) {
-                currentFinished_ = currentStopped_ = false;
-                Finish(w.index);
+    if (frameReady_.size != 0) {
+        // Not nested in another resume here, so the light path will do. Waits
+        // made while draining go to frameWaiters_, so this list neither grows
+        // nor moves meanwhile; a routine stopped meanwhile leaves an empty slot.
+        const Routine::Handle* const end = frameReady_.data.get() + frameReady_.size;
+        for (const Routine::Handle* it = frameReady_.data.get(); it != end; ++it) {
+            const Routine::Handle h = *it;
+            if (!h) continue;
+            const std::uint32_t index = h.promise().index;
+            current_ = index;
+            h.resume();
+            if (currentEnded_) {
+                currentEnded_ = false;
+                current_ = kNone;
+                Finish(index);
             }
-            generations = generations_.data(); // a resumed routine may have started others
         }
-        frameReady_.clear();
+        current_ = kNone;
+        frameReady_.size = 0;
     }
 
     while (!timed_.empty() && timed_.front().due <= now) {

@@ -93,7 +93,10 @@ public:
         RoutineScheduler* scheduler = nullptr;
         std::uint32_t index = 0;
         std::uint32_t generation = 0;
-        std::coroutine_handle<> continuation; // the routine awaiting this one, if any
+        Handle continuation; // the routine awaiting this one, if any
+        // Where this coroutine's last next-frame wait went in the scheduler's
+        // list, so stopping the routine can take that wait out again.
+        std::uint32_t frameSlot = 0;
         Routine get_return_object() noexcept { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() const noexcept { return {}; }
         FinalAwaiter final_suspend() const noexcept { return {}; }
@@ -187,9 +190,13 @@ requires(!std::is_lvalue_reference_v<F> && std::is_invocable_r_v<bool, std::deca
 
 /// Runs the routines of one world. Owned by World; the frame calls its phases.
 ///
-/// The hot path (a routine resuming every frame) touches only the waiter
-/// list, a compact generation table and the coroutine frame itself; the
-/// per-routine record is read only to start, stop and finish.
+/// The hot path (a routine resuming every frame) touches only a flat list of
+/// bare coroutine handles and the coroutine frame itself: a next-frame wait
+/// is one handle appended, its resume one handle read. Stopping a routine
+/// takes its queued next-frame wait out of the list (the frame remembers the
+/// slot; an emptied slot is skipped), so the list never holds a stale handle
+/// and a resume needs no generation check. The per-routine record is read
+/// only to start, stop and finish.
 class RoutineScheduler {
 public:
     RoutineScheduler();
@@ -212,13 +219,18 @@ public:
     // Called by the awaiters with the waiting coroutine.
     void WaitSeconds(Routine::Handle h, double seconds);
     void WaitNextFrame(Routine::Handle h) {
-        const auto& p = h.promise();
-        frameWaiters_.push_back({h, p.index, p.generation});
+        // Room is made in advance (see ReserveFrameWaits), so no growth here.
+        assert(frameWaiters_.size < frameWaiters_.capacity);
+        h.promise().frameSlot = frameWaiters_.size;
+        frameWaiters_.data[frameWaiters_.size++] = h;
     }
     void WaitPhysics(Routine::Handle h);
     void WaitCondition(Routine::Handle h, std::function<bool()> condition);
     /// Called when a started routine's outermost coroutine has finished.
-    void RootFinished() { currentFinished_ = true; }
+    void RootFinished() { currentEnded_ = true; }
+    /// Called when routine `index` starts awaiting a child, or a child it awaited finished:
+    /// `h` is the coroutine now innermost, the one that will sit at the routine's waits.
+    void SetInnermost(std::uint32_t index, Routine::Handle h);
 
     /// The clock, frame and step counters the awaiters read.
     double clock = 0.0;
@@ -226,10 +238,14 @@ public:
     std::uint64_t stepIndex = 0;
 
 private:
-    struct Waiter {
-        std::coroutine_handle<> handle;
-        std::uint32_t index;
-        std::uint32_t generation;
+    // A flat array of next-frame waits; an empty handle is a wait taken out
+    // because its routine stopped. It always has room for the waits still
+    // to come in the frame, so a wait's inline code is a few stores with no
+    // call, and the routine's resume function saves no registers for it.
+    struct FrameList {
+        std::unique_ptr<Routine::Handle[]> data;
+        std::uint32_t size = 0;
+        std::uint32_t capacity = 0;
     };
     struct StepWaiter {
         std::coroutine_handle<> handle;
@@ -258,18 +274,22 @@ private:
     }
     void Resume(std::uint32_t index, std::coroutine_handle<> handle);
     void Finish(std::uint32_t index);
+    /// Makes room in frameWaiters_ for every next-frame wait that can still come this frame.
+    void ReserveFrameWaits();
+    /// Takes the queued next-frame wait of `waiting` (a suspended coroutine) out, if it has one.
+    void UnqueueFrameWait(Routine::Handle waiting);
     /// Tests a condition; one that throws stops its routine (with an error line) and reads false.
     bool Holds(const Conditional& c);
     /// Marks a routine that is running right now as stopped: its waits from
     /// now on are stale and it is destroyed once its resume returns.
-    void StopRunning(std::uint32_t index, bool* stoppedFlag);
+    void StopRunning(std::uint32_t index, bool* endedFlag);
 
     std::vector<std::unique_ptr<RoutineEntry>> entries_;
     std::vector<std::uint32_t> generations_; // current generation per entry; bumped when it stops
     std::vector<std::uint32_t> free_;
     // Next-frame waits made during a frame resume in the next one: BeginFrame
-    // moves them to frameReady_, which the routine phase then drains.
-    std::vector<Waiter> frameWaiters_, frameReady_;
+    // swaps them into frameReady_, which the routine phase then drains.
+    FrameList frameWaiters_, frameReady_;
     std::vector<StepWaiter> physicsWaiters_, physicsScratch_;
     std::vector<Timed> timed_; // min-heap on due
     std::vector<Conditional> conditions_, conditionScratch_;
@@ -277,14 +297,12 @@ private:
     int alive_ = 0;
     static constexpr std::uint32_t kNone = 0xffffffffu;
     std::uint32_t current_ = kNone; // the routine being resumed right now
-    bool currentFinished_ = false;
-    bool currentStopped_ = false;
+    bool currentEnded_ = false; // it finished or was stopped: destroyed once its resume returns
     // Routines whose resume is under way further up the call stack (one
     // routine started another, which runs to its first wait at once).
     struct Outer {
         std::uint32_t index;
-        bool finished;
-        bool stopped;
+        bool ended;
     };
     std::vector<Outer> outer_;
 };

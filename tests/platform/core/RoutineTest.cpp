@@ -5,6 +5,8 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -434,6 +436,260 @@ TEST_F(RoutineTest, AnExceptionInAnAwaitedChildStopsTheParentWithOneErrorLine) {
         EXPECT_TRUE(
             capture->Contains("a frame routine stopped on an exception: child broke", LogLevel::Error))
             << c.name;
+    }
+}
+
+// Next-frame waits sit in a flat list of bare handles; stopping a routine
+// takes its queued wait out of that list. These pin down the order of
+// resumes and what a stop leaves behind, at every point a stop can come.
+
+Routine LogEveryFrame(std::string name, std::vector<std::string>* log) {
+    for (;;) {
+        log->push_back(name);
+        co_await NextFrame{};
+    }
+}
+
+Routine StartsAnotherOnItsSecondRun(Host* host, std::vector<std::string>* log) {
+    log->push_back("A");
+    co_await NextFrame{};
+    log->push_back("A");
+    host->StartRoutine(LogEveryFrame("S", log)); // S queues its wait before A's own
+    for (;;) {
+        co_await NextFrame{};
+        log->push_back("A");
+    }
+}
+
+Routine LogAfterATimedWait(std::vector<std::string>* log) {
+    co_await WaitSeconds{0.01}; // resumes after the frame's next-frame waits
+    for (;;) {
+        log->push_back("T");
+        co_await NextFrame{};
+    }
+}
+
+/// Starts a routine from its per-frame step (before the routine phase) in its first frame.
+class StartsFromItsStep : public Component {
+    GIANTS_COMPONENT(StartsFromItsStep)
+public:
+    std::vector<std::string>* log = nullptr;
+    bool started = false;
+
+protected:
+    void OnFrame() override {
+        if (started) return;
+        started = true;
+        StartRoutine(LogEveryFrame("P", log));
+    }
+};
+
+TEST_F(RoutineTest, NextFrameWaitsResumeInTheOrderTheyWereMade) {
+    Host& h = MakeHost();
+    std::vector<std::string> log;
+    h.StartRoutine(StartsAnotherOnItsSecondRun(&h, &log));
+    h.StartRoutine(LogEveryFrame("B", &log));
+    h.StartRoutine(LogAfterATimedWait(&log));
+    auto& stepper = world->CreateObject("Stepper").AddComponent<StartsFromItsStep>();
+    stepper.log = &log;
+    const std::vector<std::vector<std::string>> frames = {
+        // P starts in the per-frame steps, then A starts S, then the timed wait comes due.
+        {"P", "A", "S", "B", "T"},
+        // Next frame in the order the waits were made: P's, S's (made inside A's run), A's, B's, T's.
+        {"P", "S", "A", "B", "T"},
+        {"P", "S", "A", "B", "T"},
+    };
+    EXPECT_EQ(log, (std::vector<std::string>{"A", "B"}));
+    for (size_t f = 0; f < frames.size(); ++f) {
+        log.clear();
+        Step(1);
+        EXPECT_EQ(log, frames[f]) << "frame " << f + 1;
+    }
+}
+
+Routine CountFrames(std::shared_ptr<int> runs) {
+    for (;;) {
+        ++*runs;
+        co_await NextFrame{};
+    }
+}
+
+Routine CountFramesInAChild(std::shared_ptr<int> runs) {
+    co_await NextFrame{};
+    co_await CountFrames(runs);
+}
+
+/// Stops the routine in `*victim` when it is resumed in frame `atFrame`, then
+/// starts a replacement on the same host (it takes the stopped routine's
+/// record and, from the frame pool, most likely its memory too). With a
+/// first wait in seconds it comes to that frame from a timed wait, which
+/// resumes after all of the frame's next-frame waits.
+Routine StopThenReplace(World* w, Host* host, const RoutineId* victim, std::uint64_t atFrame,
+                        std::shared_ptr<int> replacementRuns, double firstWait) {
+    if (firstWait > 0.0) co_await WaitSeconds{firstWait};
+    for (;;) {
+        if (w->Time().frameCount == atFrame) {
+            host->StopRoutine(*victim);
+            host->StartRoutine(CountFrames(replacementRuns));
+        }
+        co_await NextFrame{};
+    }
+}
+
+TEST_F(RoutineTest, ANextFrameWaitStoppedBeforeItsTurnNeverResumesAndItsReplacementResumesOnce) {
+    struct Case {
+        const char* what;
+        bool child;        // the victim waits inside a child routine
+        bool stopperFirst; // the stopper starts (and queues its waits) before the victim
+        double firstWait;  // the stopper comes to the stop frame from a timed wait
+        bool ranThatFrame; // the victim's turn in the stop frame came before the stop
+    };
+    // Frame 3 of 1/60 s starts at 0.05 s: a wait of 2.5 frames comes due there.
+    const double toFrame3 = 2.5 / 60.0;
+    const Case cases[] = {
+        {"stopped by a routine resumed earlier in the same frame", false, true, 0.0, false},
+        {"stopped by a routine resumed later in the same frame, after it queued again", false, false, 0.0, true},
+        {"stopped from a timed wait, after it queued again", false, true, toFrame3, true},
+        {"stopped while waiting inside a child routine", true, true, 0.0, false},
+        {"stopped inside a child routine after it queued again", true, false, 0.0, true},
+    };
+    for (const Case& c : cases) {
+        World w;
+        Host& h = w.CreateObject("H").AddComponent<Host>();
+        auto victimRuns = std::make_shared<int>(0);
+        auto replacementRuns = std::make_shared<int>(0);
+        auto bystanderRuns = std::make_shared<int>(0);
+        RoutineId victim;
+        const std::uint64_t stopFrame = 3;
+        if (c.stopperFirst) h.StartRoutine(StopThenReplace(&w, &h, &victim, stopFrame, replacementRuns, c.firstWait));
+        victim = h.StartRoutine(c.child ? CountFramesInAChild(victimRuns) : CountFrames(victimRuns));
+        h.StartRoutine(CountFrames(bystanderRuns));
+        if (!c.stopperFirst) h.StartRoutine(StopThenReplace(&w, &h, &victim, stopFrame, replacementRuns, c.firstWait));
+        StepFrames(w, static_cast<int>(stopFrame)); // frames 1 to 3; the stop comes in frame 3
+        const int runsAtStop = *victimRuns;
+        StepFrames(w, 4);
+        // Started in frame 0 and run once per frame: the bystander ran at the start and in frames 1 to 7.
+        EXPECT_EQ(*bystanderRuns, 8) << c.what;
+        // The victim ran at the start and in frames 1 and 2 (a child one frame less), and in
+        // frame 3 only if its turn came before the stop.
+        const int before = c.child ? 2 : 3;
+        EXPECT_EQ(runsAtStop, before + (c.ranThatFrame ? 1 : 0)) << c.what;
+        EXPECT_EQ(*victimRuns, runsAtStop) << c.what << ": a stopped routine never resumes";
+        EXPECT_EQ(victimRuns.use_count(), 1) << c.what << ": its locals went with the stop";
+        EXPECT_EQ(*replacementRuns, 5) << c.what << ": the replacement ran at its start and once a frame after";
+        EXPECT_FALSE(w.Routines().IsRunning(victim)) << c.what;
+        EXPECT_EQ(w.Routines().Count(), 3) << c.what;
+    }
+}
+
+TEST_F(RoutineTest, StoppingManyRoutinesWhileTheirWaitsAreQueuedLeavesTheRestInOrder) {
+    // More routines than the wait list first holds, so it grows while they queue.
+    constexpr int kRoutines = 300;
+    Host& h = MakeHost();
+    std::vector<std::string> log;
+    std::vector<RoutineId> ids;
+    for (int i = 0; i < kRoutines; ++i)
+        ids.push_back(h.StartRoutine(LogEveryFrame(std::to_string(i), &log)));
+    Step(1);
+    // Between frames, every third goes (their waits are queued for the next frame).
+    for (int i = 0; i < kRoutines; i += 3)
+        h.StopRoutine(ids[i]);
+    log.clear();
+    Step(1);
+    std::vector<std::string> expected;
+    for (int i = 0; i < kRoutines; ++i)
+        if (i % 3 != 0) expected.push_back(std::to_string(i));
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(world->Routines().Count(), kRoutines - kRoutines / 3);
+    // Their records are reused by new routines, which queue after the others.
+    for (int i = 0; i < kRoutines / 3; ++i)
+        h.StartRoutine(LogEveryFrame("new" + std::to_string(i), &log));
+    for (int i = 0; i < kRoutines / 3; ++i)
+        expected.push_back("new" + std::to_string(i));
+    log.clear();
+    Step(1);
+    EXPECT_EQ(log, expected);
+}
+
+/// Waits for the next frame once, then for something else from then on.
+Routine NextFrameThenOtherWaits(int kind, int* resumes) {
+    co_await NextFrame{};
+    for (;;) {
+        ++*resumes;
+        switch (kind) {
+        case 0:
+            co_await WaitSeconds{1000.0};
+            break;
+        case 1:
+            co_await WaitUntil([] { return false; });
+            break;
+        default:
+            co_await NextPhysicsStep{};
+            break;
+        }
+    }
+}
+
+TEST_F(RoutineTest, StoppingARoutineThatLastWaitedForTheNextFrameLeavesTheWaitNowInItsSlotAlone) {
+    // The stopped routine's last next-frame wait sat in the slot another
+    // routine's wait takes a frame later; the stop must not take that one out.
+    const char* kinds[] = {"seconds", "condition", "physics step"};
+    for (int kind = 0; kind < 3; ++kind) {
+        World w;
+        Host& h = w.CreateObject("H").AddComponent<Host>();
+        int otherResumes = 0;
+        std::vector<std::string> log;
+        const RoutineId stopped = h.StartRoutine(NextFrameThenOtherWaits(kind, &otherResumes));
+        h.StartRoutine(LogEveryFrame("Y", &log));
+        w.Frame(1.0f / 60.0f); // the first resumes and waits otherwise; Y queues in the slot it had
+        EXPECT_EQ(otherResumes, 1) << kinds[kind];
+        h.StopRoutine(stopped);
+        log.clear();
+        StepFrames(w, 2);
+        EXPECT_EQ(log, (std::vector<std::string>{"Y", "Y"})) << kinds[kind];
+        EXPECT_EQ(w.Routines().Count(), 1) << kinds[kind];
+    }
+}
+
+/// In its first resume after the start, starts `count` routines and stops
+/// all but every `keepEvery`-th again at once (each has queued its wait).
+Routine StartAndStopMany(Host* host, int count, int keepEvery, std::vector<std::string>* log) {
+    co_await NextFrame{};
+    for (int i = 0; i < count; ++i) {
+        const RoutineId id = host->StartRoutine(LogEveryFrame(std::to_string(i), log));
+        if (i % keepEvery != 0) host->StopRoutine(id);
+    }
+    for (;;)
+        co_await NextFrame{};
+}
+
+TEST_F(RoutineTest, RoutinesStartedAndStoppedInBulkDuringTheFrameKeepTheWaitListWhole) {
+    // Each start queues a wait, and a stop leaves its slot in the list (empty),
+    // so the list outgrows the number of routines alive; under the asan build
+    // a list without room for them fails here.
+    struct Case {
+        int count;
+        int keepEvery;
+    };
+    for (Case c : {Case{500, 1}, Case{500, 7}, Case{1000, 1000}}) {
+        World w;
+        Host& h = w.CreateObject("H").AddComponent<Host>();
+        std::vector<std::string> log;
+        h.StartRoutine(StartAndStopMany(&h, c.count, c.keepEvery, &log));
+        std::vector<std::string> kept;
+        for (int i = 0; i < c.count; i += c.keepEvery)
+            kept.push_back(std::to_string(i));
+        w.Frame(1.0f / 60.0f); // the bulk starts and stops, in the middle of the frame's drain
+        std::vector<std::string> started;
+        for (int i = 0; i < c.count; ++i)
+            started.push_back(std::to_string(i));
+        EXPECT_EQ(log, started) << c.count << " / " << c.keepEvery;
+        log.clear();
+        StepFrames(w, 2);
+        std::vector<std::string> twice = kept;
+        twice.insert(twice.end(), kept.begin(), kept.end());
+        EXPECT_EQ(log, twice) << c.count << " / " << c.keepEvery;
+        EXPECT_EQ(w.Routines().Count(), 1 + static_cast<int>(kept.size()));
     }
 }
 
