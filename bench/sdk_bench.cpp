@@ -15,6 +15,11 @@
 //                        time spent pushing, per action (flood only; paced
 //                        producers mostly sleep)
 // The action itself only bumps a counter, so the figures are the queues' own.
+//
+// BM_SharedTicketFloor measures what one order between producers costs at
+// least: the same producers, flooding for 10 ms, each doing nothing but a
+// fetch_add on one shared counter (the loom's push does that once, then
+// writes its own slot). Its push_ns is the floor under the loom's.
 
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
@@ -26,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -197,6 +203,50 @@ void BM_ConcurrentQueueAndDrain(benchmark::State& state) {
     Report(state, sum, runs, paced);
 }
 
+void BM_SharedTicketFloor(benchmark::State& state) {
+    const int producers = static_cast<int>(state.range(0));
+    double threadSeconds = 0;
+    double wallSeconds = 0;
+    long long ops = 0;
+    for (auto _ : state) {
+        alignas(64) std::atomic<std::uint64_t> ticket{0};
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false};
+        std::atomic<Clock::rep> busy{0};
+        std::atomic<long long> done{0};
+        std::vector<std::thread> threads;
+        for (int p = 0; p < producers; ++p)
+            threads.emplace_back([&] {
+                ++ready;
+                while (!go.load())
+                    std::this_thread::yield();
+                const auto began = Clock::now();
+                const auto until = began + kFloodTime;
+                long long mine = 0;
+                do {
+                    for (int i = 0; i < 64; ++i)
+                        ticket.fetch_add(1, std::memory_order_relaxed);
+                    mine += 64;
+                } while (Clock::now() < until);
+                busy.fetch_add((Clock::now() - began).count());
+                done.fetch_add(mine);
+            });
+        while (ready.load() < producers)
+            std::this_thread::yield();
+        const auto start = Clock::now();
+        go = true;
+        for (auto& t : threads)
+            t.join();
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        wallSeconds += wall;
+        threadSeconds += std::chrono::duration<double>(Clock::duration(busy.load())).count();
+        ops += done.load();
+        state.SetIterationTime(wall);
+    }
+    state.counters["push_ns"] = threadSeconds * 1e9 / static_cast<double>(ops);
+    state.counters["queued_per_s"] = static_cast<double>(ops) / wallSeconds;
+}
+
 } // namespace
 
 // Arguments: producers, paced (0 flood, 1 paced). Loom and reference alternate
@@ -206,6 +256,14 @@ void Loads(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_LoomQueueAndDrain)->Apply(Loads)->Args({1, 0})->Args({4, 0})->Args({8, 0});
 BENCHMARK(BM_ConcurrentQueueAndDrain)->Apply(Loads)->Args({1, 0})->Args({4, 0})->Args({8, 0});
+BENCHMARK(BM_SharedTicketFloor)
+    ->ArgNames({"producers"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8);
 BENCHMARK(BM_LoomQueueAndDrain)->Apply(Loads)->Args({1, 1})->Args({4, 1})->Args({8, 1});
 BENCHMARK(BM_ConcurrentQueueAndDrain)->Apply(Loads)->Args({1, 1})->Args({4, 1})->Args({8, 1});
 
