@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t kEntries = 256;                  // per chunk
 constexpr std::size_t kPrefetchAhead = 4;              // entries, about 2.5 lines
 constexpr std::size_t kDrainAhead = 8;                 // entries, about 5 lines
+constexpr int kDrainSpins = 100;                       // a drain's wait for an unwritten ticket
 constexpr std::size_t kMaxPooledChunks = 1024;          // about 10 MiB kept for the next flood
 constexpr std::uint64_t kNone = ~std::uint64_t{0};      // an entry without an action
 constexpr std::uint64_t kClosed = std::uint64_t{1} << 63; // set in the ticket counter by Close()
@@ -90,7 +91,7 @@ void GiveChunk(Chunk* chunk) {
 } // namespace
 
 // One producer thread's entries in one queue. The producer side and the
-// consumer side sit on lines of their own.
+// consumer side sit 128 bytes apart (lines are fetched in pairs).
 struct LoomQueue::Stream {
     explicit Stream(std::uint64_t queue) : queueId(queue) {
         writeChunk = TakeChunk();
@@ -113,13 +114,13 @@ struct LoomQueue::Stream {
     Stream& operator=(const Stream&) = delete;
 
     // Producer side.
-    alignas(64) Chunk* writeChunk = nullptr;
+    alignas(128) Chunk* writeChunk = nullptr;
     std::size_t writeIndex = 0;
     const std::uint64_t queueId;
     std::atomic<bool> left{false};    // the thread ended; set after its last push
     std::atomic<bool> retired{false}; // the queue let the stream go
     // Consumer side.
-    alignas(64) Chunk* readChunk = nullptr;
+    alignas(128) Chunk* readChunk = nullptr;
     std::size_t readIndex = 0;
 };
 
@@ -273,14 +274,18 @@ void LoomQueue::DropLeftStreams() {
     Refresh();
 }
 
-std::size_t LoomQueue::WaitFor(std::uint64_t ticket) {
-    // The ticket is not written yet, or sits in a stream made since the last look.
-    for (Waiter waiter;; waiter.Wait()) {
+std::size_t LoomQueue::WaitFor(std::uint64_t ticket, bool patient) {
+    // The ticket is not written yet, or sits in a stream made since the last
+    // look. A producer that is running finishes its push within a few hundred
+    // nanoseconds; one that lost its processor may take milliseconds, and an
+    // impatient drain does not wait for that.
+    for (Waiter waiter; patient || waiter.rounds < kDrainSpins; waiter.Wait()) {
         Refresh();
         for (std::size_t i = 0; i < readers_.size(); ++i)
             if (fronts_[i] == ticket || (fronts_[i] == kNone && (fronts_[i] = FrontOf(*readers_[i])) == ticket))
                 return i;
     }
+    return readers_.size();
 }
 
 std::size_t LoomQueue::Take(RunFn run) {
@@ -298,7 +303,7 @@ std::size_t LoomQueue::Take(RunFn run) {
         std::size_t found = n;
         for (std::size_t i = 0; i < n; ++i)
             found = fronts[i] == at ? i : found;
-        if (found == n) found = WaitFor(at);
+        if (found == n && (found = WaitFor(at, !run)) == readers_.size()) break;
         Stream& stream = *readers_[found];
         Entry& entry = stream.readChunk->entries[stream.readIndex];
         // Entries were just written on their producer's core; ask for this

@@ -52,9 +52,11 @@ public:
     /// Calls `run` on every action queued before the drain began, in queue
     /// order, destroying each right after it ran. Actions pushed during the
     /// drain (by `run` among others) wait for the next drain. A push that has
-    /// its ticket but has not yet written its entry is waited for (a few
-    /// instructions, unless its thread lost the processor). Returns how many
-    /// ran. Consumer thread only.
+    /// its ticket but has not yet written its entry is waited for briefly
+    /// (a running producer needs a few hundred nanoseconds); if it is still
+    /// unwritten then (its thread lost the processor), the drain stops there
+    /// and the next one goes on from it, so the order holds and the consumer
+    /// is not held up. Returns how many ran. Consumer thread only.
     std::size_t Drain(RunFn run);
     /// Refuses every later push; what was queued before can still be drained.
     /// Any thread.
@@ -70,22 +72,24 @@ private:
     Stream* Join();
     void Refresh();
     void DropLeftStreams();
-    std::size_t WaitFor(std::uint64_t ticket);
+    std::size_t WaitFor(std::uint64_t ticket, bool patient);
     std::size_t Take(RunFn run);
     std::uint64_t End() const noexcept;
 
+    // Each part on 128 bytes of its own: the processor fetches lines in
+    // pairs, so 64 would still let one part's writers take the other's line.
     // The one line every push writes.
-    alignas(64) std::atomic<std::uint64_t> tail_{0};
+    alignas(128) std::atomic<std::uint64_t> tail_{0};
     // Written once, by Close(): the first refused ticket.
-    alignas(64) std::atomic<std::uint64_t> closedAt_{~std::uint64_t{0}};
+    alignas(128) std::atomic<std::uint64_t> closedAt_{~std::uint64_t{0}};
     const std::uint64_t id_; // unique in the process, never reused
     // Guards streams_ and retired_.
-    alignas(64) LoomLock lock_;
+    alignas(128) LoomLock lock_;
     std::vector<std::shared_ptr<Stream>> streams_;
     bool retired_ = false;
     std::atomic<std::uint64_t> streamsVersion_{0}; // bumped whenever streams_ changes
     // The consumer's side.
-    alignas(64) std::atomic<std::uint64_t> head_{0};
+    alignas(128) std::atomic<std::uint64_t> head_{0};
     std::uint64_t seenVersion_ = ~std::uint64_t{0};
     std::vector<Stream*> readers_;       // the streams as of seenVersion_
     std::vector<std::uint64_t> fronts_;  // each reader's first unread ticket, or none yet

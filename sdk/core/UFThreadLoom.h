@@ -15,8 +15,10 @@
 //
 // The frame step (OnFrame, main thread, while enabled):
 //   1. take every immediate action queued before the step began, in queue
-//      order (LoomQueue: no lock, so the step never waits behind producers,
-//      only, briefly, for a push already under way);
+//      order (LoomQueue: no lock, so the step never waits behind producers;
+//      if a push begun earlier is still being written on a thread that lost
+//      its processor, the step stops at it after a few microseconds, and it
+//      and the actions queued after it run in a later step, still in order);
 //   2. run them (an action queued by one of them runs in the next frame step);
 //   3. take, under the delayed lock, every delayed item whose due time is at
 //      or before the game clock, in queue order (not sorted by due time);
