@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::size_t kEntries = 256;                  // per chunk
 constexpr std::size_t kPrefetchAhead = 4;              // entries, about 2.5 lines
-constexpr std::size_t kDrainAhead = 8;                 // entries, about 5 lines
+constexpr std::size_t kDrainAhead = 8;                 // window slots the drain prefetches ahead
+constexpr std::size_t kWindow = 1024;                  // tickets the drain places at a time
 constexpr int kDrainSpins = 100;                       // a drain's wait for an unwritten ticket
 constexpr std::size_t kMaxPooledChunks = 1024;          // about 10 MiB kept for the next flood
 constexpr std::uint64_t kNone = ~std::uint64_t{0};      // an entry without an action
@@ -174,7 +175,6 @@ std::size_t LoomQueue::Retire() {
         streamsVersion_.fetch_add(1, std::memory_order_release);
     }
     readers_.clear();
-    fronts_.clear();
     return destroyed;
 }
 
@@ -246,7 +246,6 @@ void LoomQueue::Refresh() {
     readers_.clear();
     for (auto& stream : streams_)
         readers_.push_back(stream.get());
-    fronts_.assign(readers_.size(), kNone);
 }
 
 void LoomQueue::DropLeftStreams() {
@@ -274,49 +273,79 @@ void LoomQueue::DropLeftStreams() {
     Refresh();
 }
 
-std::size_t LoomQueue::WaitFor(std::uint64_t ticket, bool patient) {
-    // The ticket is not written yet, or sits in a stream made since the last
-    // look. A producer that is running finishes its push within a few hundred
-    // nanoseconds; one that lost its processor may take milliseconds, and an
-    // impatient drain does not wait for that.
-    for (Waiter waiter; patient || waiter.rounds < kDrainSpins; waiter.Wait()) {
-        Refresh();
-        for (std::size_t i = 0; i < readers_.size(); ++i)
-            if (fronts_[i] == ticket || (fronts_[i] == kNone && (fronts_[i] = FrontOf(*readers_[i])) == ticket))
-                return i;
+void LoomQueue::Gather(std::uint64_t base, std::uint64_t to) {
+    // Each stream is read in its own order, from where the drain stands in it
+    // to its first entry that is unwritten or beyond the window.
+    for (Stream* stream : readers_) {
+        Chunk* chunk = stream->readChunk;
+        std::size_t index = stream->readIndex;
+        for (;;) {
+            if (index == kEntries) {
+                chunk = chunk->next.load(std::memory_order_acquire);
+                if (!chunk) break;
+                index = 0;
+            }
+            Entry& entry = chunk->entries[index];
+            const std::uint64_t ticket = entry.ticket.load(std::memory_order_acquire);
+            if (ticket == kNone || ticket >= to) break;
+            window_[ticket - base] = WindowSlot{&entry, stream};
+            ++index;
+        }
     }
-    return readers_.size();
 }
 
 std::size_t LoomQueue::Take(RunFn run) {
+    // In windows of tickets: first every stream's entries of the window are
+    // placed by ticket (each stream read in its own order, which the
+    // processor prefetches well), then they run in ticket order. Under many
+    // producers the next ticket's stream changes at random; this way nothing
+    // searches for it.
     const std::uint64_t end = End();
     std::uint64_t at = head_.load(std::memory_order_relaxed);
     const std::uint64_t first = at;
     Refresh();
+    if (window_.size() < kWindow) window_.resize(kWindow);
     while (at < end) {
-        // The next ticket is at the front of exactly one stream; most fronts
-        // are known from earlier rounds. Which stream it is changes at random
-        // under many producers, so the search has no early exit: a branch on
-        // each comparison would be mispredicted about once per action.
-        const std::size_t n = readers_.size();
-        const std::uint64_t* fronts = fronts_.data();
-        std::size_t found = n;
-        for (std::size_t i = 0; i < n; ++i)
-            found = fronts[i] == at ? i : found;
-        if (found == n && (found = WaitFor(at, !run)) == readers_.size()) break;
-        Stream& stream = *readers_[found];
-        Entry& entry = stream.readChunk->entries[stream.readIndex];
-        // Entries were just written on their producer's core; ask for this
-        // stream's later ones early, as the streams take turns.
-        if (stream.readIndex + kDrainAhead < kEntries)
-            __builtin_prefetch(&stream.readChunk->entries[stream.readIndex + kDrainAhead], 1);
-        if (run) run(entry.action);
-        entry.action = nullptr;
-        entry.ticket.store(kNone, std::memory_order_relaxed);
-        ++stream.readIndex;
-        fronts_[found] = FrontOf(stream);
-        ++at;
+        const std::uint64_t base = at;
+        const std::uint64_t to = std::min<std::uint64_t>(end, base + kWindow);
+        const std::size_t count = static_cast<std::size_t>(to - base);
+        std::fill_n(window_.begin(), count, WindowSlot{});
+        Gather(base, to);
+        for (std::size_t k = 0; k < count; ++k, ++at) {
+            WindowSlot& slot = window_[k];
+            if (!slot.entry) {
+                // Not written yet, or in a stream made since the last look. A
+                // producer that is running finishes its push within a few
+                // hundred nanoseconds; one that lost its processor may take
+                // milliseconds, and the drain does not wait for that (only
+                // Retire(), which destroys, waits for every push).
+                for (Waiter waiter; !slot.entry && (!run || waiter.rounds < kDrainSpins); waiter.Wait()) {
+                    Refresh();
+                    Gather(base, to);
+                }
+                if (!slot.entry) goto stopped;
+            }
+            if (k + kDrainAhead < count) {
+                const char* ahead = static_cast<const char*>(window_[k + kDrainAhead].entry);
+                __builtin_prefetch(ahead, 1);
+                __builtin_prefetch(ahead + sizeof(Entry) - 1, 1);
+            }
+            Stream& stream = *slot.stream;
+            if (stream.readIndex == kEntries) {
+                // Gather found this entry in the next chunk, so it is linked.
+                Chunk* next = stream.readChunk->next.load(std::memory_order_acquire);
+                GiveChunk(stream.readChunk);
+                stream.readChunk = next;
+                stream.readIndex = 0;
+            }
+            Entry& entry = *static_cast<Entry*>(slot.entry);
+            if (run) run(entry.action);
+            entry.action = nullptr;
+            entry.ticket.store(kNone, std::memory_order_relaxed);
+            ++stream.readIndex;
+        }
     }
+stopped:
     head_.store(at, std::memory_order_relaxed);
     DropLeftStreams();
     return static_cast<std::size_t>(at - first);

@@ -72,7 +72,7 @@ private:
     Stream* Join();
     void Refresh();
     void DropLeftStreams();
-    std::size_t WaitFor(std::uint64_t ticket, bool patient);
+    void Gather(std::uint64_t base, std::uint64_t to);
     std::size_t Take(RunFn run);
     std::uint64_t End() const noexcept;
 
@@ -92,5 +92,9 @@ private:
     alignas(128) std::atomic<std::uint64_t> head_{0};
     std::uint64_t seenVersion_ = ~std::uint64_t{0};
     std::vector<Stream*> readers_;       // the streams as of seenVersion_
-    std::vector<std::uint64_t> fronts_;  // each reader's first unread ticket, or none yet
+    struct WindowSlot {
+        void* entry = nullptr;
+        Stream* stream = nullptr;
+    };
+    std::vector<WindowSlot> window_; // the drain's current tickets, placed by ticket
 };
