@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t kEntries = 256;                  // per chunk
 constexpr std::size_t kPrefetchAhead = 4;              // entries, about 2.5 lines
 constexpr std::size_t kDrainAhead = 8;                 // window slots the drain prefetches ahead
+constexpr std::size_t kGatherAhead = 12;               // entries, about 8 lines
 constexpr std::size_t kWindow = 1024;                  // tickets the drain places at a time
 constexpr int kDrainSpins = 100;                       // a drain's wait for an unwritten ticket
 constexpr std::size_t kMaxPooledChunks = 1024;          // about 10 MiB kept for the next flood
@@ -285,6 +286,9 @@ void LoomQueue::Gather(std::uint64_t base, std::uint64_t to) {
                 if (!chunk) break;
                 index = 0;
             }
+            // The lines were just written on the producer's core; ask for
+            // the ones ahead while this one travels.
+            if (index + kGatherAhead < kEntries) __builtin_prefetch(&chunk->entries[index + kGatherAhead]);
             Entry& entry = chunk->entries[index];
             const std::uint64_t ticket = entry.ticket.load(std::memory_order_acquire);
             if (ticket == kNone || ticket >= to) break;
