@@ -229,6 +229,9 @@ LoomQueue::Stream* LoomQueue::StreamOfThisThread() {
 
 LoomQueue::Stream* LoomQueue::Join() {
     auto stream = std::make_shared<Stream>(id_);
+    // Room first, so a failed allocation cannot leave the stream known to
+    // the queue but not to its thread (it would never be marked left).
+    t_streams.all.reserve(t_streams.all.size() + 1);
     {
         std::lock_guard<LoomLock> guard(lock_);
         if (retired_) return nullptr;

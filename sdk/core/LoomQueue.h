@@ -47,7 +47,9 @@ public:
     /// Queues `action` behind every action whose push returned before this
     /// one began, and leaves `action` empty. Returns false, keeping `action`,
     /// once the queue is closed. Any thread; no heap allocation once the
-    /// thread has its stream and the shared pool has chunks to spare.
+    /// thread has its stream and the shared pool has chunks to spare. If an
+    /// allocation fails, std::bad_alloc leaves the queue as it was and
+    /// `action` with the caller.
     bool Push(Action& action);
     /// Calls `run` on every action queued before the drain began, in queue
     /// order, destroying each right after it ran. Actions pushed during the

@@ -171,7 +171,13 @@ void UFThreadLoom::QueueOnMainThread(Action action, float time) {
             queued = true;
         }
     } else {
-        queued = q->actions.Push(action);
+        try {
+            queued = q->actions.Push(action);
+        } catch (const std::exception& e) {
+            // Out of memory for the thread's first entries: nothing was queued.
+            platform::Log::Error(std::string("UFThreadLoom: a queued action was dropped: ") + e.what());
+            return;
+        }
     }
     if (!queued) LogDropped();
 }
