@@ -230,7 +230,12 @@ TEST_F(UFThreadLoomTest, WorkersQueuingWhileTheLoomGoesAwayTouchNothingFreed) {
                 if (i % 64 == 63) std::this_thread::yield();
             }
         });
-    Step(5);
+    // Frames until the workers are under way (bounded), then a few more.
+    for (int f = 0; f < 2000 && ran.load() == 0; ++f) {
+        Step();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    Step(3);
     world.reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     stop = true;
