@@ -142,6 +142,14 @@ struct ThreadStreams {
 
 thread_local ThreadStreams t_streams;
 
+// Runs (unless `run` is null) and destroys the action of `entry`, and marks
+// the entry empty.
+void Consume(Entry& entry, LoomQueue::RunFn run) {
+    if (run) run(entry.action);
+    entry.action = nullptr;
+    entry.ticket.store(kNone, std::memory_order_relaxed);
+}
+
 // The ticket of the first unread entry of `stream`, moving on to the next
 // chunk (and giving the read one back) when the read one is done; kNone when
 // the producer has not written it yet.
@@ -301,6 +309,25 @@ void LoomQueue::Gather(std::uint64_t base, std::uint64_t to) {
     }
 }
 
+std::uint64_t LoomQueue::TakeRun(Stream& stream, std::uint64_t& at, std::uint64_t end, RunFn run) {
+    for (; at < end; ++at) {
+        if (stream.readIndex == kEntries) {
+            Chunk* next = stream.readChunk->next.load(std::memory_order_acquire);
+            if (!next) break;
+            GiveChunk(stream.readChunk);
+            stream.readChunk = next;
+            stream.readIndex = 0;
+        }
+        Entry& entry = stream.readChunk->entries[stream.readIndex];
+        if (entry.ticket.load(std::memory_order_acquire) != at) break;
+        if (stream.readIndex + kGatherAhead < kEntries)
+            __builtin_prefetch(&stream.readChunk->entries[stream.readIndex + kGatherAhead], 1);
+        Consume(entry, run);
+        ++stream.readIndex;
+    }
+    return at;
+}
+
 std::size_t LoomQueue::Take(RunFn run) {
     // In windows of tickets: first every stream's entries of the window are
     // placed by ticket (each stream read in its own order, which the
@@ -313,6 +340,9 @@ std::size_t LoomQueue::Take(RunFn run) {
     Refresh();
     if (window_.size() < kWindow) window_.resize(kWindow);
     while (at < end) {
+        // With one stream (one producer thread, the usual case) its entries
+        // are the tickets in order: no window needed.
+        if (readers_.size() == 1 && TakeRun(*readers_[0], at, end, run) == end) break;
         const std::uint64_t base = at;
         const std::uint64_t to = std::min<std::uint64_t>(end, base + kWindow);
         const std::size_t count = static_cast<std::size_t>(to - base);
@@ -345,10 +375,7 @@ std::size_t LoomQueue::Take(RunFn run) {
                 stream.readChunk = next;
                 stream.readIndex = 0;
             }
-            Entry& entry = *static_cast<Entry*>(slot.entry);
-            if (run) run(entry.action);
-            entry.action = nullptr;
-            entry.ticket.store(kNone, std::memory_order_relaxed);
+            Consume(*static_cast<Entry*>(slot.entry), run);
             ++stream.readIndex;
         }
     }

@@ -75,6 +75,7 @@ private:
     void Refresh();
     void DropLeftStreams();
     void Gather(std::uint64_t base, std::uint64_t to);
+    std::uint64_t TakeRun(Stream& stream, std::uint64_t& at, std::uint64_t end, RunFn run);
     std::size_t Take(RunFn run);
     std::uint64_t End() const noexcept;
 
