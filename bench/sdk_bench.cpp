@@ -15,6 +15,14 @@
 //                        time spent pushing, per action (flood only; paced
 //                        producers mostly sleep)
 // The action itself only bumps a counter, so the figures are the queues' own.
+//
+// BM_SharedTicketFloor measures what one order between producers costs at
+// least: the same producers, flooding for 10 ms, each doing a fetch_add on
+// one shared counter (the loom's push does that once, then writes an entry
+// of its own stream). With entry:0 that is all a producer does; with entry:1
+// it also moves a fresh action with the ticket into a 256-entry ring of its
+// own, as a push does, but nothing drains it. Its push_ns is the floor under
+// the loom's.
 
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
@@ -26,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -197,6 +206,65 @@ void BM_ConcurrentQueueAndDrain(benchmark::State& state) {
     Report(state, sum, runs, paced);
 }
 
+void BM_SharedTicketFloor(benchmark::State& state) {
+    const int producers = static_cast<int>(state.range(0));
+    const bool withEntry = state.range(1) != 0;
+    double threadSeconds = 0;
+    double wallSeconds = 0;
+    long long ops = 0;
+    for (auto _ : state) {
+        alignas(64) std::atomic<std::uint64_t> ticket{0};
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false};
+        std::atomic<Clock::rep> busy{0};
+        std::atomic<long long> done{0};
+        std::vector<std::thread> threads;
+        for (int p = 0; p < producers; ++p)
+            threads.emplace_back([&] {
+                ++ready;
+                while (!go.load())
+                    std::this_thread::yield();
+                const auto began = Clock::now();
+                const auto until = began + kFloodTime;
+                long long mine = 0;
+                struct Entry {
+                    std::atomic<std::uint64_t> ticket{0};
+                    std::function<void()> action;
+                };
+                std::vector<Entry> ring(withEntry ? 256 : 0);
+                std::size_t next = 0;
+                long long sink = 0;
+                do {
+                    for (int i = 0; i < 64; ++i) {
+                        const std::uint64_t t = ticket.fetch_add(1, std::memory_order_relaxed);
+                        if (withEntry) {
+                            std::function<void()> action = [&sink] { ++sink; };
+                            Entry& e = ring[next++ & 255];
+                            e.action.swap(action);
+                            e.ticket.store(t, std::memory_order_release);
+                        }
+                    }
+                    mine += 64;
+                } while (Clock::now() < until);
+                busy.fetch_add((Clock::now() - began).count());
+                done.fetch_add(mine);
+            });
+        while (ready.load() < producers)
+            std::this_thread::yield();
+        const auto start = Clock::now();
+        go = true;
+        for (auto& t : threads)
+            t.join();
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        wallSeconds += wall;
+        threadSeconds += std::chrono::duration<double>(Clock::duration(busy.load())).count();
+        ops += done.load();
+        state.SetIterationTime(wall);
+    }
+    state.counters["push_ns"] = threadSeconds * 1e9 / static_cast<double>(ops);
+    state.counters["queued_per_s"] = static_cast<double>(ops) / wallSeconds;
+}
+
 } // namespace
 
 // Arguments: producers, paced (0 flood, 1 paced). Loom and reference alternate
@@ -206,6 +274,12 @@ void Loads(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_LoomQueueAndDrain)->Apply(Loads)->Args({1, 0})->Args({4, 0})->Args({8, 0});
 BENCHMARK(BM_ConcurrentQueueAndDrain)->Apply(Loads)->Args({1, 0})->Args({4, 0})->Args({8, 0});
+BENCHMARK(BM_SharedTicketFloor)
+    ->ArgNames({"producers", "entry"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->ArgsProduct({{1, 4, 8}, {0, 1}});
 BENCHMARK(BM_LoomQueueAndDrain)->Apply(Loads)->Args({1, 1})->Args({4, 1})->Args({8, 1});
 BENCHMARK(BM_ConcurrentQueueAndDrain)->Apply(Loads)->Args({1, 1})->Args({4, 1})->Args({8, 1});
 

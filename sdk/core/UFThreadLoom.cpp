@@ -4,6 +4,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
 #include "sdk/core/LoomLock.h"
+#include "sdk/core/LoomQueue.h"
 #include "sdk/core/ThreadPool.h"
 
 #include <chrono>
@@ -12,15 +13,15 @@
 
 // The queues of one loom. Kept alive until the process ends (looms are made
 // once per run, a few times in tests), so a worker that read the current
-// block just before the loom went away still locks live memory; `open`,
-// read under each lock, tells it the loom is gone.
-// Each lock sits on a cache line of its own, apart from the list it guards:
-// waiters spin reading the lock, and every append by the holder would
-// otherwise take that line away from all of them.
+// block just before the loom went away still reaches live memory: the
+// immediate queue refuses its push once closed, and `delayedOpen`, read under
+// the delayed lock, tells it the same. A gone loom's immediate queue has
+// handed its storage back to the shared pool, so a kept block is small.
+// The delayed lock sits on a cache line of its own, apart from the list it
+// guards: waiters spin reading the lock, and every append by the holder
+// would otherwise take that line away from all of them.
 struct UFThreadLoom::Queues {
-    alignas(64) LoomLock actionsLock; // the lock of _actions
-    alignas(64) std::vector<Action> _actions;
-    bool actionsOpen = true;
+    LoomQueue actions; // immediate actions; lock-free for producers
 
     alignas(64) LoomLock delayedLock; // the lock of _delayed
     alignas(64) std::vector<DelayedQueueItem> _delayed;
@@ -52,6 +53,8 @@ void RunGuarded(const std::function<void()>& action) {
     }
 }
 
+void RunQueued(std::function<void()>& action) { RunGuarded(action); }
+
 void LogDropped() {
     platform::Log::Error("UFThreadLoom: no loom is running; a queued action was dropped");
 }
@@ -65,13 +68,8 @@ UFThreadLoom::UFThreadLoom(const UFThreadLoom& other)
 
 UFThreadLoom::~UFThreadLoom() {
     // Whatever is left will never run; let its captures go now.
-    std::vector<Action> actions;
+    queues_->actions.Retire();
     std::vector<DelayedQueueItem> delayed;
-    {
-        std::lock_guard<LoomLock> guard(queues_->actionsLock);
-        queues_->actionsOpen = false;
-        actions.swap(queues_->_actions);
-    }
     {
         std::lock_guard<LoomLock> guard(queues_->delayedLock);
         queues_->delayedOpen = false;
@@ -99,10 +97,7 @@ void UFThreadLoom::OnDisabled() {
     if (g_current.load() != this) return;
     g_current.store(nullptr);
     g_currentQueues.store(nullptr);
-    {
-        std::lock_guard<LoomLock> guard(queues_->actionsLock);
-        queues_->actionsOpen = false;
-    }
+    queues_->actions.Close();
     std::lock_guard<LoomLock> guard(queues_->delayedLock);
     queues_->delayedOpen = false;
 }
@@ -112,20 +107,9 @@ void UFThreadLoom::OnFrame() {
     const double now = GetWorld().Time().time;
     q.clock.store(now, std::memory_order_release);
 
-    // 1-2. Immediate actions: swap the queue with the spare list, run outside the lock.
-    {
-        // The frame takes the lock ahead of waiting producers.
-        q.actionsLock.lock_first();
-        _currentActions.clear();
-        _currentActions.swap(q._actions);
-        q.actionsLock.unlock();
-    }
-    // Each action's captures go as soon as it has run.
-    for (Action& action : _currentActions) {
-        RunGuarded(action);
-        action = nullptr;
-    }
-    _currentActions.clear();
+    // 1-2. Immediate actions: those queued before the drain began, in queue
+    // order; each one's captures go as soon as it has run.
+    q.actions.Drain(&RunQueued);
 
     // 3-4. Due delayed items, in queue order; the rest keep their order.
     {
@@ -187,10 +171,12 @@ void UFThreadLoom::QueueOnMainThread(Action action, float time) {
             queued = true;
         }
     } else {
-        std::lock_guard<LoomLock> guard(q->actionsLock);
-        if (q->actionsOpen) {
-            q->_actions.push_back(std::move(action));
-            queued = true;
+        try {
+            queued = q->actions.Push(action);
+        } catch (const std::exception& e) {
+            // Out of memory for the thread's first entries: nothing was queued.
+            platform::Log::Error(std::string("UFThreadLoom: a queued action was dropped: ") + e.what());
+            return;
         }
     }
     if (!queued) LogDropped();
@@ -225,11 +211,7 @@ void UFThreadLoom::RunAction(const Action& action) {
 }
 
 std::size_t UFThreadLoom::PendingCount() const {
-    std::size_t n = 0;
-    {
-        std::lock_guard<LoomLock> guard(queues_->actionsLock);
-        n += queues_->_actions.size();
-    }
+    const std::size_t n = queues_->actions.Size();
     std::lock_guard<LoomLock> guard(queues_->delayedLock);
     return n + queues_->_delayed.size();
 }

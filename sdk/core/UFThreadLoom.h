@@ -14,9 +14,12 @@
 // Actions still queued in a disabled loom stay there and never run.
 //
 // The frame step (OnFrame, main thread, while enabled):
-//   1. take every immediate action under the immediate lock, in queue order;
-//   2. run them outside any lock (an action queued by one of them runs in the
-//      next frame step);
+//   1. take every immediate action queued before the step began, in queue
+//      order (LoomQueue: no lock, so the step never waits behind producers;
+//      if a push begun earlier is still being written on a thread that lost
+//      its processor, the step stops at it after a few microseconds, and it
+//      and the actions queued after it run in a later step, still in order);
+//   2. run them (an action queued by one of them runs in the next frame step);
 //   3. take, under the delayed lock, every delayed item whose due time is at
 //      or before the game clock, in queue order (not sorted by due time);
 //   4. run them outside any lock.
@@ -27,10 +30,14 @@
 // of the start of the frame; it stands still at time scale 0). Queuing from
 // another thread reads the clock the loom published at its last frame step.
 //
-// Threading: two locks, one per queue; neither is held while the other is
-// taken, and no action runs while either is held. The queues live in a state
-// block that outlives the component, so a worker that queues while the loom
-// goes away never touches freed memory.
+// Queue order: of two actions queued for the next frame step, the one whose
+// QueueOnMainThread returned before the other's began runs first, whichever
+// threads queued them (one ticket counter orders every push).
+//
+// Threading: immediate actions go through a lock-free queue; delayed ones
+// under the delayed lock, which is never held while an action runs. The
+// queues live in a state block that outlives the component, so a worker that
+// queues while the loom goes away never touches freed memory.
 
 #include "platform/core/Component.h"
 #include "sdk/core/DelayedQueueItem.h"
@@ -87,7 +94,6 @@ private:
     static void RunAction(const Action& action);
 
     std::shared_ptr<Queues> queues_;
-    std::vector<Action> _currentActions;
     std::vector<DelayedQueueItem> _currentDelayed;
 
     static inline std::atomic<bool> initialized{false};

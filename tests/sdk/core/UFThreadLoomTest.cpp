@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -185,6 +186,64 @@ TEST_F(UFThreadLoomTest, WorkerThreadsQueueConcurrently) {
             EXPECT_EQ(immediate[i], i) << "thread " << t;
         EXPECT_EQ(delayed, kPerThread / 50);
     }
+}
+
+TEST_F(UFThreadLoomTest, ActionsFromDifferentThreadsRunInTheOrderTheirQueuingReturned) {
+    // Three threads take turns: each queues value v only after the call that
+    // queued v - 1, on another thread, returned. Frames run all along.
+    constexpr int kThreads = 3, kValues = 3000;
+    std::atomic<int> token{0};
+    std::vector<int> order;
+    std::vector<std::thread> workers;
+    for (int k = 0; k < kThreads; ++k)
+        workers.emplace_back([&, k] {
+            for (int v = k; v < kValues; v += kThreads) {
+                while (token.load(std::memory_order_acquire) != v)
+                    std::this_thread::yield();
+                UFThreadLoom::QueueOnMainThread([v, &order] { order.push_back(v); });
+                token.store(v + 1, std::memory_order_release);
+            }
+        });
+    while (token.load() < kValues)
+        Step();
+    for (auto& w : workers)
+        w.join();
+    Step();
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(kValues));
+    for (int v = 0; v < kValues; ++v)
+        ASSERT_EQ(order[v], v);
+}
+
+TEST_F(UFThreadLoomTest, WorkersQueuingWhileTheLoomGoesAwayTouchNothingFreed) {
+    // The world (and its loom) goes away under a flood of queuing workers;
+    // their later actions are dropped with an error line, nothing crashes
+    // (the asan build checks the memory), and what was queued before ran or
+    // was destroyed with the loom.
+    auto capture = std::make_shared<int>(0);
+    std::atomic<bool> stop{false};
+    std::atomic<long long> ran{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t)
+        workers.emplace_back([&] {
+            for (int i = 0; !stop.load(); ++i) {
+                UFThreadLoom::QueueOnMainThread([&ran, capture] { ++ran; });
+                if (i % 64 == 63) std::this_thread::yield();
+            }
+        });
+    // Frames until the workers are under way (bounded), then a few more.
+    for (int f = 0; f < 2000 && ran.load() == 0; ++f) {
+        Step();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    Step(3);
+    world.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    for (auto& w : workers)
+        w.join();
+    EXPECT_GT(ran.load(), 0);
+    EXPECT_EQ(capture.use_count(), 1) << "no queued action outlives the loom";
+    EXPECT_TRUE(log->Contains("a queued action was dropped", LogLevel::Error));
 }
 
 // Waits (polling, bounded) until `done` holds; false if it never did.
