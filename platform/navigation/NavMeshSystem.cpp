@@ -415,8 +415,8 @@ void NavMeshSystem::Impl::BuildNow(World& world, bool quietWhenEmpty) {
     if (mesh) {
         query.reset(dtAllocNavMeshQuery());
         query->init(mesh.get(), kQueryNodes);
-        InitCrowd(std::max(
-            {settings.initialAgentCapacity, static_cast<int>(agents.size()) * kSlotsPerAgent, kSlotsPerAgent}));
+        InitCrowd(std::max({settings.initialAgentCapacity, static_cast<int>(agents.size()) * kSlotsPerAgent,
+                            kSlotsPerAgent}));
         for (NavMeshAgent* a : agents) {
             a->placementFailed_ = false;
             if (Place(*a, a->Object().Position()) && a->wantsDestination_ && !Request(*a)) ForgetPath(*a);
