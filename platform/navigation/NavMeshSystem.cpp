@@ -186,7 +186,11 @@ struct NavMeshSystem::Impl {
         if ((placed + 1) * kSlotsPerAgent > capacity) Grow();
         const dtCrowdAgentParams params = ParamsFor(a, a.speed_, false);
         const float pos[3] = {at.x, at.y, at.z};
-        const int idx = crowd->addAgent(pos, &params);
+        int idx = crowd->addAgent(pos, &params);
+        if (idx < 0) { // full after all: more room rather than an agent left out
+            Grow();
+            idx = crowd->addAgent(pos, &params);
+        }
         if (idx >= 0) {
             byIndex[static_cast<size_t>(idx)] = &a;
             ++placed;
