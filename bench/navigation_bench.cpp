@@ -10,6 +10,14 @@
 // agents within 1 ms a frame, and the cost per agent at 1,000 within 1.25
 // times that at 100.
 //
+// BM_NavigationScaling measures that ratio on a shared machine: the 100-agent
+// and the 1,000-agent map run in turns (100 frames of one, then 10 of the
+// other, about 15 and 20 ms), so both see the same load from other programs;
+// it reports the median over the turns of each one's cost per agent
+// ("per_agent_100", "per_agent_1000", microseconds) and of their "ratio".
+// Run one after the other, the two sizes of BM_NavigationFrame can differ by
+// a third when something else starts in between.
+//
 // BM_NavigationGathering is the dense case: 10, 20 or 50 agents standing 2 m
 // apart all walk to one point and press together there (each gathering lasts
 // 20 s of game time, then they are warped back and sent again). Besides the
@@ -26,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -121,6 +130,39 @@ void BM_NavigationFrame(benchmark::State& state) {
     state.counters["placed"] = placed;
 }
 BENCHMARK(BM_NavigationFrame)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+// Median of `v` (taken by value: it is sorted).
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Seconds per agent per frame over `frames` frames of `crowd`, after one
+// untimed frame that brings its state back into the caches.
+double TimedTurn(Crowd& crowd, int frames) {
+    crowd.Frame();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i)
+        crowd.Frame();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return seconds / frames / static_cast<double>(crowd.agents.size());
+}
+
+void BM_NavigationScaling(benchmark::State& state) {
+    Crowd small(100), large(1000);
+    std::vector<double> perSmall, perLarge, ratios;
+    for (auto _ : state) {
+        const double s = TimedTurn(small, 100);
+        const double l = TimedTurn(large, 10);
+        perSmall.push_back(s);
+        perLarge.push_back(l);
+        ratios.push_back(l / s);
+    }
+    state.counters["per_agent_100"] = Median(perSmall) * 1e6;
+    state.counters["per_agent_1000"] = Median(perLarge) * 1e6;
+    state.counters["ratio"] = Median(ratios);
+}
+BENCHMARK(BM_NavigationScaling)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 struct Gathering {
     static constexpr float kRadius = 0.5f;

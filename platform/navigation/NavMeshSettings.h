@@ -35,7 +35,7 @@ struct NavMeshSettings {
     Vec3 destinationExtents{20.0f, 10.0f, 20.0f};
 
     // --- Crowd --------------------------------------------------------------
-    int initialAgentCapacity = 64; ///< the crowd doubles its capacity whenever it is full
+    int initialAgentCapacity = 64; ///< the crowd doubles its capacity whenever half of it is taken
     /// Sizes the search for the mesh under an agent that strayed off it
     /// during a crowd update: half extents of 2, 1.5 and 2 times this (4, 3
     /// and 4 m at the default). The

@@ -45,6 +45,12 @@ constexpr float kNeighbourRangeInRadii = 4.0f;
 // agent then lies in at most four cells, the room Detour's grid has per agent
 // (more are silently dropped), and a range query covers few cells.
 constexpr float kGridCellInRadii = 2.0f;
+// Detour sizes its neighbour grid's hash table from the crowd's capacity (four
+// entries a slot, the room an agent takes); a table near full makes every
+// neighbour search walk long chains of other cells' entries. The crowd
+// therefore grows once half its slots are taken, so the table stays at most
+// half full whatever the crowd's size.
+constexpr int kSlotsPerAgent = 2;
 
 struct QueryDeleter {
     void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
@@ -87,6 +93,7 @@ struct NavMeshSystem::Impl {
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     dtQueryFilter filter;
     int capacity = 0;
+    int placed = 0;                     // agents in the crowd
     float gridRadius = 0.5f;            // the agent radius the crowd's neighbour grid was made for
     std::vector<NavMeshAgent*> agents;  // registered (enabled), in registration order
     std::vector<NavMeshAgent*> byIndex; // crowd slot -> agent
@@ -141,6 +148,7 @@ struct NavMeshSystem::Impl {
         for (NavMeshAgent* a : agents)
             a->crowdIndex_ = -1;
         capacity = newCapacity;
+        placed = 0;
         if (!crowd) crowd.reset(dtAllocCrowd());
         // Detour makes its grid cell three times the radius it is given and
         // its off-mesh recovery search (2, 1.5, 2) times it; the cell comes
@@ -171,17 +179,22 @@ struct NavMeshSystem::Impl {
         if (crowd) crowd->removeAgent(a.crowdIndex_);
         byIndex[static_cast<size_t>(a.crowdIndex_)] = nullptr;
         a.crowdIndex_ = -1;
+        --placed;
     }
 
     int AddToCrowd(NavMeshAgent& a, const Vec3& at) {
+        if ((placed + 1) * kSlotsPerAgent > capacity) Grow();
         const dtCrowdAgentParams params = ParamsFor(a, a.speed_, false);
         const float pos[3] = {at.x, at.y, at.z};
         int idx = crowd->addAgent(pos, &params);
-        if (idx < 0) {
+        if (idx < 0) { // full after all: more room rather than an agent left out
             Grow();
             idx = crowd->addAgent(pos, &params);
         }
-        if (idx >= 0) byIndex[static_cast<size_t>(idx)] = &a;
+        if (idx >= 0) {
+            byIndex[static_cast<size_t>(idx)] = &a;
+            ++placed;
+        }
         return idx;
     }
 
@@ -198,7 +211,7 @@ struct NavMeshSystem::Impl {
 
     void Grow() { Remake(capacity * 2); }
 
-    // The crowd is made again with room for `newCapacity` agents (a full
+    // The crowd is made again with room for `newCapacity` agents (a half-full
     // crowd doubles; a larger agent regrids); agents keep their positions,
     // velocities and destinations.
     void Remake(int newCapacity) {
@@ -406,7 +419,8 @@ void NavMeshSystem::Impl::BuildNow(World& world, bool quietWhenEmpty) {
     if (mesh) {
         query.reset(dtAllocNavMeshQuery());
         query->init(mesh.get(), kQueryNodes);
-        InitCrowd(std::max({settings.initialAgentCapacity, static_cast<int>(agents.size()), 1}));
+        InitCrowd(std::max({settings.initialAgentCapacity, static_cast<int>(agents.size()) * kSlotsPerAgent,
+                            kSlotsPerAgent}));
         for (NavMeshAgent* a : agents) {
             a->placementFailed_ = false;
             if (Place(*a, a->Object().Position()) && a->wantsDestination_ && !Request(*a)) ForgetPath(*a);

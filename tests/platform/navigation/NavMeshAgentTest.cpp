@@ -391,6 +391,50 @@ TEST_F(NavMeshAgentTest, CrowdGrowsBeyondItsInitialCapacity) {
         EXPECT_LT(Distance(agents[i]->Object().Position(), agents[i]->Destination()), 0.5f) << i;
 }
 
+// Agents leave and join the crowd again (disabled and enabled, warped, moved
+// by code) hundreds of times while more join and the crowd grows: every one
+// stays in it and still walks to its destination.
+TEST_F(NavMeshAgentTest, AgentsLeavingAndJoiningAgainStayInTheCrowd) {
+    NavMeshSettings s;
+    s.initialAgentCapacity = 2;
+    world->AddSystem<NavMeshSystem>(s);
+    AddGround(*world, {40, 40});
+    std::vector<NavMeshAgent*> agents;
+    auto start = [](size_t i) { return Vec3(-10.0f, 0.0f, -12.0f + 3.0f * static_cast<float>(i)); };
+    agents.push_back(&AddAgent(*world, "A0", start(0)));
+    ASSERT_TRUE(Nav().Build(*world));
+    for (int i = 0; i < 600; ++i) {
+        if (i % 75 == 0 && agents.size() < 9)
+            agents.push_back(&AddAgent(*world, "A" + std::to_string(agents.size()), start(agents.size())));
+        NavMeshAgent& a = *agents[static_cast<size_t>(i) % agents.size()];
+        const size_t at = static_cast<size_t>(i) % agents.size();
+        switch (i % 3) {
+        case 0:
+            a.SetEnabled(false);
+            a.SetEnabled(true);
+            break;
+        case 1:
+            ASSERT_TRUE(a.Warp(start(at)));
+            break;
+        default:
+            a.Object().SetPosition(start(at) + Vec3(0.5f, 0.0f, 0.0f));
+            break;
+        }
+        Step(1, kDt);
+    }
+    ASSERT_EQ(agents.size(), 9u);
+    EXPECT_EQ(Nav().PlacedAgentCount(), 9);
+    for (size_t i = 0; i < agents.size(); ++i)
+        ASSERT_TRUE(agents[i]->SetDestination(start(i) + Vec3(20.0f, 0.0f, 0.0f))) << i;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            return std::all_of(agents.begin(), agents.end(), [](NavMeshAgent* a) { return Arrived(*a); });
+        },
+        20.0f));
+    for (size_t i = 0; i < agents.size(); ++i)
+        EXPECT_LT(Distance(agents[i]->Object().Position(), agents[i]->Destination()), 0.5f) << i;
+}
+
 TEST_F(NavMeshAgentTest, DestroyedAgentsLeaveTheCrowdAndTheOthersWalkOn) {
     AddGround(*world, {30, 30});
     NavMeshAgent& doomed = AddAgent(*world, "Doomed", {-8, 0, 2});
