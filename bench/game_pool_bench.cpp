@@ -69,9 +69,10 @@ double CopySeconds(bool collider) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / ops;
 }
 
-void BM_PoolGetRecycle(benchmark::State& state) {
-    const bool collider = state.range(0) != 0;
-    Scene scene(collider, collider ? "PoolBulletC" : "PoolBullet");
+/// The timed loop of the pool rows: get, activate and recycle the scene's
+/// bullet, a frame every kOpsPerFrame operations; sets the allocation
+/// counters and returns the seconds an operation took.
+double GetRecycleLoop(benchmark::State& state, Scene& scene) {
     ObjectPool& pool = ObjectPool::GetInstance();
     // Warm up: the list exists and has its storage.
     for (int i = 0; i < 4; ++i)
@@ -91,11 +92,17 @@ void BM_PoolGetRecycle(benchmark::State& state) {
         ++ops;
         if (++n % kOpsPerFrame == 0) scene.world->Frame(1.0f / 60.0f);
     }
-    const double poolSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(ops);
-    state.counters["collider"] = collider ? 1 : 0;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["allocs_per_recycle"] = static_cast<double>(recycleAllocs) / static_cast<double>(ops);
     state.counters["allocs_per_op"] = static_cast<double>(allocs) / static_cast<double>(ops);
+    return seconds / static_cast<double>(ops);
+}
+
+void BM_PoolGetRecycle(benchmark::State& state) {
+    const bool collider = state.range(0) != 0;
+    Scene scene(collider, collider ? "PoolBulletC" : "PoolBullet");
+    const double poolSeconds = GetRecycleLoop(state, scene);
+    state.counters["collider"] = collider ? 1 : 0;
     state.counters["speedup"] = CopySeconds(collider) / poolSeconds;
 }
 BENCHMARK(BM_PoolGetRecycle)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond)->MinTime(1.0);
@@ -105,25 +112,7 @@ BENCHMARK(BM_PoolGetRecycle)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond)->MinT
 // activation change).
 void BM_PoolGetRecycleNoChildren(benchmark::State& state) {
     Scene scene(false, "PoolLoneBullet", false);
-    ObjectPool& pool = ObjectPool::GetInstance();
-    for (int i = 0; i < 4; ++i)
-        pool.RecycleObj(pool.GetObj(*scene.bullet));
-    long long recycleAllocs = 0, allocs = 0, ops = 0;
-    int n = 0;
-    for (auto _ : state) {
-        const long long before = AllocationCount();
-        SceneObject* b = pool.GetObj(*scene.bullet);
-        b->SetActive(true);
-        const long long mid = AllocationCount();
-        pool.RecycleObj(b);
-        const long long after = AllocationCount();
-        recycleAllocs += after - mid;
-        allocs += after - before;
-        ++ops;
-        if (++n % kOpsPerFrame == 0) scene.world->Frame(1.0f / 60.0f);
-    }
-    state.counters["allocs_per_recycle"] = static_cast<double>(recycleAllocs) / static_cast<double>(ops);
-    state.counters["allocs_per_op"] = static_cast<double>(allocs) / static_cast<double>(ops);
+    GetRecycleLoop(state, scene);
 }
 BENCHMARK(BM_PoolGetRecycleNoChildren)->Unit(benchmark::kNanosecond)->MinTime(1.0);
 

@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr std::size_t kEntries = 256;                  // per chunk
-constexpr std::size_t kPrefetchAhead = 4;              // entries, about 2.5 lines
-constexpr std::size_t kDrainAhead = 8;                 // window slots the drain prefetches ahead
-constexpr std::size_t kGatherAhead = 12;               // entries, about 8 lines
-constexpr std::size_t kWindow = 1024;                  // tickets the drain places at a time
-constexpr int kDrainSpins = 100;                       // a drain's wait for an unwritten ticket
-constexpr std::size_t kMaxPooledChunks = 1024;          // about 10 MiB kept for the next flood
-constexpr std::uint64_t kNone = ~std::uint64_t{0};      // an entry without an action
+constexpr std::size_t kEntries = 256;                     // per chunk
+constexpr std::size_t kPrefetchAhead = 4;                 // entries, about 2.5 lines
+constexpr std::size_t kDrainAhead = 8;                    // window slots the drain prefetches ahead
+constexpr std::size_t kGatherAhead = 12;                  // entries, about 8 lines
+constexpr std::size_t kWindow = 1024;                     // tickets the drain places at a time
+constexpr int kDrainSpins = 100;                          // a drain's wait for an unwritten ticket
+constexpr std::size_t kMaxPooledChunks = 1024;            // about 10 MiB kept for the next flood
+constexpr std::uint64_t kNone = ~std::uint64_t{0};        // an entry without an action
 constexpr std::uint64_t kClosed = std::uint64_t{1} << 63; // set in the ticket counter by Close()
 
 std::atomic<std::uint64_t> g_nextQueueId{1};
@@ -150,18 +150,23 @@ void Consume(Entry& entry, LoomQueue::RunFn run) {
     entry.ticket.store(kNone, std::memory_order_relaxed);
 }
 
-// The ticket of the first unread entry of `stream`, moving on to the next
-// chunk (and giving the read one back) when the read one is done; kNone when
-// the producer has not written it yet.
+// Moves the read position of `stream` on to the next chunk (giving the read
+// one back) once the read one is done. False while that chunk is not linked.
+bool StepIntoNextChunk(LoomQueue::Stream& stream) {
+    if (stream.readIndex < kEntries) return true;
+    Chunk* next = stream.readChunk->next.load(std::memory_order_acquire);
+    if (!next) return false;
+    // The producer linked `next` after its last write to the read chunk.
+    GiveChunk(stream.readChunk);
+    stream.readChunk = next;
+    stream.readIndex = 0;
+    return true;
+}
+
+// The ticket of the first unread entry of `stream`; kNone when the producer
+// has not written it yet.
 std::uint64_t FrontOf(LoomQueue::Stream& stream) {
-    if (stream.readIndex == kEntries) {
-        Chunk* next = stream.readChunk->next.load(std::memory_order_acquire);
-        if (!next) return kNone;
-        // The producer linked `next` after its last write to the read chunk.
-        GiveChunk(stream.readChunk);
-        stream.readChunk = next;
-        stream.readIndex = 0;
-    }
+    if (!StepIntoNextChunk(stream)) return kNone;
     return stream.readChunk->entries[stream.readIndex].ticket.load(std::memory_order_acquire);
 }
 
@@ -169,7 +174,9 @@ std::uint64_t FrontOf(LoomQueue::Stream& stream) {
 
 LoomQueue::LoomQueue() : id_(g_nextQueueId.fetch_add(1)) {}
 
-LoomQueue::~LoomQueue() { Retire(); }
+LoomQueue::~LoomQueue() {
+    Retire();
+}
 
 std::size_t LoomQueue::Retire() {
     Close();
@@ -199,7 +206,8 @@ bool LoomQueue::Push(Action& action) {
     // The entries are most likely in the drain's cache, where it reset them;
     // asking for a later one now lets its line travel while the ticket's
     // locked add waits (the add cannot finish before earlier stores have).
-    __builtin_prefetch(&stream->writeChunk->entries[std::min(stream->writeIndex + kPrefetchAhead, kEntries - 1)], 1);
+    __builtin_prefetch(
+        &stream->writeChunk->entries[std::min(stream->writeIndex + kPrefetchAhead, kEntries - 1)], 1);
     // The ticket is the action's place in the queue order; relaxed is enough,
     // as the entry's ticket store carries the action to the drain.
     const std::uint64_t ticket = tail_.fetch_add(1, std::memory_order_relaxed);
@@ -311,13 +319,7 @@ void LoomQueue::Gather(std::uint64_t base, std::uint64_t to) {
 
 std::uint64_t LoomQueue::TakeRun(Stream& stream, std::uint64_t& at, std::uint64_t end, RunFn run) {
     for (; at < end; ++at) {
-        if (stream.readIndex == kEntries) {
-            Chunk* next = stream.readChunk->next.load(std::memory_order_acquire);
-            if (!next) break;
-            GiveChunk(stream.readChunk);
-            stream.readChunk = next;
-            stream.readIndex = 0;
-        }
+        if (!StepIntoNextChunk(stream)) break;
         Entry& entry = stream.readChunk->entries[stream.readIndex];
         if (entry.ticket.load(std::memory_order_acquire) != at) break;
         if (stream.readIndex + kGatherAhead < kEntries)
@@ -368,13 +370,7 @@ std::size_t LoomQueue::Take(RunFn run) {
                 __builtin_prefetch(ahead + sizeof(Entry) - 1, 1);
             }
             Stream& stream = *slot.stream;
-            if (stream.readIndex == kEntries) {
-                // Gather found this entry in the next chunk, so it is linked.
-                Chunk* next = stream.readChunk->next.load(std::memory_order_acquire);
-                GiveChunk(stream.readChunk);
-                stream.readChunk = next;
-                stream.readIndex = 0;
-            }
+            StepIntoNextChunk(stream); // Gather found this entry there, so the next chunk is linked
             Consume(*static_cast<Entry*>(slot.entry), run);
             ++stream.readIndex;
         }
@@ -385,7 +381,9 @@ stopped:
     return static_cast<std::size_t>(at - first);
 }
 
-std::size_t LoomQueue::Drain(RunFn run) { return Take(run); }
+std::size_t LoomQueue::Drain(RunFn run) {
+    return Take(run);
+}
 
 void LoomQueue::Close() noexcept {
     const std::uint64_t before = tail_.fetch_or(kClosed, std::memory_order_acq_rel);

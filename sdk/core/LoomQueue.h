@@ -34,7 +34,7 @@ class LoomQueue {
 public:
     using Action = std::function<void()>;
     /// What the drain calls for each action, in queue order; it must not throw.
-    using RunFn = void (*)(Action&);
+    using RunFn = void (*)(const Action&);
     struct Stream;
 
     /// An empty, open queue.
@@ -94,7 +94,7 @@ private:
     // The consumer's side.
     alignas(128) std::atomic<std::uint64_t> head_{0};
     std::uint64_t seenVersion_ = ~std::uint64_t{0};
-    std::vector<Stream*> readers_;       // the streams as of seenVersion_
+    std::vector<Stream*> readers_; // the streams as of seenVersion_
     struct WindowSlot {
         void* entry = nullptr;
         Stream* stream = nullptr;

@@ -53,8 +53,6 @@ void RunGuarded(const std::function<void()>& action) {
     }
 }
 
-void RunQueued(std::function<void()>& action) { RunGuarded(action); }
-
 void LogDropped() {
     platform::Log::Error("UFThreadLoom: no loom is running; a queued action was dropped");
 }
@@ -109,11 +107,13 @@ void UFThreadLoom::OnFrame() {
 
     // 1-2. Immediate actions: those queued before the drain began, in queue
     // order; each one's captures go as soon as it has run.
-    q.actions.Drain(&RunQueued);
+    q.actions.Drain(&RunGuarded);
 
     // 3-4. Due delayed items, in queue order; the rest keep their order.
     {
-        std::lock_guard<LoomLock> guard(q.delayedLock);
+        // The frame takes the lock ahead of waiting producers.
+        q.delayedLock.lock_first();
+        std::lock_guard<LoomLock> guard(q.delayedLock, std::adopt_lock);
         _currentDelayed.clear();
         std::size_t kept = 0;
         for (std::size_t i = 0; i < q._delayed.size(); ++i) {

@@ -22,7 +22,9 @@ LoomQueue::Action Record(long long value) {
     return [value] { g_ran->push_back(value); };
 }
 
-void RunIt(LoomQueue::Action& action) { action(); }
+void RunIt(const LoomQueue::Action& action) {
+    action();
+}
 
 bool PushValue(LoomQueue& queue, long long value) {
     LoomQueue::Action action = Record(value);
