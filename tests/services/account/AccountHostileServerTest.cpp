@@ -5,6 +5,7 @@
 // stored, and no frame takes more than 50 ms meanwhile.
 #include "services/account/SDKService.h"
 
+#include "tests/services/account/AccountTestKit.h"
 #include "tests/services/account/ServiceTestWorld.h"
 #include "tests/support/http/FrameWatch.h"
 #include "tests/support/http/RawHttpServer.h"
@@ -17,8 +18,10 @@
 #include <set>
 
 using platform::LogLevel;
+using testing_support::Backs;
 using testing_support::FrameWatch;
 using testing_support::RawHttpServer;
+using testing_support::Routes;
 
 namespace {
 
@@ -28,26 +31,10 @@ std::string Ok(std::string_view body) {
     return RawHttpServer::Reply(200, body);
 }
 
-// Every call of one result callback.
-struct Backs {
-    struct Call {
-        bool ok;
-        std::string text;
-        std::thread::id thread;
-    };
-    std::vector<Call> calls;
-    SDKService::Back Fn() {
-        return [this](bool ok, const std::string& text) {
-            calls.push_back({ok, text, std::this_thread::get_id()});
-        };
-    }
-    bool Any() const { return !calls.empty(); }
-};
-
 class AccountHostileServerTest : public testing_support::ServiceTestWorld {
 protected:
     AccountHostileServerTest() {
-        server.SetResponder([this](const std::string& r) { return Respond(r); });
+        server.SetResponder([this](const std::string& r) { return routes.Respond(r); });
         UseServers(server.Url(), server.Url());
     }
     ~AccountHostileServerTest() override {
@@ -57,15 +44,7 @@ protected:
     }
 
     SDKService& Service() { return *SDKService::Instance(); }
-    void Set(const std::string& path, std::string reply) {
-        std::lock_guard lock(mutex);
-        replies[path] = std::move(reply);
-    }
-    std::string Respond(const std::string& request) {
-        std::lock_guard lock(mutex);
-        auto it = replies.find(RawHttpServer::Path(request));
-        return it == replies.end() ? RawHttpServer::Reply(404, "") : it->second;
-    }
+    void Set(const std::string& path, std::string reply) { routes.Set(path, std::move(reply)); }
     bool Until(const std::function<bool()>& done, int maxFrames = 60000) {
         return frames.Until([&] { Step(); }, done, maxFrames);
     }
@@ -89,8 +68,7 @@ protected:
     }
 
     RawHttpServer server;
-    std::mutex mutex;
-    std::map<std::string, std::string> replies;
+    Routes routes;
     FrameWatch frames;
 };
 

@@ -1,6 +1,7 @@
 #include "services/account/SDKService.h"
 
 #include "services/account/ParamsDefine.h"
+#include "tests/services/account/AccountTestKit.h"
 #include "tests/services/account/ServiceTestWorld.h"
 #include "tests/support/http/RawHttpServer.h"
 
@@ -11,7 +12,9 @@
 #include <mutex>
 
 using platform::LogLevel;
+using testing_support::Backs;
 using testing_support::RawHttpServer;
+using testing_support::Routes;
 
 namespace {
 
@@ -21,40 +24,6 @@ std::string Ok(std::string_view body) {
 std::string Fail() {
     return RawHttpServer::Reply(500, "{\"code\":0}");
 }
-
-// Replies per path (the default for any other path is a 404).
-class Routes {
-public:
-    void Set(const std::string& path, std::string reply) {
-        std::lock_guard lock(mutex_);
-        replies_[path] = std::move(reply);
-    }
-    std::string Respond(const std::string& request) {
-        std::lock_guard lock(mutex_);
-        auto it = replies_.find(RawHttpServer::Path(request));
-        return it == replies_.end() ? RawHttpServer::Reply(404, "") : it->second;
-    }
-
-private:
-    std::mutex mutex_;
-    std::map<std::string, std::string> replies_;
-};
-
-// Every call of one result callback.
-struct Backs {
-    struct Call {
-        bool ok;
-        std::string text;
-        std::thread::id thread;
-    };
-    std::vector<Call> calls;
-    SDKService::Back Fn() {
-        return [this](bool ok, const std::string& text) {
-            calls.push_back({ok, text, std::this_thread::get_id()});
-        };
-    }
-    bool Any() const { return !calls.empty(); }
-};
 
 class SDKServiceTest : public testing_support::ServiceTestWorld {
 protected:
