@@ -29,7 +29,6 @@
 #include <new>
 #include <string>
 
-
 using namespace platform;
 
 namespace {
@@ -51,7 +50,8 @@ struct Scene {
             c.isTrigger = true;
             c.radius = 0.2f;
         }
-        if (tail) world->CreateObject("Tail", bullet).AddComponent<MeshRenderer>().SetMesh(MeshRef::Capsule());
+        if (tail)
+            world->CreateObject("Tail", bullet).AddComponent<MeshRenderer>().SetMesh(MeshRef::Capsule());
         world->Frame(1.0f / 60.0f);
     }
 };

@@ -1,14 +1,11 @@
 // Level 0 in play, drawn by the real renderer and headless, in one run.
 //
 //   BM_PlayLevel0/rendered:1   the game from level 0 played by the autoplay
-//                              for 15 game seconds (the level is won at about 17 s) at 1/60 s frames, drawn at
-//                              1280 x 720 (scene and HUD) into the renderer's
-//                              offscreen target, each frame finished on the
-//                              GPU. Goal, under Mesa's software rasteriser
-//                              with 2 threads (LP_NUM_THREADS=2, set here
-//                              unless the environment says otherwise): at
-//                              least 90 frames per second. "render_share" is
-//                              the rendering's part of the frame.
+//                              for 15 game seconds (the level is won at about 17 s) at 1/60 s frames, drawn
+//                              at 1280 x 720 (scene and HUD) into the renderer's offscreen target, each frame
+//                              finished on the GPU. Goal, under Mesa's software rasteriser with 2 threads
+//                              (LP_NUM_THREADS=2, set here unless the environment says otherwise): at least
+//                              90 frames per second. "render_share" is the rendering's part of the frame.
 //   BM_PlayLevel0/rendered:0   the same play without drawing (the headless
 //                              frame is the same frame). Goal: at least 20
 //                              times the rendered frames per second.
@@ -131,6 +128,5 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    bench_display::StopDisplay();
     return 0;
 }

@@ -1,2 +1,2 @@
 giants_add_bench(ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_bench.cpp
-  DEPS giants_platform_render giants_platform_animation giants_platform_ui giants_platform_input giants_platform_app)
+  DEPS giants_platform_render giants_platform_animation giants_platform_ui giants_platform_input giants_platform_app giants_test_support)

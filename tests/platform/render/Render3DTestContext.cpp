@@ -5,70 +5,16 @@
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Screen.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <SDL.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <ostream>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace testing_support {
 namespace {
-
-/// The Xvfb this process started (if any), stopped at exit.
-struct OwnXvfb {
-    pid_t pid = -1;
-    ~OwnXvfb() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-OwnXvfb gXvfb;
-
-/// Starts Xvfb on a free display (it reports the number through a pipe) and points DISPLAY there.
-bool StartXvfb(std::string& reason) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        reason = "no pipe for Xvfb";
-        return false;
-    }
-    const pid_t pid = fork();
-    if (pid < 0) {
-        reason = "cannot fork for Xvfb";
-        return false;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        // Xvfb reports every display number it finds taken on its way to a free one.
-        const int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) dup2(devnull, STDERR_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty()) {
-        waitpid(pid, nullptr, 0);
-        reason = "Xvfb did not start (is the xvfb package installed?)";
-        return false;
-    }
-    gXvfb.pid = pid;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-}
 
 /// The process's context and its hidden window; they live as long as the process
 /// (closing SDL at exit unloads the GL driver before the leak check can read it).
@@ -98,8 +44,8 @@ bool EnsureGlContext(std::string& reason) {
         return gContext.context != nullptr;
     }
     gContext.tried = true;
-    const char* display = std::getenv("DISPLAY");
-    if ((!display || !*display) && !StartXvfb(gContext.failure)) {
+    if (EnsureXDisplay().empty()) {
+        gContext.failure = "no display, and Xvfb did not start (is the xvfb package installed?)";
         reason = gContext.failure;
         return false;
     }
