@@ -14,12 +14,9 @@ std::string ReadAll(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-ChildRun RunChild(const std::string& program, const std::vector<std::string>& args,
-                  const std::filesystem::path& scratch, const ChildOptions& options) {
-    std::filesystem::create_directories(scratch);
-    const auto outPath = scratch / "child.stdout", errPath = scratch / "child.stderr",
-               inPath = scratch / "child.stdin";
-    { std::ofstream(inPath, std::ios::binary) << options.input; }
+int StartChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options,
+               const std::filesystem::path& inPath, const std::filesystem::path& outPath,
+               const std::filesystem::path& errPath) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -32,6 +29,7 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
     for (const auto& [name, value] : options.set)
         env.push_back(name + "=" + value);
 
+    // Built before the fork: the child only calls what is safe after one.
     std::vector<char*> argv{const_cast<char*>(program.c_str())}, envp;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -51,6 +49,16 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
+    return child;
+}
+
+ChildRun RunChild(const std::string& program, const std::vector<std::string>& args,
+                  const std::filesystem::path& scratch, const ChildOptions& options) {
+    std::filesystem::create_directories(scratch);
+    const auto outPath = scratch / "child.stdout", errPath = scratch / "child.stderr",
+               inPath = scratch / "child.stdin";
+    { std::ofstream(inPath, std::ios::binary) << options.input; }
+    const int child = StartChild(program, args, options, inPath, outPath, errPath);
     ChildRun run;
     int status = 0;
     if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))

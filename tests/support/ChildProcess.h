@@ -31,6 +31,14 @@ struct ChildOptions {
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args,
                   const std::filesystem::path& scratch, const ChildOptions& options = {});
 
+/// Starts `program` with `args`, its standard input read from `inPath` and
+/// its output and errors written to `outPath` and `errPath`, the environment
+/// changed by `options` (its `input` is not used). Returns the child's process
+/// id, or a negative value when it could not fork; the caller waits for it.
+int StartChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options,
+               const std::filesystem::path& inPath, const std::filesystem::path& outPath,
+               const std::filesystem::path& errPath);
+
 /// The whole content of a file ("" when it cannot be read).
 std::string ReadAll(const std::filesystem::path& path);
 

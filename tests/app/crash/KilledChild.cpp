@@ -9,8 +9,6 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace crash_testing {
 
 KilledRun RunAndKill(const std::string& program, const std::vector<std::string>& args,
@@ -18,37 +16,9 @@ KilledRun RunAndKill(const std::string& program, const std::vector<std::string>&
                      const std::map<std::string, std::string>& set, const std::vector<std::string>& unset) {
     std::filesystem::create_directories(scratch);
     const auto outPath = scratch / "killed.stdout", errPath = scratch / "killed.stderr";
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        bool drop = set.count(name) != 0;
-        for (const auto& u : unset)
-            drop |= (u == name);
-        if (!drop) env.push_back(entry);
-    }
-    for (const auto& [name, value] : set)
-        env.push_back(name + "=" + value);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())}, envp;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-
     KilledRun run;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::execve(program.c_str(), argv.data(), envp.data());
-        ::_exit(127);
-    }
+    const int child =
+        testing_support::StartChild(program, args, {set, unset, ""}, "/dev/null", outPath, errPath);
     if (child < 0) return run;
     const auto deadline = std::chrono::steady_clock::now() + delay;
     int status = 0;
