@@ -140,21 +140,25 @@ Vec3 Normalized(const Vec3& v) {
     return len < 1e-8f ? Vec3(0.0f) : v / len;
 }
 
+namespace {
+
+/// `v` rounded to the nearest whole number, halves to the even one (exact in double).
+double HalfEven(double v) {
+    const double f = std::floor(v);
+    const double diff = v - f;
+    if (diff < 0.5) return f;
+    if (diff > 0.5) return f + 1.0;
+    return (std::fmod(f, 2.0) == 0.0) ? f : f + 1.0;
+}
+
+} // namespace
+
 int RoundToInt(double v) {
     // Casting a value outside int (or a NaN) is undefined: saturate instead.
     if (std::isnan(v)) return 0;
     if (v >= 2147483647.0) return std::numeric_limits<int>::max();
     if (v <= -2147483648.0) return std::numeric_limits<int>::min();
-    const double f = std::floor(v);
-    const double diff = v - f;
-    double r;
-    if (diff < 0.5)
-        r = f;
-    else if (diff > 0.5)
-        r = f + 1.0;
-    else
-        r = (std::fmod(f, 2.0) == 0.0) ? f : f + 1.0;
-    return static_cast<int>(r);
+    return static_cast<int>(HalfEven(v));
 }
 
 float RoundHalfEven(float v) {
@@ -162,17 +166,7 @@ float RoundHalfEven(float v) {
     // through); below it the rounding is exact in double. Never through int,
     // which holds only a sliver of the floats.
     if (!(std::fabs(v) < 0x1p23f)) return v;
-    const double d = v;
-    const double f = std::floor(d);
-    const double diff = d - f;
-    double r;
-    if (diff < 0.5)
-        r = f;
-    else if (diff > 0.5)
-        r = f + 1.0;
-    else
-        r = (std::fmod(f, 2.0) == 0.0) ? f : f + 1.0;
-    return std::copysign(static_cast<float>(r), v); // -0.4 rounds to -0
+    return std::copysign(static_cast<float>(HalfEven(v)), v); // -0.4 rounds to -0
 }
 
 } // namespace platform

@@ -91,7 +91,6 @@ bool AtomicFile::Commit(const std::filesystem::path& temp, const std::filesystem
 }
 
 bool AtomicFile::Write(const std::filesystem::path& target, std::string_view data, std::string& error) {
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     const std::filesystem::path temp = TempPathFor(target);
 
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -116,22 +115,10 @@ bool AtomicFile::Write(const std::filesystem::path& target, std::string_view dat
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) return fail("cannot flush", temp);
     if (::close(fd) != 0) {
         error = SystemError("cannot close", temp);
         ::unlink(temp.c_str());
         return false;
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        error = SystemError("cannot replace", target);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The new name must reach the disk as well; a failure here does not undo the write.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    return Commit(temp, target, error); // flushes, renames, flushes the folder
 }
