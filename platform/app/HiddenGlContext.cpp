@@ -36,4 +36,9 @@ bool HiddenGlContext::Open(const std::string& title, std::string& error) {
     return true;
 }
 
+bool HiddenGlContext::MakeCurrent() {
+    return window_ &&
+           SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_)) == 0;
+}
+
 } // namespace platform

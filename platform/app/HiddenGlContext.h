@@ -18,6 +18,8 @@ public:
     /// Opens the hidden window and makes its context current. False with `error` set on failure.
     [[nodiscard]] bool Open(const std::string& title, std::string& error);
     bool IsOpen() const { return window_ != nullptr; }
+    /// Makes this context current again (after another one was used). False when not open.
+    bool MakeCurrent();
 
 private:
     void* window_ = nullptr;  // SDL_Window

@@ -1,6 +1,7 @@
 #include "tests/platform/render/Render3DTestContext.h"
 
 #include "platform/animation/AnimationSystem.h"
+#include "platform/app/HiddenGlContext.h"
 #include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
@@ -19,8 +20,7 @@ namespace {
 /// The process's context and its hidden window; they live as long as the process
 /// (closing SDL at exit unloads the GL driver before the leak check can read it).
 struct GlContext {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
+    platform::HiddenGlContext* desktop = new platform::HiddenGlContext;
     std::string failure;
     bool tried = false;
 };
@@ -41,7 +41,7 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 bool EnsureGlContext(std::string& reason) {
     if (gContext.tried) {
         reason = gContext.failure;
-        return gContext.context != nullptr;
+        return gContext.desktop->IsOpen();
     }
     gContext.tried = true;
     if (EnsureXDisplay().empty()) {
@@ -49,21 +49,7 @@ bool EnsureGlContext(std::string& reason) {
         reason = gContext.failure;
         return false;
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        gContext.failure = std::string("SDL video: ") + SDL_GetError();
-        reason = gContext.failure;
-        return false;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    gContext.window = SDL_CreateWindow("render test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (gContext.window) gContext.context = SDL_GL_CreateContext(gContext.window);
-    if (!gContext.context) {
-        gContext.failure = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
+    if (!gContext.desktop->Open("render test", gContext.failure)) {
         reason = gContext.failure;
         return false;
     }
@@ -89,7 +75,7 @@ bool WithEsContext(const std::function<void()>& body, std::string& reason) {
         reason = std::string("OpenGL ES 3.0 context: ") + SDL_GetError();
     }
     if (window) SDL_DestroyWindow(window);
-    SDL_GL_MakeCurrent(gContext.window, gContext.context);
+    gContext.desktop->MakeCurrent();
     return ok;
 }
 
