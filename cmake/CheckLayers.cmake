@@ -11,14 +11,18 @@
 #   3. app/ is on top: it may include anything, nothing includes it.
 #   4. Nothing outside platform/ includes an SDL, Bullet, Recast/Detour or
 #      OpenGL/epoxy header.
-#   5. Within platform/, and within services/ + sdk/, a folder includes only
-#      folders listed before it in GIANTS_LIBRARY_FOLDERS (or itself). The
-#      game's folders are one layer: they may include each other.
+#   5. Within platform/, within game/, and within services/ + sdk/, a folder
+#      includes only folders listed before it in GIANTS_LIBRARY_FOLDERS (or
+#      itself).
+#   7. Within game/, no two classes include each other (A's files include
+#      B.h and B's files include A.h): one of them talks to the other through
+#      events or a reference wired from above.
 #   6. With LINKS_FILE: a library folder that includes another folder's
 #      header links that folder's target (directly or through its deps).
 # Tests (tests/<folder>/...) obey rules 1, 2 and 4 for the folder they test
-# (a test sits above it, so it may use later folders of the same group) and
-# may include tests/. bench/, tools/ and fuzz/ are on top, like app/.
+# (a test sits above it, so it may use later folders of the same group,
+# except in game/, where a folder's tests use only that folder and those
+# below it, so each game folder is tested alone) and may include tests/. bench/, tools/ and fuzz/ are on top, like app/.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -87,6 +91,7 @@ function(_group_of folder out)
 endfunction()
 
 set(_problems "")
+set(_game_edges "")
 macro(_problem text)
   string(REPLACE ";" "," _text "${text}")
   list(APPEND _problems "${_text}")
@@ -139,6 +144,14 @@ foreach(_file IN LISTS _files)
     if(_header MATCHES "^tests/")
       if(NOT _is_test AND NOT _file MATCHES "^bench/")
         _problem("${_file}: includes ${_header}: only tests and benchmarks include test support")
+      elseif(_is_test AND _from_group STREQUAL "game" AND _header MATCHES "^tests/(game/.*)$")
+        # A game folder's fixtures follow the folder order too: a fixture of a
+        # folder above would bring that folder into these tests.
+        _folder_of("${CMAKE_MATCH_1}" _to)
+        list(FIND FOLDERS "${_to}" _to_rank)
+        if(_to AND _to_rank GREATER _from_rank)
+          _problem("${_file}: includes ${_header}: the tests of ${_from} use only fixtures of ${_from} and the folders before it")
+        endif()
       endif()
       continue()
     endif()
@@ -156,6 +169,13 @@ foreach(_file IN LISTS _files)
     if(NOT _to)
       _problem("${_file}: includes ${_header}, which lies in no folder of GIANTS_LIBRARY_FOLDERS")
       continue()
+    endif()
+    if(_from_group STREQUAL "game" AND NOT _is_test AND _header MATCHES "^game/")
+      string(REGEX REPLACE "\\.[^./]*$" "" _from_class "${_file}")
+      string(REGEX REPLACE "\\.[^./]*$" "" _to_class "${_header}")
+      if(NOT _from_class STREQUAL _to_class)
+        list(APPEND _game_edges "${_from_class}>${_to_class}")
+      endif()
     endif()
     if(_to STREQUAL _from)
       continue()
@@ -175,8 +195,9 @@ foreach(_file IN LISTS _files)
       _problem("${_file}: includes ${_header}: the service layer never includes the game")
       continue()
     endif()
-    # A test sits above the folder it tests: it may use later folders of its group.
-    if(NOT _is_test AND _from_group STREQUAL _to_group AND NOT _from_group STREQUAL "game"
+    # A test sits above the folder it tests: it may use later folders of its
+    # group, but a game folder's tests stay within that folder and those below.
+    if((NOT _is_test OR _from_group STREQUAL "game") AND _from_group STREQUAL _to_group
        AND _to_rank GREATER _from_rank)
       _problem("${_file}: includes ${_header}: ${_from} comes before ${_to} in GIANTS_LIBRARY_FOLDERS, so it may not include it")
       continue()
@@ -194,6 +215,22 @@ foreach(_file IN LISTS _files)
     endif()
   endforeach()
 endforeach()
+
+# Rule 7: no two game classes include each other.
+if(_game_edges)
+  list(REMOVE_DUPLICATES _game_edges)
+  foreach(_edge IN LISTS _game_edges)
+    string(REPLACE ">" ";" _pair "${_edge}")
+    list(GET _pair 0 _a)
+    list(GET _pair 1 _b)
+    if(_a STRLESS _b)
+      list(FIND _game_edges "${_b}>${_a}" _back)
+      if(NOT _back EQUAL -1)
+        _problem("${_a} and ${_b} include each other: one of them must reach the other through events or a wired reference")
+      endif()
+    endif()
+  endforeach()
+endif()
 
 list(LENGTH _files _count)
 if(_problems)

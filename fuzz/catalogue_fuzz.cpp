@@ -1,6 +1,6 @@
 // The weapon catalogue (assets/game/weapons.json).
 #include "fuzz/FuzzSupport.h"
-#include "game/weapons/WeaponInfoList.h"
+#include "game/progress/WeaponInfoList.h"
 
 #include <cmath>
 

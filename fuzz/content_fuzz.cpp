@@ -4,7 +4,7 @@
 // Templates a file names by "template" come from the shipped assets.
 #include "fuzz/FuzzSupport.h"
 #include "game/content/ContentRegistry.h"
-#include "game/content/GameContent.h"
+#include "game/scene/GameContent.h"
 #include "platform/core/Paths.h"
 #include "platform/core/World.h"
 

@@ -1,7 +1,7 @@
 #include "app/giants/BootScene.h"
 
-#include "game/flow/GameOptions.h"
-#include "game/flow/Loading.h"
+#include "game/progress/GameOptions.h"
+#include "game/scene/Loading.h"
 #include "platform/core/World.h"
 #include "sdk/analytics/AnalyticsAdapters.h"
 #include "sdk/analytics/MyLudometer.h"

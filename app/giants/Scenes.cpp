@@ -1,7 +1,7 @@
 #include "app/giants/Scenes.h"
 
 #include "app/giants/BootScene.h"
-#include "game/flow/GameScene.h"
+#include "game/scene/GameScene.h"
 #include "platform/core/World.h"
 
 void RegisterScenes(platform::World& world) {

@@ -14,10 +14,11 @@
 #include "platform/app/Script.h"
 #include "platform/app/StopSignals.h"
 #include "platform/audio/AudioSystem.h"
+#include "game/camera/CameraContent.h"
 #include "game/combat/CombatContent.h"
 #include "game/combat/PlayerContent.h"
-#include "game/flow/FlowReport.h"
-#include "game/flow/GameOptions.h"
+#include "game/scene/FlowReport.h"
+#include "game/progress/GameOptions.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Paths.h"
@@ -122,6 +123,7 @@ int RunGame(const platform::ArgParser& args) {
     AddFlowReport(runner.Report());
     AddCombatReport(runner.Report());
     AddPlayerReport(runner.Report());
+    AddCameraReport(runner.Report());
     AddConsoleReport(runner.Report());
     RegisterScenes(world);
     if (args.Has("autoplay")) InstallAutoplay(world);

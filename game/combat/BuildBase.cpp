@@ -1,7 +1,7 @@
 #include "game/combat/BuildBase.h"
 
-#include "game/flow/GameManager.h"
-#include "game/flow/LevelItem.h"
+#include "game/combat/GameManager.h"
+#include "game/combat/LevelItem.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 

@@ -1,11 +1,11 @@
 #include "game/combat/Giants.h"
 
 #include "game/combat/Build.h"
-#include "game/combat/Player.h"
+#include "game/combat/CombatEvents.h"
 #include "game/combat/Point.h"
-#include "game/flow/GameData.h"
-#include "game/flow/GameManager.h"
-#include "game/flow/LevelItem.h"
+#include "game/progress/GameData.h"
+#include "game/combat/GameManager.h"
+#include "game/combat/LevelItem.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
 
@@ -23,6 +23,13 @@ double Recovery(const Giants& g, float normal) {
 bool InPlay() {
     GameManager* manager = GameManager::instance.Get();
     return manager && manager->GameIsPlay;
+}
+
+/// The object of the player a giant pursues, or null. A giant knows the
+/// player as a target it walks to and strikes, not as a Player it calls.
+platform::SceneObject* TargetPlayerObject(const Giants& g) {
+    const platform::ObjectId id = g.targetPlayer.Id();
+    return id.IsValid() ? g.GetWorld().Resolve(id) : nullptr;
 }
 
 } // namespace
@@ -133,7 +140,7 @@ platform::Routine Giants::IeAttackBuild(platform::Ref<Giants> self) {
         if (g->gState == GiantsState::ReadyPursue) {
             if (platform::NavMeshAgent* a = g->agent.Get()) {
                 a->SetEnabled(true);
-                if (Player* p = g->targetPlayer.Get()) a->SetDestination(p->Object().Position());
+                if (platform::SceneObject* p = TargetPlayerObject(*g)) a->SetDestination(p->Position());
                 a->SetSpeed(g->speed);
             }
             if (platform::Animator* a = g->ani.Get()) a->SetTrigger("Move");
@@ -141,13 +148,13 @@ platform::Routine Giants::IeAttackBuild(platform::Ref<Giants> self) {
         }
 
         if (g->gState == GiantsState::Pursue) {
-            Player* p = g->targetPlayer.Get();
-            if (p && platform::Distance(g->Object().Position(), p->Object().Position()) < kTrampleReach) {
+            platform::SceneObject* p = TargetPlayerObject(*g);
+            if (p && platform::Distance(g->Object().Position(), p->Position()) < kTrampleReach) {
                 if (platform::Animator* a = g->ani.Get()) a->SetTrigger("Trample");
                 co_await platform::WaitSeconds{1.0};
                 if (!self) co_return;
                 g = self.Get();
-                if (Player* victim = g->targetPlayer.Get()) victim->CrucialInjury(kTrampleHarm);
+                if (TargetPlayerObject(*g)) g->GetWorld().Events().Send(PlayerStruck{g->targetPlayer, kTrampleHarm});
                 const double recovery = Recovery(*g, g->AttackTime);
                 co_await platform::WaitSeconds{recovery};
                 if (!self) co_return;
@@ -155,7 +162,7 @@ platform::Routine Giants::IeAttackBuild(platform::Ref<Giants> self) {
                 continue;
             }
             if (p)
-                if (platform::NavMeshAgent* a = g->agent.Get()) a->SetDestination(p->Object().Position());
+                if (platform::NavMeshAgent* a = g->agent.Get()) a->SetDestination(p->Position());
         }
 
         co_await platform::NextPhysicsStep{};

@@ -2,9 +2,9 @@
 
 #include "game/combat/Build.h"
 #include "game/combat/Point.h"
-#include "game/flow/GameData.h"
-#include "game/flow/GameManager.h"
-#include "game/flow/LevelItem.h"
+#include "game/progress/GameData.h"
+#include "game/combat/GameManager.h"
+#include "game/combat/CombatEvents.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
@@ -22,9 +22,10 @@ int GameStage() {
     return data ? data->Stage : 1;
 }
 
-LevelItem* CurrentLevel() {
+/// The level's player, the one a giant turns on.
+platform::Ref<Player> LevelPlayer() {
     GameManager* manager = GameManager::instance.Get();
-    return manager ? manager->levelItem.Get() : nullptr;
+    return manager ? manager->_player : platform::Ref<Player>();
 }
 
 /// The main camera, looked up once per frame for every giant's bar: the
@@ -58,7 +59,7 @@ void GiiantsBase::OnFirstFrame() {
     maxHealth = totalHealth;
     if (platform::SceneObject* holder = GHealth.Get()) holder->SetActive(false);
     if (platform::SceneObject* sign = SighSymbol.Get()) sign->SetActive(false);
-    if (LevelItem* level = CurrentLevel()) level->SetTitanNum();
+    GetWorld().Events().Send(GiantsChanged{});
 }
 
 void GiiantsBase::OnFrame() {
@@ -107,21 +108,16 @@ void GiiantsBase::CrucialInjury(float harm) {
         numbers -= 1;
     } else if (gState != GiantsState::Pursue) {
         gState = GiantsState::ReadyPursue;
-        LevelItem* level = CurrentLevel();
-        targetPlayer = level ? level->player : platform::Ref<Player>();
+        targetPlayer = LevelPlayer();
         if (platform::SceneObject* sign = SighSymbol.Get()) sign->SetActive(true);
     }
 
     if (totalHealth <= 0.0f && gState != GiantsState::Die) {
         BecomeDead();
         AddCoins(kCoinsPerKill);
-        LevelItem* level = CurrentLevel();
-        if (level) {
-            const platform::Ref<GiiantsBase> self(this);
-            std::erase_if(level->giants, [&](const platform::Ref<GiiantsBase>& g) { return g.SameTarget(self); });
-        }
         GetWorld().Destroy(Object(), kDestroyDelay);
-        if (level) level->SetTitanNum();
+        // The level drops this giant from its list, then recounts.
+        GetWorld().Events().Send(GiantsChanged{platform::Ref<GiiantsBase>(this)});
     }
 }
 
@@ -172,7 +168,7 @@ void GiiantsBase::SetTotalHealth() {
     // Death is final: a dead giant does not die again.
     if (totalHealth <= 0.0f && gState != GiantsState::Die) {
         BecomeDead();
-        if (LevelItem* level = CurrentLevel()) level->SetTitanNum();
+        GetWorld().Events().Send(GiantsChanged{});
         platform::Log::Error("巨人死亡");
         GetWorld().Destroy(Object(), kDestroyDelay);
     }

@@ -1,18 +1,16 @@
 #include "game/combat/Player.h"
 
 #include "game/combat/Bullet.h"
+#include "game/combat/CombatEvents.h"
 #include "game/combat/Giants.h"
 #include "game/combat/ObjectPool.h"
 #include "game/content/ContentRegistry.h"
-#include "game/flow/GameData.h"
-#include "game/flow/GameManager.h"
-#include "game/flow/LevelItem.h"
-#include "game/ui/GameAudio.h"
-#include "game/ui/GamePanel.h"
-#include "game/ui/UIManager.h"
-#include "game/weapons/GunBar.h"
-#include "game/weapons/WeaponGun.h"
-#include "game/weapons/WeaponInfoList.h"
+#include "game/progress/GameData.h"
+#include "game/combat/GameManager.h"
+#include "game/combat/LevelItem.h"
+#include "game/combat/GunBar.h"
+#include "game/combat/WeaponGun.h"
+#include "game/progress/WeaponInfoList.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -24,7 +22,6 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Joystick.h"
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>
@@ -66,11 +63,6 @@ Quat NLerp(const Quat& a, const Quat& b, float t) {
     Quat r(a.w + (to.w - a.w) * t, a.x + (to.x - a.x) * t, a.y + (to.y - a.y) * t, a.z + (to.z - a.z) * t);
     const float len = std::sqrt(glm::dot(r, r));
     return len > 0.0f ? Quat(r.w / len, r.x / len, r.y / len, r.z / len) : a;
-}
-
-GamePanel* Hud() {
-    UIManager* ui = UIManager::instance.Get();
-    return ui ? ui->gameUI.Get() : nullptr;
 }
 
 bool InPlay() {
@@ -116,6 +108,24 @@ Vec3 Player::GetTarDirPos(Vec3 tart, float angle) {
 
 void Player::OnCreated() {
     if (platform::BoxCollider* box = GetComponent<platform::BoxCollider>()) box->SetEnabled(false);
+    platform::EventTable& events = GetWorld().Events();
+    events.Listen<&Player::OnStruck>(*this);
+    events.Listen<&Player::OnLevelEnded>(*this);
+}
+
+void Player::OnStruck(const PlayerStruck& e) {
+    if (e.victim.SameTarget(platform::Ref<Player>(this))) CrucialInjury(e.harm);
+}
+
+void Player::OnLevelEnded(const LevelEnded& e) {
+    if (!e.isVictory) return;
+    // A won level: the gun goes away and the character stands idle.
+    if (platform::SceneObject* holder = GunParent.Get()) holder->SetActive(false);
+    if (platform::Animator* a = ani.Get()) {
+        a->ResetTrigger("Attack");
+        a->ResetTrigger("Run");
+        a->SetTrigger("Idle");
+    }
 }
 
 void Player::OnFirstFrame() {
@@ -124,9 +134,10 @@ void Player::OnFirstFrame() {
     paState = PlayerAniState::Idle;
     health = maxHealth;
     if (!levelItem) levelItem = Object().GetComponentInParent<LevelItem>();
-    if (UIManager* ui = UIManager::instance.Get()) {
-        if (GamePanel* panel = ui->gameUI.Get()) firePoint = panel->Collimator;
-        if (platform::Joystick* stick = ui->joystickUI.Get()) JoystickHandle = stick->handle;
+    // The HUD's crosshair and the joystick's handle, wired to the manager when the scene was built.
+    if (GameManager* gm = GameManager::instance.Get()) {
+        if (gm->crosshair) firePoint = gm->crosshair;
+        if (gm->joystickHandle) JoystickHandle = gm->joystickHandle;
     }
 }
 
@@ -281,8 +292,8 @@ void Player::OnTriggerEnter(platform::Collider& other) {
     if (!other.CompareTag("GunBag")) return;
     GunBar* bar = other.Object().GetComponent<GunBar>();
     if (!bar) return;
-    GamePanel* panel = Hud();
-    if (panel) panel->CutPlayerControlMode(false);
+    platform::EventTable& events = GetWorld().Events();
+    events.Send(ControlModeRequested{false});
     gunId = bar->GunId;
     if (GameManager* gm = GameManager::instance.Get())
         if (LevelItem* level = gm->levelItem.Get()) {
@@ -292,9 +303,9 @@ void Player::OnTriggerEnter(platform::Collider& other) {
         }
     bar->Object().SetActive(false);
     BulletsNum = kPickUpShots;
-    if (panel) panel->SetGunInfo(gunId, kPickUpShots);
+    events.Send(AmmunitionChanged{gunId, kPickUpShots});
     SwitchingGun(gunId);
-    GameAudio::OnGunPickedUp();
+    events.Send(GunPickedUp{gunId});
 }
 
 void Player::SwitchingGun(int ID) {
@@ -352,8 +363,8 @@ void Player::FireGun() {
     record.serial = serial;
     ++shotsFired_;
     // 2. the crosshair's animation, 3. the muzzle flash
-    GamePanel* panel = Hud();
-    if (panel) panel->Attack();
+    platform::EventTable& events = GetWorld().Events();
+    events.Send(ShotFired{});
     if (platform::SceneObject* flash = carried->Fire.Get()) flash->SetActive(true);
     // 4. a bullet from the pool
     ObjectPool& pool = ObjectPool::GetInstance();
@@ -415,12 +426,12 @@ void Player::FireGun() {
     if (!launched && bulletObj) pool.RecycleObj(bulletObj);
     // 8. the count, tested before it drops: a pick-up of 50 gives 51 shots
     if (BulletsNum <= 0) {
-        if (panel) panel->SetGunInfo(gunId, BulletsNum);
+        events.Send(AmmunitionChanged{gunId, BulletsNum});
         SwitchingGun(-1);
-        if (panel) panel->CutPlayerControlMode(true);
+        events.Send(ControlModeRequested{true});
     } else {
         --BulletsNum;
-        if (panel) panel->SetGunInfo(gunId, BulletsNum);
+        events.Send(AmmunitionChanged{gunId, BulletsNum});
     }
 }
 
@@ -526,12 +537,12 @@ void Player::CrucialInjury(int harm) {
     if (platform::SceneObject* shadow = Shadow.Get()) shadow->SetActive(false);
     if (body) body->AddExplosionForce(kKnockBackStrength, KnockBackCentre(), kKnockBackRadius, kKnockBackUpwards);
     if (Object().ActiveInHierarchy()) StartRoutine(DropForce(platform::Ref<Player>(this)));
-    GameAudio::OnTrample();
+    GetWorld().Events().Send(PlayerTrampled{harm});
     health -= static_cast<float>(harm);
     if (health <= 0.0f) {
         if (platform::SceneObject* holder = GunParent.Get()) holder->SetActive(false);
         SetTrigger("Die");
-        if (UIManager* ui = UIManager::instance.Get()) ui->ShowFinish(false);
+        if (LevelItem* level = levelItem.Get()) level->Finish(false);
     }
 }
 

@@ -4,10 +4,13 @@
 // Lifecycle:
 //   OnCreated      the box collider of its own object is switched off: the
 //                  character controller carries the character until a
-//                  knock-back hands the body to the physics (CrucialInjury).
+//                  knock-back hands the body to the physics (CrucialInjury);
+//                  it listens for a giant's trample (PlayerStruck) and for
+//                  the end of the level (a won level lowers the gun).
 //   OnFirstFrame   takes the character controller of its own object, drops any
 //                  gun (SwitchingGun(-1)), starts Idle at full health and takes
-//                  the HUD crosshair (firePoint) and the joystick's handle.
+//                  the HUD crosshair (firePoint) and the joystick's handle
+//                  that the scene wired to GameManager.
 //   OnPhysicsStep  only while GameManager::instance->GameIsPlay: the Move or
 //                  Lens step (below); nothing in Ready.
 //   OnTriggerEnter a collider tagged "GunBag" carrying a GunBar: the pick-up.
@@ -32,6 +35,9 @@
 // callbacks share; a callback holds the player's object id and the record's
 // slot and serial, so it reads nothing once the player is gone or the slot
 // was reused, and it fits std::function's own storage (no heap per shot).
+// What the HUD, sound and haptics show of all this goes up as events
+// (CombatEvents.h): ControlModeRequested, ShotFired, AmmunitionChanged,
+// GunPickedUp, PlayerTrampled; a fatal trample ends the level (LevelItem::Finish).
 // Main thread only.
 
 #include "game/combat/ControlMode.h"
@@ -56,6 +62,8 @@ class RectTransform;
 class Giants;
 class LevelItem;
 class WeaponGun;
+struct LevelEnded;
+struct PlayerStruck;
 
 class Player : public platform::Component {
     GIANTS_COMPONENT(Player)
@@ -138,6 +146,8 @@ protected:
 private:
     static constexpr std::size_t kShotRing = 256; // > shots in the air: at most one per step, bullets live 3 s
 
+    void OnStruck(const PlayerStruck& e);
+    void OnLevelEnded(const LevelEnded& e);
     void MoveStep(float dt);
     void LensStep(float dt);
     void SetTrigger(const char* name);

@@ -1,25 +1,18 @@
 #include "game/combat/PlayerContent.h"
 
-#include "game/camera/CameraControl.h"
 #include "game/combat/Bullet.h"
 #include "game/combat/Giants.h"
 #include "game/combat/Player.h"
 #include "game/content/ContentRegistry.h"
-#include "game/flow/GameManager.h"
-#include "game/flow/LevelItem.h"
-#include "game/ui/MusicBase.h"
-#include "game/ui/PlaySoundScript.h"
-#include "game/ui/SourceBase.h"
-#include "game/ui/VibrationController.h"
-#include "game/weapons/WeaponGun.h"
+#include "game/combat/GameManager.h"
+#include "game/combat/LevelItem.h"
+#include "game/combat/WeaponGun.h"
 #include "platform/animation/Animator.h"
 #include "platform/app/RunReport.h"
-#include "platform/audio/AudioClipLibrary.h"
 #include "platform/core/World.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/render/Camera.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UISystem.h"
 
@@ -27,18 +20,6 @@
 #include <string>
 
 namespace {
-
-/// A sound field: a clip name of the sound folders.
-void ReadClip(ContentReader& r, std::string_view key, platform::AudioClipPtr& out) {
-    std::string name;
-    if (!r.String(key, name)) return;
-    if (name.empty()) {
-        out.reset();
-        return;
-    }
-    out = platform::AudioClipLibrary::Get(name);
-    if (!out) r.Error(key, "no sound \"" + name + "\"");
-}
 
 nlohmann::ordered_json Vec3Json(const platform::Vec3& v) {
     return nlohmann::ordered_json::array({v.x, v.y, v.z});
@@ -87,27 +68,6 @@ void RegisterPlayerContent() {
         r.Float("Speed", c.Speed);
         r.Object("TailTran", c.TailTran);
     });
-    RegisterComponentReader("MusicBase", [](platform::SceneObject& o, ContentReader& r) {
-        auto& c = GetOrAddComponent<MusicBase>(o);
-        ReadClip(r, "GameBgm", c.GameBgm);
-        ReadClip(r, "HappyBgm", c.HappyBgm);
-    });
-    RegisterComponentReader("SourceBase", [](platform::SceneObject& o, ContentReader& r) {
-        auto& c = GetOrAddComponent<SourceBase>(o);
-        ReadClip(r, "Winner", c.Winner);
-        ReadClip(r, "Shock", c.Shock);
-    });
-    RegisterComponentReader("VibrationController", [](platform::SceneObject& o, ContentReader& r) {
-        (void)r;
-        GetOrAddComponent<VibrationController>(o);
-    });
-    RegisterBehaviourReader("PlaySoundScript",
-                            [](ContentReader& r) -> std::shared_ptr<const platform::StateMachineBehaviour> {
-                                auto b = std::make_shared<PlaySoundScript>();
-                                ReadClip(r, "clip", b->soundClip);
-                                if (!b->soundClip) return nullptr;
-                                return b;
-                            });
 }
 
 void AddPlayerReport(platform::RunReport& report) {
@@ -126,18 +86,6 @@ void AddPlayerReport(platform::RunReport& report) {
         j["shots"] = p->ShotsFired();
         j["hits"] = p->GiantHits();
         j["criticalHits"] = p->CriticalHits();
-        return j;
-    });
-    report.AddContributor("camera", [](platform::World& world) -> nlohmann::ordered_json {
-        CameraControl* c = world.FindObjectOfType<CameraControl>();
-        if (!c) return nullptr;
-        nlohmann::ordered_json j;
-        const platform::SceneObject* camera = c->_camera.Get();
-        j["localPosition"] = Vec3Json(camera ? camera->LocalPosition() : c->Object().LocalPosition());
-        j["targetPos"] = Vec3Json(c->targetPos);
-        const platform::MeshRenderer* mesh = c->RayHitMesh.Get();
-        j["seeThrough"] = mesh ? nlohmann::ordered_json(platform::ObjectPath(mesh->Object()))
-                               : nlohmann::ordered_json(nullptr);
         return j;
     });
 }

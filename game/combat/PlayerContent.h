@@ -1,11 +1,11 @@
 #pragma once
-// The player's, bullets' and camera's readers and report fields.
+// The player's and bullets' readers and the player's report field.
 
 namespace platform {
 class RunReport;
 }
 
-/// Registers the readers of Player, Bullet, CameraControl and the audio components.
+/// Registers the readers of Player and Bullet.
 void RegisterPlayerContent();
-/// Adds the "player" and "camera" fields to the report.
+/// Adds the "player" field to the report.
 void AddPlayerReport(platform::RunReport& report);

@@ -1,3 +1,2 @@
 #include "game/combat/Point.h"
 
-#include "game/combat/Giants.h"

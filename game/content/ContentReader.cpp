@@ -1,6 +1,5 @@
 #include "game/content/ContentReader.h"
 
-#include "game/content/ContentRegistry.h"
 #include "platform/core/Log.h"
 
 #include <cmath>
@@ -8,8 +7,9 @@
 
 using nlohmann::json;
 
-ContentFile::ContentFile(platform::World& world, std::string file, platform::SceneObject& root)
-    : world_(&world), file_(std::move(file)), root_(&root) {}
+ContentFile::ContentFile(platform::World& world, std::string file, platform::SceneObject& root,
+                         TemplateLookup templates)
+    : world_(&world), file_(std::move(file)), root_(&root), templates_(templates) {}
 
 void ContentFile::Error(std::string_view field, std::string_view message) {
     ++errors_;
@@ -262,7 +262,7 @@ bool ContentReader::Strings(std::string_view key, std::vector<std::string>& out,
 platform::SceneObject* ContentReader::ResolvePath(ContentFile& file, const std::string& path,
                                                   const std::string& field) {
     if (!path.empty() && path.front() == '@') {
-        platform::SceneObject* t = ContentTemplate(file.World(), std::string_view(path).substr(1));
+        platform::SceneObject* t = file.Template(std::string_view(path).substr(1));
         if (!t) file.Error(field, "no template \"" + path.substr(1) + "\"");
         return t;
     }

@@ -50,8 +50,15 @@ enum class Need { Optional, Required };
 /// The state shared by every reader of one content file while it is built.
 class ContentFile {
 public:
-    /// `file` relative to ASSETS ("game/levels/level0.json"); `root` the file's root object.
-    ContentFile(platform::World& world, std::string file, platform::SceneObject& root);
+    /// The template of a name ("@name" in a path), or null; the registry above gives it.
+    using TemplateLookup = platform::SceneObject* (*)(platform::World&, std::string_view name);
+
+    /// `file` relative to ASSETS ("game/levels/level0.json"); `root` the file's root object;
+    /// `templates` answers "@name" paths (none: every such path is an error).
+    ContentFile(platform::World& world, std::string file, platform::SceneObject& root,
+                TemplateLookup templates = nullptr);
+    /// The template named `name`, or null (also when the file has no lookup).
+    platform::SceneObject* Template(std::string_view name) const { return templates_ ? templates_(*world_, name) : nullptr; }
     platform::World& World() const { return *world_; }
     const std::string& File() const { return file_; }
     platform::SceneObject& Root() const { return *root_; }
@@ -70,6 +77,7 @@ private:
     platform::World* world_;
     std::string file_;
     platform::SceneObject* root_;
+    TemplateLookup templates_ = nullptr;
     int errors_ = 0;
     bool quiet_ = false;
     std::vector<std::function<void()>> fixups_;

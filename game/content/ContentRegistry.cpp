@@ -106,7 +106,7 @@ bool BuildTemplateInto(ContentFile& outer, const std::string& field, const std::
         return false;
     }
     cache.building.push_back(rel);
-    ContentFile inner(outer.World(), AssetLabel(rel), target);
+    ContentFile inner(outer.World(), AssetLabel(rel), target, &ContentTemplate);
     inner.SetQuiet(cache.built.contains(rel));
     cache.built[rel] = true;
     BuildFile(inner, *doc);
@@ -237,7 +237,7 @@ platform::SceneObject* LoadFile(platform::World& world, const std::string& relat
     // Cached before it is built, so a reference to itself ("@NAME") finds it.
     cache.templates[relativePath] = platform::ObjectRef(root);
     cache.building.push_back(relativePath);
-    ContentFile file(world, AssetLabel(relativePath), root);
+    ContentFile file(world, AssetLabel(relativePath), root, &ContentTemplate);
     file.SetQuiet(cache.built.contains(relativePath));
     cache.built[relativePath] = true;
     BuildFile(file, *doc);
@@ -311,7 +311,7 @@ platform::SceneObject* BuildContentTemplate(platform::World& world, const std::s
     if (auto slash = stem.rfind('/'); slash != std::string::npos) stem = stem.substr(slash + 1);
     if (auto dot = stem.rfind('.'); dot != std::string::npos) stem = stem.substr(0, dot);
     platform::SceneObject& root = world.CreateTemplate(stem);
-    ContentFile content(world, file, root);
+    ContentFile content(world, file, root, &ContentTemplate);
     BuildFile(content, doc);
     return &root;
 }
@@ -449,7 +449,7 @@ BuildContentAnimator(const std::string& file, const std::string& name, const std
                         continue;
                     }
                     platform::SceneObject& scratch = world->CreateTemplate("behaviour");
-                    ContentFile bf(*world, file, scratch);
+                    ContentFile bf(*world, file, scratch, &ContentTemplate);
                     ContentReader r(bf, b, bat);
                     r.Skip("type");
                     auto made = reader->second(r);

@@ -1,7 +1,7 @@
 // The readers of the engine's components, by their type names in content files.
 
 #include "game/content/ContentRegistry.h"
-#include "game/content/GameContent.h"
+#include "game/content/EngineContent.h"
 
 #include "platform/animation/Animator.h"
 #include "platform/animation/ClipPlayer.h"

@@ -1,7 +1,7 @@
 #include "game/ui/FinishUI.h"
 
-#include "game/flow/GameData.h"
-#include "game/flow/GameManager.h"
+#include "game/progress/GameData.h"
+#include "game/combat/GameManager.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Text.h"
 

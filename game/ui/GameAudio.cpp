@@ -1,5 +1,6 @@
 #include "game/ui/GameAudio.h"
 
+#include "game/combat/CombatEvents.h"
 #include "game/ui/MusicBase.h"
 #include "game/ui/SourceBase.h"
 #include "game/ui/VibrationController.h"
@@ -27,6 +28,7 @@ void GameAudio::BuildObjects(platform::World& world) {
 
     SceneObject& haptics = world.CreateObject("VibrationController");
     haptics.AddComponent<VibrationController>();
+    haptics.AddComponent<GameAudioCues>();
 }
 
 void GameAudio::OnPlayStarted() {
@@ -47,4 +49,18 @@ void GameAudio::OnTrample() {
 
 void GameAudio::OnGunPickedUp() {
     if (VibrationController* haptics = VibrationController::instance.Get()) haptics->Impact();
+}
+
+void GameAudioCues::OnCreated() {
+    platform::EventTable& events = GetWorld().Events();
+    events.Listen<&GameAudioCues::OnTrampled>(*this);
+    events.Listen<&GameAudioCues::OnGunPickedUp>(*this);
+}
+
+void GameAudioCues::OnTrampled(const PlayerTrampled&) {
+    GameAudio::OnTrample();
+}
+
+void GameAudioCues::OnGunPickedUp(const GunPickedUp&) {
+    GameAudio::OnGunPickedUp();
 }

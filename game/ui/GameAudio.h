@@ -7,11 +7,17 @@
 //   a trample lands    -> SourceBase plays Shock; VibrationController::Impact
 //   a gun is picked up -> VibrationController::Impact
 // The giants' blow and trample states carry PlaySoundScript in their animator
-// files. Each hook does nothing when its player is missing.
+// files. Each hook does nothing when its player is missing. The level's
+// trample and pick-up reach the hooks as events, through GameAudioCues.
+
+#include "platform/core/Component.h"
 
 namespace platform {
 class World;
 }
+
+struct GunPickedUp;
+struct PlayerTrampled;
 
 struct GameAudio {
     /// Creates the music player, the effects player and the haptics controller
@@ -27,4 +33,16 @@ struct GameAudio {
     static void OnTrample();
     /// The player took a gun from a stand.
     static void OnGunPickedUp();
+};
+
+/// Hears the level's events that make a sound or a buzz and plays the hook;
+/// it sits on the haptics controller's object, so it lives as long as the players.
+class GameAudioCues : public platform::Component {
+    GIANTS_COMPONENT(GameAudioCues)
+protected:
+    void OnCreated() override;
+
+private:
+    void OnTrampled(const PlayerTrampled& e);
+    void OnGunPickedUp(const GunPickedUp& e);
 };

@@ -1,8 +1,8 @@
 #include "game/ui/GamePanel.h"
 
+#include "game/combat/CombatEvents.h"
+#include "game/combat/GameManager.h"
 #include "game/combat/Player.h"
-#include "game/flow/GameManager.h"
-#include "game/flow/LevelItem.h"
 #include "platform/animation/ClipPlayer.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
@@ -11,6 +11,35 @@
 #include "platform/ui/Text.h"
 
 #include <algorithm>
+
+void GamePanel::Listen(platform::EventTable& events) {
+    events.Listen<&GamePanel::OnModeRequested>(*this);
+    events.Listen<&GamePanel::OnShotFired>(*this);
+    events.Listen<&GamePanel::OnAmmunition>(*this);
+    events.Listen<&GamePanel::OnGiantsCounted>(*this);
+    events.Listen<&GamePanel::OnBuildingsHealth>(*this);
+}
+
+void GamePanel::OnModeRequested(const ControlModeRequested& e) {
+    CutPlayerControlMode(e.isMove);
+}
+
+void GamePanel::OnShotFired(const ShotFired&) {
+    Attack();
+}
+
+void GamePanel::OnAmmunition(const AmmunitionChanged& e) {
+    SetGunInfo(e.gunId, e.bullets);
+}
+
+void GamePanel::OnGiantsCounted(const GiantsCounted& e) {
+    SetTitan(e.alive, e.total);
+}
+
+void GamePanel::OnBuildingsHealth(const BuildingsHealthChanged& e) {
+    MaxTotalHealth = e.maxHealth;
+    SetBuildTotalHealth(e.health);
+}
 
 void GamePanel::OnFirstFrame() {
     CutPlayerControlMode(true);
@@ -23,11 +52,8 @@ void GamePanel::CutPlayerControlMode(bool IsMove) {
 }
 
 void GamePanel::SetBuildTotalHealth(float _health) {
-    float max = 0.0f;
-    if (GameManager* manager = GameManager::instance.Get())
-        if (LevelItem* level = manager->levelItem.Get()) max = level->MaxTotalHealth;
     // A level without buildings has no health to show: the bar reads 0.
-    BarFillAmount = max > 0.0f ? _health / max : 0.0f;
+    BarFillAmount = MaxTotalHealth > 0.0f ? _health / MaxTotalHealth : 0.0f;
     if (platform::Image* bar = HealthBar.Get()) bar->SetFillAmount(BarFillAmount);
     time = 0.5f;
 }

@@ -4,6 +4,11 @@
 // switch between Move and Lens mode.
 //
 // Lifecycle:
+//   Listen       the scene calls it as it builds the HUD (hidden, so before
+//                the HUD's own start): from then on the level's events reach
+//                it: a mode request (CutPlayerControlMode), a shot (Attack),
+//                the ammunition (SetGunInfo), the giant count (SetTitan) and
+//                the buildings' health (SetBuildTotalHealth).
 //   first frame  CutPlayerControlMode(true). The HUD is first shown by
 //                ShowGameUI, after the level was built, so play starts in Move.
 //   each frame   the shadow bar holds 0.5 s after the last change, then
@@ -19,9 +24,16 @@
 
 namespace platform {
 class ClipPlayer;
+class EventTable;
 class Image;
 class Text;
 } // namespace platform
+
+struct AmmunitionChanged;
+struct BuildingsHealthChanged;
+struct ControlModeRequested;
+struct GiantsCounted;
+struct ShotFired;
 
 class GamePanel : public platform::Component {
     GIANTS_COMPONENT(GamePanel)
@@ -51,6 +63,9 @@ public:
 
     /// Switches the player to Move (true) or Lens (false) and shows the crosshair in Lens.
     void CutPlayerControlMode(bool IsMove);
+    /// The level's MaxTotalHealth as the level last announced it (BuildingsHealthChanged).
+    float MaxTotalHealth = 0.0f;
+
     /// The health bar: _health / the level's MaxTotalHealth (0 when that is 0).
     void SetBuildTotalHealth(float _health);
     /// The counter: num "/" max.
@@ -59,6 +74,9 @@ public:
     void Attack();
     /// The gun picture (shown while bullet > 0) and the bullet count.
     void SetGunInfo(int GunId, int bullet);
+
+    /// Starts hearing the level's events (see above); a hidden HUD keeps its bars and counter.
+    void Listen(platform::EventTable& events);
 
     /// The gun picture index last given to SetGunInfo (-1 before any).
     int GunPictureIndex() const { return gunPicture_; }
@@ -70,5 +88,11 @@ protected:
     void OnFrame() override;
 
 private:
+    void OnModeRequested(const ControlModeRequested& e);
+    void OnShotFired(const ShotFired& e);
+    void OnAmmunition(const AmmunitionChanged& e);
+    void OnGiantsCounted(const GiantsCounted& e);
+    void OnBuildingsHealth(const BuildingsHealthChanged& e);
+
     int gunPicture_ = -1;
 };

@@ -1,6 +1,6 @@
 #include "game/ui/StartUI.h"
 
-#include "game/flow/GameData.h"
+#include "game/progress/GameData.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Text.h"
 

@@ -2,8 +2,32 @@
 
 #include "game/content/ContentRegistry.h"
 #include "game/ui/Indicator.h"
+#include "game/ui/MusicBase.h"
+#include "game/ui/PlaySoundScript.h"
 #include "game/ui/PressFeedback.h"
+#include "game/ui/SourceBase.h"
+#include "game/ui/VibrationController.h"
+#include "platform/audio/AudioClipLibrary.h"
 #include "platform/ui/Image.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+/// A sound field: a clip name of the sound folders.
+void ReadClip(ContentReader& r, std::string_view key, platform::AudioClipPtr& out) {
+    std::string name;
+    if (!r.String(key, name)) return;
+    if (name.empty()) {
+        out.reset();
+        return;
+    }
+    out = platform::AudioClipLibrary::Get(name);
+    if (!out) r.Error(key, "no sound \"" + name + "\"");
+}
+
+} // namespace
 
 void RegisterUIContent() {
     RegisterComponentReader("Indicator", [](platform::SceneObject& o, ContentReader& r) {
@@ -15,4 +39,25 @@ void RegisterUIContent() {
         r.Float("pressedTint", c.pressedTint);
         r.Ref("tintTarget", c.tintTarget);
     });
+    RegisterComponentReader("MusicBase", [](platform::SceneObject& o, ContentReader& r) {
+        auto& c = GetOrAddComponent<MusicBase>(o);
+        ReadClip(r, "GameBgm", c.GameBgm);
+        ReadClip(r, "HappyBgm", c.HappyBgm);
+    });
+    RegisterComponentReader("SourceBase", [](platform::SceneObject& o, ContentReader& r) {
+        auto& c = GetOrAddComponent<SourceBase>(o);
+        ReadClip(r, "Winner", c.Winner);
+        ReadClip(r, "Shock", c.Shock);
+    });
+    RegisterComponentReader("VibrationController", [](platform::SceneObject& o, ContentReader& r) {
+        (void)r;
+        GetOrAddComponent<VibrationController>(o);
+    });
+    RegisterBehaviourReader("PlaySoundScript",
+                            [](ContentReader& r) -> std::shared_ptr<const platform::StateMachineBehaviour> {
+                                auto b = std::make_shared<PlaySoundScript>();
+                                ReadClip(r, "clip", b->soundClip);
+                                if (!b->soundClip) return nullptr;
+                                return b;
+                            });
 }

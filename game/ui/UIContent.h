@@ -1,5 +1,5 @@
 #pragma once
-// The screens' component readers for content files (Indicator, PressFeedback).
+// The screens' and the sound players' component readers for content files.
 
 /// Registers the readers of the UI folder's components.
 void RegisterUIContent();

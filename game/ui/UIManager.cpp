@@ -1,8 +1,9 @@
 #include "game/ui/UIManager.h"
 
-#include "game/flow/GameData.h"
-#include "game/flow/GameManager.h"
-#include "game/flow/GameOptions.h"
+#include "game/combat/CombatEvents.h"
+#include "game/combat/GameManager.h"
+#include "game/progress/GameData.h"
+#include "game/progress/GameOptions.h"
 #include "game/ui/FinishUI.h"
 #include "game/ui/GameAudio.h"
 #include "game/ui/GamePanel.h"
@@ -28,6 +29,21 @@ void Show(const platform::Ref<T>& ref, bool shown) {
 
 void UIManager::OnCreated() {
     instance = this;
+    platform::EventTable& events = GetWorld().Events();
+    events.Listen<&UIManager::OnLevelEnded>(*this);
+    events.Listen<&UIManager::OnLevelLeaving>(*this);
+}
+
+void UIManager::OnLevelEnded(const ::LevelEnded& e) {
+    ShowFinish(e.isVictory);
+}
+
+void UIManager::OnLevelLeaving(const LevelLeaving&) {
+    // The fade covers the scene switch, when the scene has one.
+    if (platform::ClipPlayer* fade = blackAni.Get()) {
+        fade->Object().SetActive(true);
+        fade->Play("BlackOnEnable");
+    }
 }
 
 void UIManager::OnFirstFrame() {

@@ -3,7 +3,8 @@
 // a level (freeze play, credit the coins, show the finish screen 4 s later).
 //
 // Lifecycle:
-//   created      sets `instance`.
+//   created      sets `instance`; listens for the level's end (LevelEnded:
+//                ShowFinish) and for its leaving (LevelLeaving: the fade).
 //   first frame  Init(): shows the fade and the start screen; hides the HUD,
 //                the joystick, the gun screen and the finish screen.
 //   each frame   the debug key I opens the gun screen (GameOptions::debugKeys).
@@ -25,6 +26,8 @@ class StartUI;
 class GamePanel;
 class GunUI;
 class FinishUI;
+struct LevelEnded;
+struct LevelLeaving;
 
 class UIManager : public platform::Component {
     GIANTS_COMPONENT(UIManager)
@@ -67,6 +70,8 @@ protected:
     void OnFrame() override;
 
 private:
+    void OnLevelEnded(const ::LevelEnded& e);
+    void OnLevelLeaving(const LevelLeaving& e);
     static platform::Routine ShowFinishLater(platform::Ref<UIManager> self, bool isVictory);
     bool ended_ = false;
     bool victory_ = false;

@@ -1,8 +1,8 @@
 #include "game/weapons/GunItem.h"
 
-#include "game/flow/GameData.h"
-#include "game/weapons/GunUI.h"
+#include "game/progress/GameData.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/World.h"
 #include "platform/ui/Text.h"
 
 void GunItem::SetInfo() {
@@ -19,14 +19,15 @@ void GunItem::SetInfo() {
         isUnclock = true;
     }
     if (platform::SceneObject* white = WhiteObj.Get()) {
-        const GunUI* ui = gunUI.Get();
-        white->SetActive(!ui || GunId != ui->_weaponId);
+        // No owning screen: nothing is chosen, so every entry is plain.
+        const bool owned = gunUI.Id().IsValid() && GetWorld().Resolve(gunUI.Id());
+        white->SetActive(!owned || GunId != chosenGunId);
     }
 }
 
 void GunItem::ClickItem() {
     if (!isUnclock) return;
-    if (GunUI* ui = gunUI.Get()) ui->ClickGunItem(GunId);
+    GetWorld().Events().Send(GunItemClicked{gunUI, GunId});
 }
 
 bool GunItem::CallOperation(std::string_view name) {

@@ -1,6 +1,7 @@
 #pragma once
 // GunItem: one entry of the gun screen's row, made from the screen's ItemPrefab.
-// ClickItem is its button's target (CallOperation).
+// ClickItem is its button's target (CallOperation); the owning screen hears
+// the click as a GunItemClicked event and keeps `chosenGunId` up to date.
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -11,6 +12,12 @@ class Text;
 } // namespace platform
 
 class GunUI;
+
+/// An unlocked entry of a gun screen was pressed.
+struct GunItemClicked {
+    platform::Ref<GunUI> screen; ///< the entry's owning screen
+    int gunId = 0;
+};
 
 class GunItem : public platform::Component {
     GIANTS_COMPONENT(GunItem)
@@ -30,6 +37,8 @@ public:
     int UnclockLevel = 1;
     /// Lock label "LV." + UnclockLevel, hidden once unlocked.
     platform::Ref<platform::Text> LevelText;
+    /// The gun chosen on the owning screen (it sets this before SetInfo).
+    int chosenGunId = -1;
 
     /// Lock label, unlock by level and the selection overlay.
     void SetInfo();

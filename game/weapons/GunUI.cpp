@@ -1,8 +1,8 @@
 #include "game/weapons/GunUI.h"
 
-#include "game/flow/GameData.h"
+#include "game/progress/GameData.h"
 #include "game/weapons/GunItem.h"
-#include "game/weapons/WeaponInfoList.h"
+#include "game/progress/WeaponInfoList.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/settings/SettingsStore.h"
@@ -34,7 +34,12 @@ void SetText(const platform::Ref<platform::Text>& ref, const std::string& text) 
 } // namespace
 
 void GunUI::OnCreated() {
+    GetWorld().Events().Listen<&GunUI::OnItemClicked>(*this);
     Init();
+}
+
+void GunUI::OnItemClicked(const GunItemClicked& e) {
+    if (e.screen.SameTarget(platform::Ref<GunUI>(this))) ClickGunItem(e.gunId);
 }
 
 void GunUI::OnDestroyed() {
@@ -75,6 +80,7 @@ void GunUI::Init() {
             if (platform::Image* y = item->GunYellowImage.Get()) y->sprite = def->GunYellowSprite;
             item->UnclockLevel = def->UnclockLevel;
         }
+        item->chosenGunId = _weaponId;
         item->SetInfo();
         gunItems.emplace_back(item);
     }
@@ -109,7 +115,10 @@ void GunUI::GunInfo(int WeaponId) {
         if (platform::Image* image = button->GetComponent<platform::Image>())
             image->sprite = CanClickUpgrade ? CanUpgrade : CantUpgrade;
     for (const auto& entry : gunItems)
-        if (GunItem* e = entry.Get()) e->SetInfo();
+        if (GunItem* e = entry.Get()) {
+            e->chosenGunId = _weaponId;
+            e->SetInfo();
+        }
 }
 
 void GunUI::ClickUpgradeBtn() {

@@ -26,6 +26,7 @@ class Text;
 } // namespace platform
 
 class GunItem;
+struct GunItemClicked;
 struct Weapon;
 struct WeaponItem;
 
@@ -84,6 +85,7 @@ public:
 
 protected:
     void OnCreated() override;
+    void OnItemClicked(const GunItemClicked& e);
     void OnEnabled() override;
     void OnDestroyed() override;
 

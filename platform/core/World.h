@@ -37,6 +37,7 @@
 // empty once that world is gone. Everything here runs on the main thread,
 // except Current(), which any thread may read.
 
+#include "platform/core/EventTable.h"
 #include "platform/core/FrameSystem.h"
 #include "platform/core/Routine.h"
 #include "platform/core/SceneObject.h"
@@ -181,6 +182,8 @@ public:
     void SetTimeScale(float scale) { time_.timeScale = scale < 0.0f ? 0.0f : scale; }
     void SetTargetFrameRate(int fps) { time_.targetFrameRate = fps; }
     RoutineScheduler& Routines() { return *routines_; }
+    /// The game's typed events (EventTable.h): sent at once, in order, to listening components.
+    EventTable& Events() { return events_; }
     /// Asks the program to end after this frame.
     void RequestQuit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
@@ -281,6 +284,7 @@ private:
     size_t dueRun_ = 0;
     std::vector<SystemEntry> systems_;
     std::unique_ptr<RoutineScheduler> routines_;
+    EventTable events_;
 
     std::vector<std::pair<std::string, SceneBuilder>> scenes_;
     std::string activeScene_;

@@ -6,9 +6,9 @@
 
 #include "game/combat/Bullet.h"
 #include "game/combat/ObjectPool.h"
-#include "game/weapons/GunBar.h"
-#include "game/weapons/WeaponGun.h"
-#include "game/weapons/WeaponInfoList.h"
+#include "game/combat/GunBar.h"
+#include "game/combat/WeaponGun.h"
+#include "game/progress/WeaponInfoList.h"
 
 #include "platform/physics/BoxCollider.h"
 
@@ -84,7 +84,7 @@ TEST_F(FireTest, APickUpShows50FiresFiftyOneAndDropsBackToMove) {
     EXPECT_EQ(player->CMode, ControlMode::Lens);
     EXPECT_EQ(player->gunId, 0);
     EXPECT_EQ(player->BulletsNum, 50);
-    EXPECT_EQ(bullets->text, "50");
+    EXPECT_EQ(events->bullets, "50");
     EXPECT_FALSE(stand.ActiveSelf());
     EXPECT_TRUE(level->gunBars.empty());
     EXPECT_TRUE(gunHolder->ActiveSelf());
@@ -97,7 +97,7 @@ TEST_F(FireTest, APickUpShows50FiresFiftyOneAndDropsBackToMove) {
     int steps = 0;
     while (player->ShotsFired() < 50 && steps++ < 200) Frames(1);
     ASSERT_EQ(player->ShotsFired(), 50);
-    EXPECT_EQ(bullets->text, "0");
+    EXPECT_EQ(events->bullets, "0");
     EXPECT_TRUE(player->gun);
     EXPECT_EQ(player->CMode, ControlMode::Lens);
     Frames(1);
@@ -210,9 +210,10 @@ TEST_F(FireTest, ATrampleOfAFullHundredEndsTheLevel) {
     Frames(1);
     player->CrucialInjury(100);
     EXPECT_FLOAT_EQ(player->health, 0.0f);
-    EXPECT_FALSE(manager->GameIsPlay);
-    EXPECT_TRUE(ui->LevelEnded());
-    EXPECT_FALSE(ui->EndedInVictory());
+    EXPECT_TRUE(level->Ended());
+    EXPECT_EQ(events->ends, 1);
+    EXPECT_FALSE(events->victory);
+    EXPECT_EQ(events->trampled, std::vector<int>{100});
     EXPECT_TRUE(Set("Die"));
     EXPECT_FALSE(shadow->ActiveSelf());
     EXPECT_FALSE(body->GetComponent<platform::CharacterController>()->Enabled());
@@ -234,10 +235,10 @@ TEST_F(FireTest, AKnockBackWithoutATargetStillDamagesAndFails) {
     Frames(1);
     player->CrucialInjury(100);
     EXPECT_FLOAT_EQ(player->health, 50.0f);
-    EXPECT_FALSE(ui->LevelEnded());
+    EXPECT_EQ(events->ends, 0);
     player->CrucialInjury(100);
     EXPECT_FLOAT_EQ(player->health, -50.0f);
-    EXPECT_TRUE(ui->LevelEnded());
+    EXPECT_EQ(events->ends, 1);
 }
 
 } // namespace

@@ -114,6 +114,7 @@ protected:
         p.maxHealth = health;
         p.health = health;
         level->player = platform::Ref<Player>(p);
+        manager->_player = platform::Ref<Player>(p);
         return p;
     }
 

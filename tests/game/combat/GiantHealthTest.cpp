@@ -5,13 +5,17 @@
 #include "GiantFixture.h"
 
 #include "game/combat/Point.h"
-#include "game/ui/Indicator.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
+
+/// The weak-point marker's stand-in: the instance must carry the prefab's component.
+class Marker : public platform::Component {
+    GIANTS_COMPONENT(Marker)
+};
 
 using platform::SceneObject;
 
@@ -264,7 +268,7 @@ class GiantWeakPointTest : public GiantHealthTest {
 protected:
     GiantWeakPointTest() {
         SceneObject& marker = world->CreateTemplate("indicator");
-        marker.AddComponent<Indicator>();
+        marker.AddComponent<Marker>();
         manager->Prefab_Indicator = platform::ObjectRef(marker);
     }
 
@@ -297,7 +301,7 @@ TEST_F(GiantWeakPointTest, SetIndicatorArmsEveryPoint) {
         EXPECT_FLOAT_EQ(p.Object().LocalScale().x, 3.0f);
         ASSERT_TRUE(p.IndicatorObj);
         EXPECT_EQ(p.IndicatorObj->Parent(), &p.Object());
-        EXPECT_NE(p.IndicatorObj->GetComponent<Indicator>(), nullptr);
+        EXPECT_NE(p.IndicatorObj->GetComponent<Marker>(), nullptr);
     }
     // Stage 3 doubles a point's health (no factor 4 here).
     EXPECT_FLOAT_EQ(g.crucialPoints[0].health, 80.0f);

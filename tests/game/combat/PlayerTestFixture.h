@@ -8,9 +8,6 @@
 #include "game/combat/Giants.h"
 #include "game/combat/Player.h"
 #include "game/content/ContentRegistry.h"
-#include "game/content/GameContent.h"
-#include "game/ui/GamePanel.h"
-#include "game/ui/UIManager.h"
 #include "tests/game/combat/CombatFixture.h"
 
 #include "platform/animation/AnimationSystem.h"
@@ -21,7 +18,6 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/Text.h"
 
 #include <string>
 #include <vector>
@@ -46,19 +42,9 @@ inline const char* kPlayerParams = R"({
 class PlayerTest : public combat_testing::CombatTest {
 protected:
     PlayerTest() {
-        RegisterGameContent();
+        combat_testing::RegisterCombatReaders();
         input = &platform::InputSystem::Install(*world);
         platform::AnimationSystem::Install(*world);
-
-        ui = &world->CreateObject("UI").AddComponent<UIManager>();
-        UIManager::instance = platform::Ref<UIManager>(ui);
-
-        platform::SceneObject& hud = world->CreateObject("HUD");
-        bullets = &world->CreateObject("Bullets", &hud).AddComponent<platform::Text>();
-        cross = &world->CreateObject("Collimator", &hud);
-        panel = &hud.AddComponent<GamePanel>();
-        panel->GunBullets = platform::Ref<platform::Text>(bullets);
-        ui->gameUI = platform::Ref<GamePanel>(panel);
 
         platform::SceneObject& cam = world->CreateObject("Main Camera");
         cam.SetPosition({0.0f, 2.0f, -5.0f});
@@ -89,7 +75,6 @@ protected:
         level->player = platform::Ref<Player>(player);
         manager->_player = platform::Ref<Player>(player);
     }
-    ~PlayerTest() override { UIManager::instance.Reset(); }
 
     void Frames(int n) { Step(n, kStep); }
     void Press() { input->Queue(platform::InputEvent::Down({10.0f, 10.0f})); }
@@ -128,10 +113,6 @@ protected:
     }
 
     platform::InputSystem* input = nullptr;
-    UIManager* ui = nullptr;
-    GamePanel* panel = nullptr;
-    platform::Text* bullets = nullptr;
-    platform::SceneObject* cross = nullptr;
     platform::Camera* camera = nullptr;
     platform::SceneObject* cameraPoint = nullptr;
     platform::RectTransform* stick = nullptr;

@@ -3,7 +3,7 @@
 
 #include "game/combat/ObjectPool.h"
 #include "game/combat/UniversalScript.h"
-#include "game/content/GameContent.h"
+#include "tests/game/combat/CombatFixture.h"
 #include "tests/support/TestWorld.h"
 
 #include "platform/core/World.h"
@@ -176,7 +176,7 @@ TEST_F(PoolTest, ResetPoolForgetsTemplatesButKeepsTheLists) {
 }
 
 TEST_F(PoolTest, GetByNameLoadsTheContentTemplateAndReusesWhatWasRecycled) {
-    RegisterGameContent();
+    combat_testing::RegisterCombatReaders();
     SceneObject& parent = world->CreateObject("Effects");
     parent.SetPosition({5.0f, 0.0f, 0.0f});
     SceneObject* a = pool.GetObj("effect_hit_wall", platform::ObjectRef(parent));
@@ -198,7 +198,7 @@ TEST_F(PoolTest, GetByNameLoadsTheContentTemplateAndReusesWhatWasRecycled) {
 }
 
 TEST_F(PoolTest, GetByAnUnknownNameIsNullWithOneErrorLine) {
-    RegisterGameContent();
+    combat_testing::RegisterCombatReaders();
     const std::string name = UniqueName("no-such-effect");
     EXPECT_EQ(pool.GetObj(name, platform::ObjectRef()), nullptr);
     EXPECT_EQ(log->Count(name), 1);

@@ -1,5 +1,0 @@
-#pragma once
-// The level flow's component readers (LevelItem).
-
-/// Registers the LevelItem reader.
-void RegisterFlowContent();

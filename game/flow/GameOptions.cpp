@@ -1,7 +1,0 @@
-#include "game/flow/GameOptions.h"
-
-#ifdef NDEBUG
-bool GameOptions::debugKeys = false;
-#else
-bool GameOptions::debugKeys = true;
-#endif

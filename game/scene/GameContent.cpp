@@ -1,0 +1,23 @@
+#include "game/scene/GameContent.h"
+
+#include "game/camera/CameraContent.h"
+#include "game/combat/CombatContent.h"
+#include "game/content/EngineContent.h"
+#include "game/combat/PlayerContent.h"
+#include "game/combat/WeaponsContent.h"
+
+void RegisterLevelContent();
+void RegisterUIContent();
+
+void RegisterGameContent() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterEngineContent();
+    RegisterLevelContent();
+    RegisterUIContent();
+    RegisterWeaponsContent();
+    RegisterCombatContent();
+    RegisterPlayerContent();
+    RegisterCameraContent();
+}
