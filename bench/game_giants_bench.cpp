@@ -35,6 +35,8 @@
 #include <memory>
 #include <vector>
 
+using namespace giants;
+
 using namespace platform;
 
 namespace {

@@ -29,6 +29,8 @@
 #include <new>
 #include <string>
 
+using namespace giants;
+
 using namespace platform;
 
 namespace {

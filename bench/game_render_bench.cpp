@@ -43,6 +43,8 @@
 #include <memory>
 #include <string>
 
+using namespace giants;
+
 using namespace platform;
 
 namespace {

@@ -56,6 +56,7 @@
 #include <new>
 #include <string>
 
+using namespace giants;
 
 using namespace platform;
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using namespace giants;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz_support::QuietLog();
     WeaponInfoList list = WeaponInfoList::FromJson(fuzz_support::Text(data, size), "game/weapons.json");

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+using namespace giants;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz_support::QuietLog();
     static const bool registered = [] {

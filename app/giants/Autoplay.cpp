@@ -25,6 +25,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace giants;
+
 namespace {
 
 using platform::Vec2;

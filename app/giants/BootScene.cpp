@@ -10,6 +10,8 @@
 #include "sdk/test/TestSDK.h"
 #include "services/bundles/SDKBundleUpdate.h"
 
+using namespace giants;
+
 void BuildBootScene(platform::World& world) {
     world.CreateObject("Boot");
     // Loading: 60 frames per second, then after 2 s the game scene.

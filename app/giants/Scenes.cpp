@@ -4,6 +4,8 @@
 #include "game/scene/GameScene.h"
 #include "platform/core/World.h"
 
+using namespace giants;
+
 void RegisterScenes(platform::World& world) {
     world.RegisterScene("Boot", BuildBootScene);
     world.RegisterScene("Game", BuildGameScene);

@@ -39,6 +39,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace giants;
+
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f; // the game's own frame time

@@ -32,6 +32,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace giants;
+
 namespace {
 
 int RunGame(const platform::ArgParser& args) {

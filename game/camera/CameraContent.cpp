@@ -8,6 +8,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/UISystem.h"
 
+namespace giants {
+
 namespace {
 
 nlohmann::ordered_json Vec3Json(const platform::Vec3& v) {
@@ -43,3 +45,5 @@ void AddCameraReport(platform::RunReport& report) {
         return j;
     });
 }
+
+} // namespace giants

@@ -6,6 +6,8 @@
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 
+namespace giants {
+
 namespace {
 
 constexpr float kViewRayLength = 34.0f;
@@ -102,3 +104,5 @@ void CameraControl::SetSeeThrough(bool seeThrough) {
     mesh->GetMaterial().SetColor(colour);
     mesh->Object().SetLayer(layer);
 }
+
+} // namespace giants

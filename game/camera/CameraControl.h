@@ -28,6 +28,8 @@ namespace platform {
 class MeshRenderer;
 }
 
+namespace giants {
+
 class Player;
 
 class CameraControl : public platform::Component {
@@ -62,3 +64,5 @@ private:
 
     int casts_ = 0;
 };
+
+} // namespace giants

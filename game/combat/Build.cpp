@@ -1,5 +1,7 @@
 #include "game/combat/Build.h"
 
+namespace giants {
+
 void Build::OnFirstFrame() {
     Init();
 }
@@ -11,3 +13,5 @@ bool Build::CallOperation(std::string_view name) {
     }
     return BuildBase::CallOperation(name);
 }
+
+} // namespace giants

@@ -4,6 +4,8 @@
 
 #include "game/combat/BuildBase.h"
 
+namespace giants {
+
 class Build : public BuildBase {
     GIANTS_COMPONENT(Build)
 public:
@@ -13,3 +15,5 @@ public:
 protected:
     void OnFirstFrame() override;
 };
+
+} // namespace giants

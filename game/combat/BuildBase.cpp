@@ -5,6 +5,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 
+namespace giants {
+
 void BuildBase::Init() {
     _stage = 0;
     Health = maxHealth;
@@ -50,3 +52,5 @@ void BuildBase::Demolish() {
     platform::Log::Info("拆掉");
     GetWorld().Destroy(Object(), kRemoveDelay);
 }
+
+} // namespace giants

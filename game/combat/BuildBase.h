@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace giants {
+
 class BuildBase : public platform::Component {
 public:
     float Health = 100.0f;        ///< current health; may go below zero
@@ -35,3 +37,5 @@ protected:
     /// Logs "拆掉" and schedules the destruction of the building.
     void Demolish();
 };
+
+} // namespace giants

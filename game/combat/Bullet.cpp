@@ -8,6 +8,8 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 
+namespace giants {
+
 void Bullet::SetBulletLaunch(platform::Vec3 targetPoint, platform::Vec3 initPos,
                              std::function<void(Giants*)> GiantsCallBack, std::function<void()> BuildCallBack) {
     TriggerGiantsAction = std::move(GiantsCallBack);
@@ -61,3 +63,5 @@ void Bullet::OnTriggerEnter(platform::Collider& other) {
     ObjectPool::GetInstance().RecycleObj(&Object());
     if (action) action();
 }
+
+} // namespace giants

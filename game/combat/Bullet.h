@@ -22,6 +22,8 @@
 
 #include <functional>
 
+namespace giants {
+
 class Giants;
 
 class Bullet : public platform::Component {
@@ -50,3 +52,5 @@ private:
 
     int contacts_ = 0;
 };
+
+} // namespace giants

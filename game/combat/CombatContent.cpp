@@ -13,6 +13,8 @@
 #include <cmath>
 #include <string>
 
+namespace giants {
+
 namespace {
 
 /// Rounded to a thousandth, so report values read cleanly and compare exactly between runs.
@@ -141,3 +143,5 @@ void AddCombatReport(platform::RunReport& report) {
     report.AddContributor("giants", GiantsReport);
     report.AddContributor("buildings", BuildingsReport);
 }
+
+} // namespace giants

@@ -8,6 +8,8 @@ class RunReport;
 class World;
 } // namespace platform
 
+namespace giants {
+
 /// Registers the readers of the giant, building, pool and effect components.
 void RegisterCombatContent();
 /// Adds the "giants" and "buildings" fields to the report.
@@ -20,3 +22,5 @@ void AddCombatReport(platform::RunReport& report);
 nlohmann::ordered_json GiantsReport(platform::World& world);
 /// Every building on an active object: path, health, maximum, stage and number of stages.
 nlohmann::ordered_json BuildingsReport(platform::World& world);
+
+} // namespace giants

@@ -15,6 +15,8 @@
 
 #include "platform/core/Ref.h"
 
+namespace giants {
+
 class GiiantsBase;
 class GunItem;
 class Player;
@@ -77,3 +79,5 @@ struct LevelEnded {
 
 /// The level is being left for a reload of the game scene (next or again).
 struct LevelLeaving {};
+
+} // namespace giants

@@ -2,6 +2,8 @@
 
 #include "platform/core/SceneObject.h"
 
+namespace giants {
+
 void ExplosionEffect::OnEnabled() {
     Explode();
 }
@@ -21,3 +23,5 @@ bool ExplosionEffect::CallOperation(std::string_view name) {
     }
     return Component::CallOperation(name);
 }
+
+} // namespace giants

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace giants {
+
 class ExplosionEffect : public platform::Component {
     GIANTS_COMPONENT(ExplosionEffect)
 public:
@@ -31,3 +33,5 @@ public:
 protected:
     void OnEnabled() override;
 };
+
+} // namespace giants

@@ -9,6 +9,8 @@
 #include "platform/navigation/NavMeshSystem.h"
 #include "platform/settings/SettingsStore.h"
 
+namespace giants {
+
 platform::Ref<GameManager> GameManager::instance;
 
 void GameManager::OnCreated() {
@@ -16,7 +18,7 @@ void GameManager::OnCreated() {
 }
 
 void GameManager::OnFirstFrame() {
-    ::WeaponInfoList* list = GameData::data ? GameData::data->WeaponInfoList : &WeaponInfoList::Catalogue();
+    giants::WeaponInfoList* list = GameData::data ? GameData::data->WeaponInfoList : &WeaponInfoList::Catalogue();
     if (!list) list = &WeaponInfoList::Catalogue();
     for (int id = 0; id <= 2; ++id) {
         const int level = platform::Settings().GetInt(WeaponInfoList::LevelKey(id), 0);
@@ -87,3 +89,5 @@ bool GameManager::CallOperation(std::string_view name) {
     if (name == "RestartLevel") return RestartLevel(), true;
     return Component::CallOperation(name);
 }
+
+} // namespace giants

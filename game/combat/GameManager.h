@@ -22,6 +22,8 @@ namespace platform {
 class RectTransform;
 }
 
+namespace giants {
+
 class LevelItem;
 class Player;
 
@@ -77,3 +79,5 @@ protected:
 private:
     bool leaving_ = false;
 };
+
+} // namespace giants

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace giants {
+
 namespace {
 
 /// The recovery after a blow: `normal` seconds, or 2 x AttackTime - 2 in one-blow mode.
@@ -168,3 +170,5 @@ platform::Routine Giants::IeAttackBuild(platform::Ref<Giants> self) {
         co_await platform::NextPhysicsStep{};
     }
 }
+
+} // namespace giants

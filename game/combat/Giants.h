@@ -18,6 +18,8 @@
 #include "game/combat/GiiantsBase.h"
 #include "platform/core/Routine.h"
 
+namespace giants {
+
 class Giants : public GiiantsBase {
     GIANTS_COMPONENT(Giants)
 public:
@@ -35,3 +37,5 @@ public:
 protected:
     void OnFirstFrame() override;
 };
+
+} // namespace giants

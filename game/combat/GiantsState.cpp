@@ -1,5 +1,7 @@
 #include "game/combat/GiantsState.h"
 
+namespace giants {
+
 const char* GiantsStateName(GiantsState state) {
     switch (state) {
     case GiantsState::Idle: return "Idle";
@@ -11,3 +13,5 @@ const char* GiantsStateName(GiantsState state) {
     }
     return "?";
 }
+
+} // namespace giants

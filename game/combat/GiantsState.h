@@ -1,4 +1,7 @@
 #pragma once
+
+namespace giants {
+
 // GiantsState: what a giant is doing. A scoped enumeration with the plain
 // integer values below, so its names do not clash with the player's modes.
 
@@ -13,3 +16,5 @@ enum class GiantsState : int {
 
 /// The state's name ("Idle", "Move", ...), "?" for a value out of range.
 const char* GiantsStateName(GiantsState state);
+
+} // namespace giants

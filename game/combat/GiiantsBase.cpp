@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+namespace giants {
+
 namespace {
 
 /// The game stage, counted from 1 (1 when no saved progress is loaded).
@@ -195,3 +197,5 @@ bool GiiantsBase::CallOperation(std::string_view name) {
     }
     return Component::CallOperation(name);
 }
+
+} // namespace giants

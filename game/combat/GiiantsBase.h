@@ -27,6 +27,8 @@
 
 #include <vector>
 
+namespace giants {
+
 class Build;
 class Player;
 class Point;
@@ -87,3 +89,5 @@ protected:
     /// The death steps both forms share: "Die", agent off, white body.
     void BecomeDead();
 };
+
+} // namespace giants

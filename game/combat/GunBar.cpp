@@ -4,6 +4,8 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
 
+namespace giants {
+
 void GunBar::OnFirstFrame() {
     Init();
 }
@@ -25,3 +27,5 @@ void GunBar::OnFrame() {
     if (platform::SceneObject* m = GunPrefab[static_cast<size_t>(GunId)].Get())
         m->Rotate({0.0f, 90.0f * GetWorld().Time().deltaTime, 0.0f});
 }
+
+} // namespace giants

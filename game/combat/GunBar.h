@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace giants {
+
 class GunBar : public platform::Component {
     GIANTS_COMPONENT(GunBar)
 public:
@@ -28,3 +30,5 @@ protected:
     void OnFirstFrame() override;
     void OnFrame() override;
 };
+
+} // namespace giants

@@ -7,6 +7,8 @@
 #include "game/combat/LevelItem.h"
 #include "game/combat/GunBar.h"
 
+namespace giants {
+
 void RegisterLevelContent() {
     RegisterComponentReader("LevelItem", [](platform::SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<LevelItem>(o);
@@ -16,3 +18,5 @@ void RegisterLevelContent() {
         r.Ref("player", c.player);
     });
 }
+
+} // namespace giants

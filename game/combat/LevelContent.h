@@ -1,5 +1,10 @@
 #pragma once
+
+namespace giants {
+
 // The level flow's component readers (LevelItem).
 
 /// Registers the LevelItem reader.
 void RegisterLevelContent();
+
+} // namespace giants

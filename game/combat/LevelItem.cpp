@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace giants {
+
 void LevelItem::OnCreated() {
     Listen(GetWorld().Events());
 }
@@ -75,3 +77,5 @@ void LevelItem::SetTitanNum() {
     Finish(true);
     platform::Log::Info("游戏胜利");
 }
+
+} // namespace giants

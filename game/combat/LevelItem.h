@@ -20,6 +20,8 @@ namespace platform {
 class EventTable;
 }
 
+namespace giants {
+
 class Build;
 class GiiantsBase;
 class GunBar;
@@ -68,3 +70,5 @@ private:
     void OnGiantsChanged(const GiantsChanged& e);
     bool ended_ = false;
 };
+
+} // namespace giants

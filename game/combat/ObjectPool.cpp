@@ -4,6 +4,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 
+namespace giants {
+
 ObjectPool& ObjectPool::GetInstance() {
     static ObjectPool instance;
     return instance;
@@ -102,3 +104,5 @@ platform::SceneObject* ObjectPool::LivePrefab(const platform::ObjectRef& ref, st
     platform::SceneObject* p = ref.Get();
     return (p && !p->IsDestroyed() && p->Name() == name) ? p : nullptr;
 }
+
+} // namespace giants

@@ -33,6 +33,8 @@
 #include <utility>
 #include <vector>
 
+namespace giants {
+
 class ObjectPool {
 public:
     /// The single instance, created with empty maps on the first call; lives as long as the process.
@@ -78,3 +80,5 @@ private:
     std::map<std::string, std::vector<platform::ObjectRef>, std::less<>> pool;
     std::map<std::string, platform::ObjectRef, std::less<>> prefabs;
 };
+
+} // namespace giants

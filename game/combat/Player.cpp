@@ -28,6 +28,8 @@
 #include <cmath>
 #include <string>
 
+namespace giants {
+
 namespace {
 
 using platform::Quat;
@@ -594,3 +596,5 @@ bool Player::CallOperation(std::string_view name) {
     }
     return Component::CallOperation(name);
 }
+
+} // namespace giants

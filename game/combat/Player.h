@@ -59,6 +59,8 @@ class CharacterController;
 class RectTransform;
 } // namespace platform
 
+namespace giants {
+
 class Giants;
 class LevelItem;
 class WeaponGun;
@@ -173,3 +175,5 @@ private:
     int giantHits_ = 0;
     int criticalHits_ = 0;
 };
+
+} // namespace giants

@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+namespace giants {
+
 namespace {
 
 nlohmann::ordered_json Vec3Json(const platform::Vec3& v) {
@@ -89,3 +91,5 @@ void AddPlayerReport(platform::RunReport& report) {
         return j;
     });
 }
+
+} // namespace giants

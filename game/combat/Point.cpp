@@ -1,2 +1,6 @@
 #include "game/combat/Point.h"
 
+namespace giants {
+
+
+} // namespace giants

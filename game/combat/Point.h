@@ -4,6 +4,8 @@
 
 #include "platform/core/Component.h"
 
+namespace giants {
+
 class Giants;
 
 class Point : public platform::Component {
@@ -14,3 +16,5 @@ public:
     platform::Ref<Giants> giants;       ///< the owning giant
     platform::ObjectRef IndicatorObj;   ///< the marker instance created over it
 };
+
+} // namespace giants

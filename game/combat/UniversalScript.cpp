@@ -3,6 +3,8 @@
 #include "game/combat/ObjectPool.h"
 #include "platform/core/World.h"
 
+namespace giants {
+
 void UniversalScript::OnEnabled() {
     if (!(time > 0.0f)) return;
     if (isObjPool)
@@ -32,3 +34,5 @@ bool UniversalScript::CallOperation(std::string_view name) {
     }
     return Component::CallOperation(name);
 }
+
+} // namespace giants

@@ -11,6 +11,8 @@
 
 #include "platform/core/Component.h"
 
+namespace giants {
+
 class UniversalScript : public platform::Component {
     GIANTS_COMPONENT(UniversalScript)
 public:
@@ -29,3 +31,5 @@ public:
 protected:
     void OnEnabled() override;
 };
+
+} // namespace giants

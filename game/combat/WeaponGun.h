@@ -5,6 +5,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
+namespace giants {
+
 class Bullet;
 
 class WeaponGun : public platform::Component {
@@ -25,3 +27,5 @@ public:
     /// The bullet this gun fires (the Bullet on the bullet template).
     platform::Ref<Bullet> BulletPrefab;
 };
+
+} // namespace giants

@@ -5,6 +5,8 @@
 #include "game/combat/GunBar.h"
 #include "game/combat/WeaponGun.h"
 
+namespace giants {
+
 void RegisterWeaponsContent() {
     RegisterComponentReader("WeaponGun", [](platform::SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<WeaponGun>(o);
@@ -23,3 +25,5 @@ void RegisterWeaponsContent() {
         r.Object("GunParent", c.GunParent);
     });
 }
+
+} // namespace giants

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace giants {
+
 using nlohmann::json;
 
 ContentFile::ContentFile(platform::World& world, std::string file, platform::SceneObject& root,
@@ -302,3 +304,5 @@ bool ContentReader::Record(std::string_view key, const std::function<void(Conten
     sub.ReportUnread();
     return true;
 }
+
+} // namespace giants

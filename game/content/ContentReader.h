@@ -44,6 +44,8 @@ namespace platform {
 class World;
 }
 
+namespace giants {
+
 /// Whether a field must be present.
 enum class Need { Optional, Required };
 
@@ -234,3 +236,5 @@ private:
     bool merging_;
     std::set<std::string, std::less<>> read_;
 };
+
+} // namespace giants

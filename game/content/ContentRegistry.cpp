@@ -11,6 +11,8 @@
 #include <mutex>
 #include <optional>
 
+namespace giants {
+
 using nlohmann::json;
 
 namespace {
@@ -572,3 +574,5 @@ void ClearContentAnimators() {
     std::lock_guard lock(AnimatorMutex());
     Animators().clear();
 }
+
+} // namespace giants

@@ -26,6 +26,8 @@ class SceneObject;
 class World;
 } // namespace platform
 
+namespace giants {
+
 /// Adds (or finds, when merging a template instance's overrides) the component and fills it.
 using ComponentReaderFn = std::function<void(platform::SceneObject&, ContentReader&)>;
 /// Makes a state behaviour from its fields; null when it cannot.
@@ -65,3 +67,5 @@ std::shared_ptr<const platform::AnimatorController>
 BuildContentAnimator(const std::string& file, const std::string& name, const std::string& text);
 /// Forgets the process's loaded animator controllers (tests).
 void ClearContentAnimators();
+
+} // namespace giants

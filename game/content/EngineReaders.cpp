@@ -25,6 +25,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
+namespace giants {
+
 using namespace platform;
 
 namespace {
@@ -260,3 +262,5 @@ void RegisterEngineContent() {
         r.Bool("interactable", c.interactable);
     });
 }
+
+} // namespace giants

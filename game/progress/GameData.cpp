@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace giants {
+
 platform::Ref<GameData> GameData::data;
 
 void GameData::OnCreated() {
@@ -58,3 +60,5 @@ void GameData::OnFrame() {
     if (input->KeyDown(platform::Key::J)) AddCoinFloat(100);
     if (input->KeyDown(platform::Key::N)) NextLevel(1);
 }
+
+} // namespace giants

@@ -13,6 +13,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
+namespace giants {
+
 class WeaponInfoList;
 
 class GameData : public platform::Component {
@@ -22,7 +24,7 @@ public:
     static platform::Ref<GameData> data;
 
     /// The process-wide weapon catalogue (WeaponInfoList::Catalogue()).
-    ::WeaponInfoList* WeaponInfoList = nullptr;
+    giants::WeaponInfoList* WeaponInfoList = nullptr;
     /// Coin balance, never below 0 ("CoinFloat").
     int CoinFloat = 0;
     /// Displayed level number from 1 ("GameLevel").
@@ -44,3 +46,5 @@ protected:
     void OnFirstFrame() override;
     void OnFrame() override;
 };
+
+} // namespace giants

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace giants {
+
 struct Weapon {
     /// Gun id: keys the record, the stored level, the stands and the HUD pictures.
     int WeaponId = 0;
@@ -31,3 +33,5 @@ struct Weapon {
     std::string GunWhiteSprite;
     std::string GunSprite;
 };
+
+} // namespace giants

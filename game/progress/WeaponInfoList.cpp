@@ -12,6 +12,8 @@
 #include <limits>
 #include <memory>
 
+namespace giants {
+
 using nlohmann::json;
 
 namespace {
@@ -292,3 +294,5 @@ void WeaponInfoList::DelectInfo() {
     for (size_t i = 0; i < weaponItems.size(); ++i)
         SetWeaponInfo(weaponItems[i].WeaponId, false, 0);
 }
+
+} // namespace giants

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace giants {
+
 class WeaponInfoList {
 public:
     /// The gun definitions, authored.
@@ -42,3 +44,5 @@ public:
     /// The settings key of a gun's stored level: "Weapon" + id + "Level".
     static std::string LevelKey(int id);
 };
+
+} // namespace giants

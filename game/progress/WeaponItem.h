@@ -1,4 +1,7 @@
 #pragma once
+
+namespace giants {
+
 // WeaponItem: one gun's progress record: its upgrade level and the stats and
 // price that follow from it (WeaponInfoList::SetWeaponInfo derives them).
 
@@ -17,3 +20,5 @@ struct WeaponItem {
     /// The gun may be chosen on the gun screen.
     bool isUnclock = false;
 };
+
+} // namespace giants

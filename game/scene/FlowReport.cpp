@@ -14,6 +14,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
+namespace giants {
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -127,3 +129,5 @@ ordered_json FlowReportJson() {
 void AddFlowReport(platform::RunReport& report) {
     report.AddContributor("game", [](platform::World&) { return FlowReportJson(); });
 }
+
+} // namespace giants

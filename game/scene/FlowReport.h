@@ -7,6 +7,8 @@ namespace platform {
 class RunReport;
 }
 
+namespace giants {
+
 /// The "game" field: level id, displayed level, stage, coins, whether play
 /// started or ended and how, the HUD's bars, counter and gun, the start and
 /// finish screens' texts and the gun screen's chosen gun, details and arming.
@@ -14,3 +16,5 @@ nlohmann::ordered_json FlowReportJson();
 
 /// Adds the "game" field (level, progress, screens) to the report.
 void AddFlowReport(platform::RunReport& report);
+
+} // namespace giants

@@ -6,6 +6,8 @@
 #include "game/combat/PlayerContent.h"
 #include "game/combat/WeaponsContent.h"
 
+namespace giants {
+
 void RegisterLevelContent();
 void RegisterUIContent();
 
@@ -21,3 +23,5 @@ void RegisterGameContent() {
     RegisterPlayerContent();
     RegisterCameraContent();
 }
+
+} // namespace giants

@@ -36,6 +36,8 @@
 
 #include <filesystem>
 
+namespace giants {
+
 using namespace platform;
 
 namespace {
@@ -451,3 +453,5 @@ void BuildGameScene(World& world) {
     BuildFinishScreen(world, &canvas, ui, manager);
     BuildFade(world, &canvas, ui);
 }
+
+} // namespace giants

@@ -2,6 +2,8 @@
 
 #include "platform/core/World.h"
 
+namespace giants {
+
 void Loading::OnFirstFrame() {
     GetWorld().SetTargetFrameRate(60);
     StartRoutine(IeLoadingScence(platform::Ref<Loading>(this)));
@@ -13,3 +15,5 @@ platform::Routine Loading::IeLoadingScence(platform::Ref<Loading> self) {
     self->GetWorld().LoadSceneAsync(kGameScene);
     co_await platform::NextFrame{};
 }
+
+} // namespace giants

@@ -6,6 +6,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
+namespace giants {
+
 class Loading : public platform::Component {
     GIANTS_COMPONENT(Loading)
 public:
@@ -18,3 +20,5 @@ protected:
 private:
     static platform::Routine IeLoadingScence(platform::Ref<Loading> self);
 };
+
+} // namespace giants

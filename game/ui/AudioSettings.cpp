@@ -3,6 +3,8 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/settings/SettingsStore.h"
 
+namespace giants {
+
 namespace AudioSettings {
 
 float ReadVolume(const char* key, platform::AudioSource* source) {
@@ -28,3 +30,5 @@ void WriteMute(const char* key, bool value, platform::AudioSource* source) {
 }
 
 } // namespace AudioSettings
+
+} // namespace giants

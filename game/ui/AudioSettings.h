@@ -1,12 +1,16 @@
 #pragma once
+
+namespace platform {
+class AudioSource;
+}
+
+namespace giants {
+
 // AudioSettings: a sound player's stored volume and mute ("MusicVolume",
 // "SoundIsMute", ...), read from and written to the settings store at every
 // access and applied to the player's audio source at once. MusicBase and
 // SourceBase each use it with their own keys. Main thread only.
 
-namespace platform {
-class AudioSource;
-}
 
 namespace AudioSettings {
 
@@ -20,3 +24,5 @@ bool ReadMute(const char* key, platform::AudioSource* source);
 void WriteMute(const char* key, bool value, platform::AudioSource* source);
 
 } // namespace AudioSettings
+
+} // namespace giants

@@ -5,6 +5,8 @@
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Text.h"
 
+namespace giants {
+
 void FinishUI::ShowFinish(bool isVictory) {
     if (GameData* data = GameData::data.Get()) {
         if (platform::Text* t = LevelText.Get()) t->text = "LEVEL " + std::to_string(data->Level);
@@ -17,3 +19,5 @@ void FinishUI::ShowFinish(bool isVictory) {
     if (platform::Text* t = VictoryAddCoin.Get()) t->text = line;
     if (platform::Text* t = FailureAddCoin.Get()) t->text = line;
 }
+
+} // namespace giants

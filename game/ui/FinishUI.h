@@ -9,6 +9,8 @@ namespace platform {
 class Text;
 }
 
+namespace giants {
+
 class FinishUI : public platform::Component {
     GIANTS_COMPONENT(FinishUI)
 public:
@@ -24,3 +26,5 @@ public:
     /// Fills in the screen and shows the panel of the outcome.
     void ShowFinish(bool isVictory);
 };
+
+} // namespace giants

@@ -8,6 +8,8 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/World.h"
 
+namespace giants {
+
 void GameAudio::BuildObjects(platform::World& world) {
     using namespace platform;
     // The players outlive scene loads: a second set made at the next load
@@ -64,3 +66,5 @@ void GameAudioCues::OnTrampled(const PlayerTrampled&) {
 void GameAudioCues::OnGunPickedUp(const GunPickedUp&) {
     GameAudio::OnGunPickedUp();
 }
+
+} // namespace giants

@@ -16,6 +16,8 @@ namespace platform {
 class World;
 }
 
+namespace giants {
+
 struct GunPickedUp;
 struct PlayerTrampled;
 
@@ -46,3 +48,5 @@ private:
     void OnTrampled(const PlayerTrampled& e);
     void OnGunPickedUp(const GunPickedUp& e);
 };
+
+} // namespace giants

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace giants {
+
 void GamePanel::Listen(platform::EventTable& events) {
     events.Listen<&GamePanel::OnModeRequested>(*this);
     events.Listen<&GamePanel::OnShotFired>(*this);
@@ -94,3 +96,5 @@ bool GamePanel::CallOperation(std::string_view name) {
     if (name == "Attack") return Attack(), true;
     return Component::CallOperation(name);
 }
+
+} // namespace giants

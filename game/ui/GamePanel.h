@@ -29,6 +29,8 @@ class Image;
 class Text;
 } // namespace platform
 
+namespace giants {
+
 struct AmmunitionChanged;
 struct BuildingsHealthChanged;
 struct ControlModeRequested;
@@ -96,3 +98,5 @@ private:
 
     int gunPicture_ = -1;
 };
+
+} // namespace giants

@@ -3,6 +3,10 @@
 
 #include "platform/core/Component.h"
 
+namespace giants {
+
 class Indicator : public platform::Component {
     GIANTS_COMPONENT(Indicator)
 };
+
+} // namespace giants

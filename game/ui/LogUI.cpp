@@ -2,6 +2,8 @@
 
 #include "platform/core/World.h"
 
+namespace giants {
+
 platform::Ref<LogUI> LogUI::instance;
 
 void LogUI::OnCreated() {
@@ -11,3 +13,5 @@ void LogUI::OnCreated() {
 void LogUI::AddLog(const std::string& text) {
     (void)text;
 }
+
+} // namespace giants

@@ -11,6 +11,8 @@ namespace platform {
 class Text;
 }
 
+namespace giants {
+
 class LogUI : public platform::Component {
     GIANTS_COMPONENT(LogUI)
 public:
@@ -24,3 +26,5 @@ public:
 protected:
     void OnCreated() override;
 };
+
+} // namespace giants

@@ -5,6 +5,8 @@
 #include "platform/core/World.h"
 #include "platform/settings/SettingsStore.h"
 
+namespace giants {
+
 platform::Ref<MusicBase> MusicBase::instance;
 
 float MusicBase::Volume() {
@@ -62,3 +64,5 @@ void MusicBase::OnFirstFrame() {
     SetVolume(volume);
     SetIsMute(mute);
 }
+
+} // namespace giants

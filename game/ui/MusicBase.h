@@ -17,6 +17,8 @@ namespace platform {
 class AudioSource;
 }
 
+namespace giants {
+
 class MusicBase : public platform::Component {
     GIANTS_COMPONENT(MusicBase)
 public:
@@ -47,3 +49,5 @@ public:
 protected:
     void OnFirstFrame() override;
 };
+
+} // namespace giants

@@ -5,6 +5,8 @@
 #include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
 
+namespace giants {
+
 void PlaySoundScript::OnStateEnter(platform::Animator& animator, const platform::AnimatorStateInfo& state) {
     (void)state;
     if (!soundClip) return;
@@ -12,3 +14,5 @@ void PlaySoundScript::OnStateEnter(platform::Animator& animator, const platform:
     const platform::Vec3 at = camera ? camera->Object().Position() : animator.Object().Position();
     platform::AudioSource::PlayClipAtPoint(soundClip, at, 1.0f);
 }
+
+} // namespace giants

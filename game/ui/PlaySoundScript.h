@@ -6,6 +6,8 @@
 #include "platform/animation/StateMachineBehaviour.h"
 #include "platform/audio/AudioClip.h"
 
+namespace giants {
+
 class PlaySoundScript : public platform::StateMachineBehaviourOf<PlaySoundScript> {
 public:
     platform::AudioClipPtr soundClip; ///< the clip played on entering the state
@@ -13,3 +15,5 @@ public:
     /// Plays soundClip at the main camera (at the animator's own object when there is no camera).
     void OnStateEnter(platform::Animator& animator, const platform::AnimatorStateInfo& state) override;
 };
+
+} // namespace giants

@@ -6,6 +6,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/UISystem.h"
 
+namespace giants {
+
 platform::Image* PressFeedback::TintedImage() const {
     if (platform::Image* target = tintTarget.Get()) return target;
     return GetComponent<platform::Image>();
@@ -36,3 +38,5 @@ void PressFeedback::OnDisabled() {
         if (auto* image = TintedImage()) image->color = restColor_;
     held_ = false;
 }
+
+} // namespace giants

@@ -15,6 +15,8 @@ namespace platform {
 class Image;
 }
 
+namespace giants {
+
 class PressFeedback : public platform::Component {
     GIANTS_COMPONENT(PressFeedback)
 public:
@@ -35,3 +37,5 @@ private:
     bool held_ = false;
     platform::Vec4 restColor_{1.0f};
 };
+
+} // namespace giants

@@ -5,6 +5,8 @@
 #include "platform/core/World.h"
 #include "platform/settings/SettingsStore.h"
 
+namespace giants {
+
 platform::Ref<SourceBase> SourceBase::instance;
 
 float SourceBase::Volume() {
@@ -58,3 +60,5 @@ void SourceBase::OnFirstFrame() {
     SetVolume(volume);
     SetIsMute(mute);
 }
+
+} // namespace giants

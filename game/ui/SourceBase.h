@@ -16,6 +16,8 @@ namespace platform {
 class AudioSource;
 }
 
+namespace giants {
+
 class SourceBase : public platform::Component {
     GIANTS_COMPONENT(SourceBase)
 public:
@@ -46,3 +48,5 @@ public:
 protected:
     void OnFirstFrame() override;
 };
+
+} // namespace giants

@@ -4,6 +4,8 @@
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Text.h"
 
+namespace giants {
+
 void StartUI::OnEnabled() {
     Refresh();
 }
@@ -14,3 +16,5 @@ void StartUI::Refresh() {
     if (platform::Text* t = LevelText.Get()) t->text = "LEVEL " + std::to_string(data->Level);
     if (platform::Text* t = CoinText.Get()) t->text = std::to_string(data->CoinFloat);
 }
+
+} // namespace giants

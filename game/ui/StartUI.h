@@ -9,6 +9,8 @@ namespace platform {
 class Text;
 }
 
+namespace giants {
+
 class StartUI : public platform::Component {
     GIANTS_COMPONENT(StartUI)
 public:
@@ -21,3 +23,5 @@ public:
 protected:
     void OnEnabled() override;
 };
+
+} // namespace giants

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+namespace giants {
+
 namespace {
 
 /// A sound field: a clip name of the sound folders.
@@ -61,3 +63,5 @@ void RegisterUIContent() {
                                 return b;
                             });
 }
+
+} // namespace giants

@@ -16,6 +16,8 @@
 #include "platform/input/InputSystem.h"
 #include "platform/ui/Joystick.h"
 
+namespace giants {
+
 platform::Ref<UIManager> UIManager::instance;
 
 namespace {
@@ -34,7 +36,7 @@ void UIManager::OnCreated() {
     events.Listen<&UIManager::OnLevelLeaving>(*this);
 }
 
-void UIManager::OnLevelEnded(const ::LevelEnded& e) {
+void UIManager::OnLevelEnded(const giants::LevelEnded& e) {
     ShowFinish(e.isVictory);
 }
 
@@ -108,3 +110,5 @@ bool UIManager::CallOperation(std::string_view name) {
     if (name == "ShowGunUI") return ShowGunUI(), true;
     return Component::CallOperation(name);
 }
+
+} // namespace giants

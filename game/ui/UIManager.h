@@ -22,6 +22,8 @@ class ClipPlayer;
 class Joystick;
 } // namespace platform
 
+namespace giants {
+
 class StartUI;
 class GamePanel;
 class GunUI;
@@ -70,10 +72,12 @@ protected:
     void OnFrame() override;
 
 private:
-    void OnLevelEnded(const ::LevelEnded& e);
+    void OnLevelEnded(const giants::LevelEnded& e);
     void OnLevelLeaving(const LevelLeaving& e);
     static platform::Routine ShowFinishLater(platform::Ref<UIManager> self, bool isVictory);
     bool ended_ = false;
     bool victory_ = false;
     bool finishShown_ = false;
 };
+
+} // namespace giants

@@ -4,6 +4,8 @@
 #include "platform/services/PhoneServices.h"
 #include "platform/settings/SettingsStore.h"
 
+namespace giants {
+
 platform::Ref<VibrationController> VibrationController::instance;
 
 void VibrationController::Impact() {
@@ -28,3 +30,5 @@ void VibrationController::OnCreated() {
 void VibrationController::OnDestroyed() {
     platform::PhoneServices::Haptic().Release();
 }
+
+} // namespace giants

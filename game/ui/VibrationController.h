@@ -11,6 +11,8 @@
 
 #include <string_view>
 
+namespace giants {
+
 class VibrationController : public platform::Component {
     GIANTS_COMPONENT(VibrationController)
 public:
@@ -28,3 +30,5 @@ protected:
     void OnCreated() override;
     void OnDestroyed() override;
 };
+
+} // namespace giants

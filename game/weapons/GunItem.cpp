@@ -5,6 +5,8 @@
 #include "platform/core/World.h"
 #include "platform/ui/Text.h"
 
+namespace giants {
+
 void GunItem::SetInfo() {
     if (!isUnclock) {
         const int level = GameData::data ? GameData::data->Level : 1;
@@ -34,3 +36,5 @@ bool GunItem::CallOperation(std::string_view name) {
     if (name == "ClickItem") return ClickItem(), true;
     return Component::CallOperation(name);
 }
+
+} // namespace giants

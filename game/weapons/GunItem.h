@@ -11,6 +11,8 @@ class Image;
 class Text;
 } // namespace platform
 
+namespace giants {
+
 class GunUI;
 
 /// An unlocked entry of a gun screen was pressed.
@@ -47,3 +49,5 @@ public:
 
     bool CallOperation(std::string_view name) override;
 };
+
+} // namespace giants

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+namespace giants {
+
 namespace {
 
 /// A float in the general decimal form with up to 7 significant digits ("17.5", "0.44").
@@ -25,7 +27,7 @@ void SetText(const platform::Ref<platform::Text>& ref, const std::string& text) 
     if (platform::Text* t = ref.Get()) t->text = text;
 }
 
-::WeaponInfoList* Catalogue() {
+giants::WeaponInfoList* Catalogue() {
     if (GameData* data = GameData::data.Get())
         if (data->WeaponInfoList) return data->WeaponInfoList;
     return &WeaponInfoList::Catalogue();
@@ -62,7 +64,7 @@ void GunUI::Init() {
     initialised_ = true;
     SetText(CoinText, std::to_string(data->CoinFloat));
     _weaponId = platform::Settings().GetInt("WeaponId", 0);
-    ::WeaponInfoList* list = Catalogue();
+    giants::WeaponInfoList* list = Catalogue();
     const platform::SceneObject* prefab = ItemPrefab.Get();
     if (!prefab) platform::Log::Error("gun screen: no entry template");
     for (size_t i = 0; prefab && i < list->weaponItems.size(); ++i) {
@@ -88,7 +90,7 @@ void GunUI::Init() {
 }
 
 void GunUI::GunInfo(int WeaponId) {
-    ::WeaponInfoList* list = Catalogue();
+    giants::WeaponInfoList* list = Catalogue();
     _weapon = list->GetWeapon(WeaponId);
     _weaponItem = list->GetWeaponItem(WeaponId);
     if (!_weapon || !_weaponItem) {
@@ -124,7 +126,7 @@ void GunUI::GunInfo(int WeaponId) {
 void GunUI::ClickUpgradeBtn() {
     if (!CanClickUpgrade) return;
     GameData* data = GameData::data.Get();
-    ::WeaponInfoList* list = Catalogue();
+    giants::WeaponInfoList* list = Catalogue();
     _weaponItem = list->GetWeaponItem(_weaponId);
     // Armed at the last refresh; checked again so a stale arming never buys what the balance or cap forbid.
     if (!data || !_weaponItem || data->CoinFloat < _weaponItem->upgradeCoin || !list->CanUpgrade(_weaponId)) {
@@ -152,3 +154,5 @@ bool GunUI::CallOperation(std::string_view name) {
     if (name == "CloseUI") return CloseUI(), true;
     return Component::CallOperation(name);
 }
+
+} // namespace giants

@@ -25,6 +25,8 @@ class Image;
 class Text;
 } // namespace platform
 
+namespace giants {
+
 class GunItem;
 struct GunItemClicked;
 struct Weapon;
@@ -92,3 +94,5 @@ protected:
 private:
     bool initialised_ = false;
 };
+
+} // namespace giants

@@ -13,6 +13,8 @@
 
 #include <string>
 
+using namespace giants;
+
 namespace {
 
 using platform::Vec3;

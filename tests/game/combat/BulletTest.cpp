@@ -14,6 +14,8 @@
 #include <atomic>
 #include <string>
 
+using namespace giants;
+
 namespace {
 
 using platform::Vec3;

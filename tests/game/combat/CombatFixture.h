@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using namespace giants;
+
 namespace combat_testing {
 
 /// The content readers of combat and the folders below it (the game registers

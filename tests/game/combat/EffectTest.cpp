@@ -8,6 +8,8 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 
+using namespace giants;
+
 namespace {
 
 using platform::SceneObject;

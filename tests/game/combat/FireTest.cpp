@@ -14,6 +14,8 @@
 
 #include <vector>
 
+using namespace giants;
+
 namespace {
 
 using platform::Vec3;

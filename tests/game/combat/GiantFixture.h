@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+using namespace giants;
+
 namespace combat_testing {
 
 /// A Build that notes each blow it takes.

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace giants;
+
 namespace {
 
 /// The weak-point marker's stand-in: the instance must carry the prefab's component.

@@ -5,6 +5,8 @@
 #include "game/combat/CombatContent.h"
 #include "platform/app/RunReport.h"
 
+using namespace giants;
+
 namespace {
 
 class GiantReportTest : public combat_testing::GiantTest {};

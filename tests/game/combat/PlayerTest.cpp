@@ -10,6 +10,8 @@
 #include <cmath>
 #include <tuple>
 
+using namespace giants;
+
 namespace {
 
 using platform::Vec3;

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace giants;
+
 namespace player_testing {
 
 inline constexpr float kStep = 0.02f;

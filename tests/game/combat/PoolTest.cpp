@@ -11,6 +11,8 @@
 #include <atomic>
 #include <string>
 
+using namespace giants;
+
 namespace {
 
 using platform::SceneObject;

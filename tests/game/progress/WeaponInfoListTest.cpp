@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace giants;
+
 using namespace platform;
 
 namespace {

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <fstream>
 
+using namespace giants;
+
 using namespace platform;
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <climits>
 
+using namespace giants;
+
 using namespace platform;
 
 namespace {

@@ -30,6 +30,8 @@
 #include <memory>
 #include <string>
 
+using namespace giants;
+
 class GameSceneTest : public testing_support::WorldTest {
 protected:
     GameSceneTest() {

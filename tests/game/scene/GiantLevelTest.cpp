@@ -16,6 +16,8 @@
 #include <set>
 #include <string>
 
+using namespace giants;
+
 namespace {
 
 class GiantLevelTest : public GameSceneTest {

@@ -15,6 +15,8 @@
 
 #include <string>
 
+using namespace giants;
+
 namespace {
 
 using platform::SceneObject;

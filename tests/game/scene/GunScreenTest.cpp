@@ -7,6 +7,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
+using namespace giants;
+
 using namespace platform;
 
 namespace {

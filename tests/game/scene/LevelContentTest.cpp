@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace giants;
+
 using namespace platform;
 
 namespace {

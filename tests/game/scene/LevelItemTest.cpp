@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace giants;
+
 using namespace platform;
 
 namespace {

@@ -9,6 +9,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
+using namespace giants;
+
 using namespace platform;
 
 namespace {

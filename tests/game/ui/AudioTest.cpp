@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using namespace giants;
+
 namespace {
 
 using platform::AudioClipPtr;
