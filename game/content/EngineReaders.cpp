@@ -21,6 +21,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Joystick.h"
+#include "platform/ui/LayoutGroup.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -260,6 +262,54 @@ void RegisterEngineContent() {
     RegisterComponentReader("Button", [](SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<Button>(o);
         r.Bool("interactable", c.interactable);
+        // What a click calls, in order: an operation of a component (by type)
+        // on the object `target` names, the button's own by default. Resolved
+        // once the file is built, since the component may come later in it.
+        struct Call {
+            platform::ObjectRef target;
+            std::string component, operation, field;
+        };
+        std::vector<Call> calls;
+        r.Records<Call>("onClick", calls, [&o](ContentReader& cr, Call& call) {
+            if (!cr.Has("target")) call.target = o;
+            cr.Object("target", call.target);
+            cr.String("component", call.component, Need::Required);
+            cr.String("operation", call.operation, Need::Required);
+            call.field = cr.Path();
+        });
+        ContentFile* file = &r.File();
+        platform::Ref<Button> button(c);
+        file->Defer([file, button, calls] {
+            for (const Call& call : calls) {
+                SceneObject* target = call.target.Get();
+                if (!target || call.component.empty() || call.operation.empty()) continue;
+                Component* found = nullptr;
+                for (const auto& component : target->Components())
+                    if (component && call.component == component->TypeName()) {
+                        found = component.get();
+                        break;
+                    }
+                if (!found) {
+                    file->Error(call.field + ".component",
+                                "\"" + target->Name() + "\" has no " + call.component + " component");
+                    continue;
+                }
+                if (Button* b = button.Get()) b->AddTarget(*found, call.operation);
+            }
+        });
+    });
+    RegisterComponentReader("Joystick", [](SceneObject& o, ContentReader& r) {
+        auto& c = GetOrAddComponent<Joystick>(o);
+        r.Float("radius", c.radius);
+        r.Ref("background", c.background);
+        r.Ref("handle", c.handle);
+    });
+    RegisterComponentReader("LayoutGroup", [](SceneObject& o, ContentReader& r) {
+        auto& c = GetOrAddComponent<LayoutGroup>(o);
+        r.Enum("direction", c.direction,
+               {{"Row", LayoutGroup::Direction::Row}, {"Column", LayoutGroup::Direction::Column}});
+        r.Float("spacing", c.spacing);
+        r.Float("paddingStart", c.paddingStart);
     });
 }
 

@@ -2,14 +2,15 @@
 
 #include "game/camera/CameraContent.h"
 #include "game/combat/CombatContent.h"
+#include "game/combat/LevelContent.h"
 #include "game/content/EngineContent.h"
 #include "game/combat/PlayerContent.h"
 #include "game/combat/WeaponsContent.h"
+#include "game/ui/UIContent.h"
+#include "game/weapons/GunScreenContent.h"
 
 namespace giants {
 
-void RegisterLevelContent();
-void RegisterUIContent();
 
 void RegisterGameContent() {
     static bool done = false;
@@ -19,6 +20,7 @@ void RegisterGameContent() {
     RegisterLevelContent();
     RegisterUIContent();
     RegisterWeaponsContent();
+    RegisterGunScreenContent();
     RegisterCombatContent();
     RegisterPlayerContent();
     RegisterCameraContent();

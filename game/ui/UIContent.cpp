@@ -1,14 +1,20 @@
 #include "game/ui/UIContent.h"
 
 #include "game/content/ContentRegistry.h"
+#include "game/ui/ClickSound.h"
+#include "game/ui/FinishUI.h"
+#include "game/ui/GamePanel.h"
 #include "game/ui/Indicator.h"
 #include "game/ui/MusicBase.h"
 #include "game/ui/PlaySoundScript.h"
 #include "game/ui/PressFeedback.h"
 #include "game/ui/SourceBase.h"
+#include "game/ui/StartUI.h"
 #include "game/ui/VibrationController.h"
 #include "platform/audio/AudioClipLibrary.h"
+#include "platform/animation/ClipPlayer.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 #include <memory>
 #include <string>
@@ -50,6 +56,37 @@ void RegisterUIContent() {
         auto& c = GetOrAddComponent<SourceBase>(o);
         ReadClip(r, "Winner", c.Winner);
         ReadClip(r, "Shock", c.Shock);
+    });
+    // The screens (assets/game/screens): their parts by path inside the screen file.
+    RegisterComponentReader("ClickSound", [](platform::SceneObject& o, ContentReader& r) {
+        (void)r;
+        GetOrAddComponent<ClickSound>(o);
+    });
+    RegisterComponentReader("StartUI", [](platform::SceneObject& o, ContentReader& r) {
+        auto& c = GetOrAddComponent<StartUI>(o);
+        r.Ref("LevelText", c.LevelText);
+        r.Ref("CoinText", c.CoinText);
+    });
+    RegisterComponentReader("FinishUI", [](platform::SceneObject& o, ContentReader& r) {
+        auto& c = GetOrAddComponent<FinishUI>(o);
+        r.Ref("LevelText", c.LevelText);
+        r.Ref("CoinText", c.CoinText);
+        r.Object("Victory", c.Victory);
+        r.Object("Failure", c.Failure);
+        r.Ref("VictoryAddCoin", c.VictoryAddCoin);
+        r.Ref("FailureAddCoin", c.FailureAddCoin);
+    });
+    RegisterComponentReader("GamePanel", [](platform::SceneObject& o, ContentReader& r) {
+        auto& c = GetOrAddComponent<GamePanel>(o);
+        r.Ref("HealthBar", c.HealthBar);
+        r.Ref("HealthShadow", c.HealthShadow);
+        r.Ref("TitanNum", c.TitanNum);
+        r.Object("Collimator", c.Collimator);
+        r.Ref("AttackAni", c.AttackAni);
+        r.Object("CutBtnTure", c.CutBtnTure);
+        r.Object("CutBtnFalse", c.CutBtnFalse);
+        r.Ref("GunImage", c.GunImage);
+        r.Ref("GunBullets", c.GunBullets);
     });
     RegisterComponentReader("VibrationController", [](platform::SceneObject& o, ContentReader& r) {
         (void)r;
