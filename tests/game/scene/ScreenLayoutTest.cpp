@@ -9,12 +9,14 @@
 
 #include "tests/game/scene/GameSceneFixture.h"
 
+#include "platform/core/Paths.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/RectTransform.h"
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -157,6 +159,62 @@ TEST_F(ScreenLayoutTest, NoControlLeavesThePortraitWindowOrCoversAnother) {
 
 TEST_F(ScreenLayoutTest, NoControlLeavesTheLandscapeWindowOrCoversAnother) {
     ExpectControlsFit({1280.0f, 720.0f});
+}
+
+} // namespace
+
+namespace {
+
+/// The shipped assets copied to a private folder, so a test can spoil one file.
+class SpoiltScreenTest : public GameSceneTest {
+protected:
+    SpoiltScreenTest() : saved_(platform::Paths::AssetsDir()) {
+        std::filesystem::copy(saved_, copy_.Path() / "assets", std::filesystem::copy_options::recursive);
+        platform::Paths::SetAssetsDir(copy_.Path() / "assets");
+    }
+    ~SpoiltScreenTest() override { platform::Paths::SetAssetsDir(saved_); }
+
+    void Replace(const std::string& file, const std::string& from, const std::string& to) {
+        const auto path = copy_.Path() / "assets" / file;
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string s = text.str();
+        const auto at = s.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        s.replace(at, from.size(), to);
+        std::ofstream(path) << s;
+    }
+
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> out;
+        for (const auto& line : log->Lines())
+            if (line.level == platform::LogLevel::Error) out.push_back(line.text);
+        return out;
+    }
+
+private:
+    std::filesystem::path saved_;
+    testing_support::TempDir copy_;
+};
+
+TEST_F(SpoiltScreenTest, ABadFieldIsOneLineAndTheScreenOpensWithTheRest) {
+    Replace("game/screens/start.json", R"("text": "GIANTS", "fontSize": 140)", R"("text": "GIANTS", "fontSize": "big")");
+    LoadGame();
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{"game/screens/start.json: Title.Text.fontSize: expected a number"});
+    ASSERT_TRUE(UI().startUI);
+    EXPECT_TRUE(UI().startUI->Object().ActiveInHierarchy());
+    EXPECT_TRUE(CanPress("start")) << "the rest of the screen was read";
+    EXPECT_EQ(UI().startUI->LevelText->text, "LEVEL 1");
+}
+
+TEST_F(SpoiltScreenTest, AMissingControlIsOneLineAndTheOthersStillWork) {
+    Replace("game/screens/start.json", R"("name": "guns")", R"("name": "weapons")");
+    LoadGame();
+    EXPECT_EQ(Errors(), std::vector<std::string>{"game/screens: StartUI has no control \"guns\""});
+    Press("start");
+    EXPECT_TRUE(Manager().GameIsPlay);
 }
 
 } // namespace
