@@ -25,6 +25,7 @@
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>
+#include <string_view>
 #include <cmath>
 #include <string>
 
@@ -225,35 +226,30 @@ void Player::LensStep(float dt) {
                 ResetTrigger("ShootIdle");
                 SetTrigger("ShootRun");
             }
-            // Sideways wins over forward and back; the first test that holds decides.
-            if (h.x >= 2.0f) {
-                if (!isShootRight) {
-                    isShootForward = isShootLeft = isShootBack = false;
-                    isShootRight = true;
-                    for (const char* t : {"ShootIdle", "ShootRun", "ShootLeft", "ShootBack"}) ResetTrigger(t);
-                    SetTrigger("ShootRight");
+            // The shooting pose by stick direction. Sideways wins over forward
+            // and back: the first row that holds decides. A new pose clears the
+            // others' flags and triggers (all but its own, in this order).
+            struct ShootPose {
+                bool (*holds)(platform::Vec2);
+                bool Player::*flag;
+                const char* trigger;
+            };
+            static constexpr ShootPose kPoses[] = {
+                {[](platform::Vec2 v) { return v.x >= 2.0f; }, &Player::isShootRight, "ShootRight"},
+                {[](platform::Vec2 v) { return v.x <= -2.0f; }, &Player::isShootLeft, "ShootLeft"},
+                {[](platform::Vec2 v) { return v.y >= 2.0f; }, &Player::isShootForward, "ShootRun"},
+                {[](platform::Vec2 v) { return v.y <= -2.0f; }, &Player::isShootBack, "ShootBack"},
+            };
+            for (const ShootPose& pose : kPoses) {
+                if (!pose.holds(h)) continue;
+                if (!(this->*pose.flag)) {
+                    isShootForward = isShootLeft = isShootRight = isShootBack = false;
+                    this->*pose.flag = true;
+                    for (const char* t : {"ShootIdle", "ShootRun", "ShootLeft", "ShootRight", "ShootBack"})
+                        if (std::string_view(t) != pose.trigger) ResetTrigger(t);
+                    SetTrigger(pose.trigger);
                 }
-            } else if (h.x <= -2.0f) {
-                if (!isShootLeft) {
-                    isShootForward = isShootRight = isShootBack = false;
-                    isShootLeft = true;
-                    for (const char* t : {"ShootIdle", "ShootRun", "ShootRight", "ShootBack"}) ResetTrigger(t);
-                    SetTrigger("ShootLeft");
-                }
-            } else if (h.y >= 2.0f) {
-                if (!isShootForward) {
-                    isShootLeft = isShootRight = isShootBack = false;
-                    isShootForward = true;
-                    for (const char* t : {"ShootIdle", "ShootLeft", "ShootRight", "ShootBack"}) ResetTrigger(t);
-                    SetTrigger("ShootRun");
-                }
-            } else if (h.y <= -2.0f) {
-                if (!isShootBack) {
-                    isShootForward = isShootLeft = isShootRight = false;
-                    isShootBack = true;
-                    for (const char* t : {"ShootIdle", "ShootRun", "ShootLeft", "ShootRight"}) ResetTrigger(t);
-                    SetTrigger("ShootBack");
-                }
+                break;
             }
             const float yaw = cameraPoint ? cameraPoint->EulerAngles().y : 0.0f;
             const Vec3 o = GetTarDirPos({h.x, 0.0f, h.y}, yaw);
