@@ -14,8 +14,10 @@
 #       fails; and writes the links the layer check compares includes with.
 
 find_package(Threads REQUIRED)
-find_package(GTest REQUIRED)
-find_package(benchmark REQUIRED)
+if(NOT EMSCRIPTEN) # the browser build has no tests or benchmarks
+  find_package(GTest REQUIRED)
+  find_package(benchmark REQUIRED)
+endif()
 
 set(GIANTS_WARNINGS -Wall -Wextra -Wpedantic)
 # GCC 12 reports -Wrestrict inside std::string's own code when optimising
@@ -45,6 +47,16 @@ function(giants_add_library name)
   set_property(GLOBAL APPEND PROPERTY GIANTS_LIBRARY_TARGETS ${name})
   set_property(GLOBAL PROPERTY GIANTS_FOLDER_OF_${name} ${_folder})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # A folder's *Browser.cpp files are its browser build's side of a seam: they
+  # replace the files named in GIANTS_DESKTOP_ONLY_SOURCES there, and the
+  # desktop never compiles them.
+  if(EMSCRIPTEN)
+    foreach(_desktop IN LISTS GIANTS_DESKTOP_ONLY_SOURCES)
+      list(REMOVE_ITEM _sources ${CMAKE_SOURCE_DIR}/${_desktop})
+    endforeach()
+  else()
+    list(FILTER _sources EXCLUDE REGEX "Browser\\.cpp$")
+  endif()
   if(_sources)
     add_library(${name} STATIC ${_sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 using namespace giants;
@@ -113,11 +114,14 @@ int RunGame(const platform::ArgParser& args) {
     Log::AddSink(std::make_shared<FileSink>((Paths::DataDir() / "giants.log").string()));
 
     InstallServiceLayer();
-    World world;
+    // Owned here; in the browser they outlive this function (below).
+    auto worldOwner = std::make_unique<World>();
+    World& world = *worldOwner;
     // Sound only when a window will open; headless runs keep the silent backend.
     if (!options.forceHeadless && Runner::DisplayAvailable())
         world.AddSystem<AudioSystem>(AudioSystem::Mode::Device);
-    Runner runner(world, options);
+    auto runnerOwner = std::make_unique<Runner>(world, options);
+    Runner& runner = *runnerOwner;
     runner.SetPauseHook([](bool paused) { PhoneServices::Lifecycle().NotifyPause(paused); });
     // A malformed script stops the run before it starts (its line was logged).
     if (!runner.LoadScript()) return 2;
@@ -131,6 +135,15 @@ int RunGame(const platform::ArgParser& args) {
     if (args.Has("autoplay")) InstallAutoplay(world);
     world.LoadScene("Boot");
     const int code = runner.Run();
+#ifdef __EMSCRIPTEN__
+    // In the browser Run() has only handed the frames to the page: the world
+    // and the runner live on with it, and the page's end is the program's.
+    if (code == 0) {
+        (void)worldOwner.release();
+        (void)runnerOwner.release();
+        return 0;
+    }
+#endif
     ShutDownServiceLayer();
     SettingsStore::SetCurrent(nullptr); // closed while the log still has its sinks
     return code;

@@ -34,11 +34,13 @@ Runner::~Runner() {
     if (capture_) Log::RemoveSink(capture_);
 }
 
+#ifndef __EMSCRIPTEN__ // the browser's are in RunnerBrowser.cpp
 bool Runner::DisplayAvailable() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
 }
+#endif
 
 bool Runner::LoadScript() {
     scriptError_.clear();
@@ -92,6 +94,7 @@ bool Runner::ShouldEnd(double realSeconds) {
     return false;
 }
 
+#ifndef __EMSCRIPTEN__
 int Runner::Run() {
     headless_ = options_.forceHeadless || !DisplayAvailable();
     const bool screenshot = !options_.screenshotPath.empty();
@@ -168,6 +171,7 @@ int Runner::Run() {
     const int code = Finish();
     return timedOut_ && code == 0 ? 1 : code;
 }
+#endif
 
 bool Runner::TakeScreenshot() {
     const bool due = world_.Time().time + 1e-9 >= options_.screenshotAt;

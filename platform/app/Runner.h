@@ -100,6 +100,16 @@ private:
     /// After a screenshot frame's Render: true once the picture is due (written or failed).
     bool TakeScreenshot();
 
+#ifdef __EMSCRIPTEN__
+    // The browser's frames (RunnerBrowser.cpp): Run() opens the canvas and
+    // hands the loop to the page's animation callback, then returns at once;
+    // each callback runs one frame, and the last one finishes the run.
+    static void BrowserFrame(void* runner);
+    bool BrowserStep();
+    double browserStart_ = 0.0;
+    double browserLast_ = 0.0;
+#endif
+
     std::unique_ptr<StopSignals> signals_; // first: installed before anything else the Runner does
     World& world_;
     RunOptions options_;

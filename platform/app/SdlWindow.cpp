@@ -32,7 +32,13 @@ bool SdlWindow::Open(const std::string& title, int width, int height, std::strin
     // Only a driver of the display the environment names: SDL would otherwise settle
     // for its off-screen driver, and the user would get no window and no message.
     std::vector<std::string> drivers;
+#ifdef __EMSCRIPTEN__
+    // The page's canvas; its stylesheet sizes it to the viewport, and SDL follows the page's resizes.
+    drivers.emplace_back("emscripten");
+    const char* chosen = nullptr;
+#else
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
+#endif
     if (chosen && *chosen) {
         drivers.emplace_back(chosen);
     } else {
@@ -52,9 +58,16 @@ bool SdlWindow::Open(const std::string& title, int width, int height, std::strin
         error = "SDL video: " + (drivers.empty() ? std::string("no display is set") : failures);
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // WebGL2: OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,

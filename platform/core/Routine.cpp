@@ -376,7 +376,7 @@ void RoutineScheduler::ResumeFrameWaiters(std::uint64_t frame, double now) {
         // nor moves meanwhile; a routine stopped meanwhile leaves an empty slot.
         const Routine::Handle* const end = frameReady_.data.get() + frameReady_.size;
         for (const Routine::Handle* it = frameReady_.data.get(); it != end; ++it) {
-            const Routine::Handle h = *it;
+            Routine::Handle h = *it;
             if (!h) continue;
             const std::uint32_t index = h.promise().index;
             current_ = index;

@@ -102,8 +102,11 @@ bool RenderSystem::Init(std::string& error) {
         return false;
     }
     impl_->context = true;
-    if (epoxy_gl_version() < 33) {
-        error = "OpenGL 3.3 is needed (the context offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+    // OpenGL 3.3 core, or OpenGL ES 3.0 (WebGL2 in the browser build).
+    const int needed = epoxy_is_desktop_gl() ? 33 : 30;
+    if (epoxy_gl_version() < needed) {
+        error = std::string(epoxy_is_desktop_gl() ? "OpenGL 3.3" : "OpenGL ES 3.0") +
+                " is needed (the context offers " + std::to_string(epoxy_gl_version() / 10) + "." +
                 std::to_string(epoxy_gl_version() % 10) + ")";
         return false;
     }

@@ -4,6 +4,7 @@
 #include "platform/core/World.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/FontAtlas.h"
+#include "platform/render/GlProgram.h"
 #include "platform/render/SpriteLibrary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UISystem.h"
@@ -368,7 +369,8 @@ bool UiRenderer::Init(const std::filesystem::path& fontFile, std::string& error)
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // no imgui.ini in the working folder
     io.LogFilename = nullptr;
-    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+    if (!ImGui_ImplOpenGL3_Init(GlProgram::kNative == GlProgram::Dialect::Es300 ? "#version 300 es"
+                                                                                : "#version 330 core")) {
         error = "the Dear ImGui OpenGL 3 backend cannot start";
         if (impl_->contextMade) ImGui::DestroyContext();
         impl_->contextMade = false;

@@ -6,7 +6,11 @@
 #include "platform/core/Log.h"
 #include "services/http/LogMask.h"
 
+#ifdef __EMSCRIPTEN__
+#include "services/http/FetchExchange.h"
+#else
 #include <curl/curl.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -34,8 +38,10 @@ constexpr std::string_view kGetContentType = "text/html;charset=UTF-8;";
 constexpr std::string_view kFormContentType = "application/x-www-form-urlencoded";
 constexpr std::string_view kMultipartContentType = "multipart/form-data;charset=utf-8;boundary=";
 
+#ifndef __EMSCRIPTEN__
 // The separate per-operation limit of a stalled transfer, in seconds.
 constexpr long kStallSeconds = 300;
+#endif
 // Ticks between 1 January of year 1 and the Unix epoch.
 constexpr std::uint64_t kUnixEpochTicks = 621355968000000000ull;
 // Upload files of this size or more are refused.
@@ -58,6 +64,20 @@ struct Reply {
 
 std::atomic<std::uint64_t> g_maxReplyBytes{HttpUtils::kDefaultMaxReplyBytes};
 
+#ifdef __EMSCRIPTEN__
+// One exchange through the browser's fetch (on a request thread: FetchExchange.h).
+Reply Perform(const Request& request) {
+    const std::uint64_t limit = g_maxReplyBytes.load(std::memory_order_relaxed);
+    FetchOutcome outcome = FetchExchange(request.post ? "POST" : "GET", request.url, request.contentType,
+                                         request.body, request.timeoutMs, limit);
+    if (outcome.tooLarge) {
+        platform::Log::Error("HttpUtils: the reply is larger than " + std::to_string(limit) + " bytes");
+        return {};
+    }
+    if (!outcome.replied || outcome.status >= 400 || outcome.status < 100) return {};
+    return {true, HttpUtils::DecodeUtf8(std::move(outcome.body))};
+}
+#else
 // The body as it arrives, bounded: a reply past the bound stops the transfer.
 struct Sink {
     std::string body;
@@ -147,6 +167,7 @@ Reply Perform(const Request& request) {
     if (status >= 400 || status < 100) return {}; // an error reply's body is dropped
     return {true, HttpUtils::DecodeUtf8(std::move(sink.body))};
 }
+#endif
 
 // One exchange that never throws: on any failure the family's error line.
 Reply Exchange(const Request& request, std::string_view errorLine) {
@@ -286,7 +307,9 @@ void HttpUtils::GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] {
         std::signal(SIGPIPE, SIG_IGN);
+#ifndef __EMSCRIPTEN__
         curl_global_init(CURL_GLOBAL_DEFAULT);
+#endif
     });
 }
 
