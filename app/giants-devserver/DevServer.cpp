@@ -8,6 +8,7 @@
 #include "app/giants-devserver/ParamsService.h"
 #include "app/giants-devserver/UpdateService.h"
 #include "app/giants-devserver/UploadService.h"
+#include "app/giants-devserver/WebRoot.h"
 #include "platform/core/Log.h"
 
 #include <httplib.h>
@@ -214,10 +215,21 @@ bool DevServer::Start(const DevServerPorts& ports) {
             }
             Envelope::Error(res, 500, "internal error: " + what);
         });
-        const auto dispatch = [l](const httplib::Request& req, httplib::Response& res) {
+        const fs::path webRoot = options_.webRoot;
+        if (!webRoot.empty())
+            s.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+                for (const auto& [name, value] : WebRoot::IsolationHeaders()) res.set_header(name, value);
+            });
+        const auto dispatch = [l, webRoot](const httplib::Request& req, httplib::Response& res) {
             try {
                 for (DevService* service : l->services)
                     if (service->Handle(req, res)) return;
+                if (auto file = WebRoot::ServeStatic(webRoot, req.method, req.target)) {
+                    res.status = file->status;
+                    res.set_header("Cache-Control", "no-cache");
+                    res.set_content(std::move(file->body), file->contentType.c_str());
+                    return;
+                }
                 Envelope::Error(res, 404, "no such endpoint: " + req.method + " " + req.path);
             } catch (const std::exception& e) {
                 Envelope::Error(res, 500, std::string("internal error: ") + e.what());

@@ -46,6 +46,11 @@ struct DevServerOptions {
     /// of "today" rankings); the system clock otherwise.
     std::optional<std::int64_t> fixedTime;
 
+    /// The page's files (the browser build), served beside the services from
+    /// the same listeners; empty: none. Every reply then carries the
+    /// cross-origin-isolation headers (WebRoot.h).
+    std::filesystem::path webRoot;
+
     /// Receives one line per request, "METHOD path -> status"; the engine log when empty.
     std::function<void(const std::string&)> requestLog;
 };

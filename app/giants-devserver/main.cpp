@@ -18,6 +18,8 @@
 
 #include <charconv>
 #include <csignal>
+#include <filesystem>
+#include <system_error>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -64,6 +66,9 @@ int main(int argc, char** argv) {
     args.Option("reject-register", "N", "then refuse N registrations with code 1 (the client gives up)");
     args.Option("fail-login", "N", "answer the first N logins with HTTP 503 (the client retries)");
     args.Option("reject-login", "N", "then refuse N logins with code 1 (the client gives up)");
+    args.Option("web-root", "DIR",
+                "serve the page's files under DIR (the browser build: build/web) beside the services, with the "
+                "cross-origin-isolation headers its threads need");
     args.Option("fixed-time", "MS", "a fixed server clock, ms since 1970 (server time, today's ranking)");
     args.Epilog(kEpilog);
     if (!args.Parse(argc, argv)) {
@@ -131,6 +136,17 @@ int main(int argc, char** argv) {
         }
         options.fixedTime = ms;
     }
+    if (args.Has("web-root")) {
+        options.webRoot = args.Get("web-root");
+        std::error_code ec;
+        if (options.webRoot.empty() || !std::filesystem::is_regular_file(options.webRoot / "index.html", ec)) {
+            std::fprintf(stderr,
+                         "giants-devserver: --web-root needs a folder with an index.html (make web builds "
+                         "build/web), not \"%s\"\n",
+                         options.webRoot.string().c_str());
+            bad = true;
+        }
+    }
     if (bad) return 2;
     options.requestLog = [](const std::string& line) {
         // One write per line: lines from concurrent requests never interleave.
@@ -152,6 +168,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%s\n", server.StartLine().c_str());
+    if (!options.webRoot.empty())
+        std::printf("giants-devserver: the page http://127.0.0.1:%d/ from %s\n", server.AccountPort(),
+                    options.webRoot.string().c_str());
     std::fflush(stdout);
 
     int signal = 0;
