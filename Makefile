@@ -57,5 +57,9 @@ format: deps
 web: deps
 	@bash scripts/web/build.sh
 
+# The browser build in headless Chromium against giants-devserver (scripts/web/test.sh).
+web-test: deps
+	@bash scripts/web/test.sh
+
 clean:
 	rm -rf build

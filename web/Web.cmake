@@ -44,7 +44,7 @@ add_dependencies(giants giants_web_pack)
 # Plain library names (stb) are found among the built libraries.
 target_link_directories(giants PRIVATE ${GIANTS_WEB_PREFIX}/lib)
 target_link_options(giants PRIVATE
-  -sUSE_PTHREADS=1 -sPTHREAD_POOL_SIZE=20 -sPTHREAD_POOL_SIZE_STRICT=0
+  -sUSE_PTHREADS=1 -sPTHREAD_POOL_SIZE=10 -sPTHREAD_POOL_SIZE_STRICT=0
   -sINITIAL_MEMORY=268435456 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=1073741824 -Wno-pthreads-mem-growth
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFETCH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
   -sENVIRONMENT=web,worker -sEXIT_RUNTIME=0
