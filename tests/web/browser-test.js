@@ -42,8 +42,9 @@ async function waitFor(page, predicate, timeoutMs, what) {
   }
 }
 
-async function newPage(browser) {
-  const context = await browser.createBrowserContext(); // its own IndexedDB
+async function newPage(browser, shared) {
+  // A context of its own (its own IndexedDB), or the browser's first one.
+  const context = shared ? browser.defaultBrowserContext() : await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({ width: WIDTH, height: HEIGHT, hasTouch: true, isMobile: true });
   page.lines = [];
@@ -57,7 +58,7 @@ async function newPage(browser) {
 async function touch(page, type, points) {
   await page.cdp.send('Input.dispatchTouchEvent', {
     type,
-    touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id, radiusX: 4, radiusY: 4, force: 1 })),
+    touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id })),
   });
 }
 
@@ -142,7 +143,10 @@ function spread(picture) {
   return Math.sqrt(Math.max(0, sq / n - mean * mean));
 }
 
+const only = opt('only'); // a word of the cases to run (the rest are left out), for debugging
+
 async function check(name, body) {
+  if (only && !name.includes(only)) return;
   try {
     await body();
     results.push(true);
@@ -161,7 +165,7 @@ function expect(condition, message) {
 
 // START, a joystick drag to a gun stand (a second finger taps meanwhile), a hold that fires.
 async function touchPlay(browser) {
-  const { context, page } = await newPage(browser);
+  const { context, page } = await newPage(browser, true);
   try {
     const started = Date.now();
     await page.goto(base + '?script=touch&seed=1');
@@ -170,10 +174,10 @@ async function touchPlay(browser) {
     bench.pageToFirstFrameMs = Date.now() - started;
     // The boot scene waits 2 s, then the start screen shows.
     await sleep(3500);
-    const start = decodePng(await page.screenshot({ path: path.join(outDir, 'browser-start.png') }));
+    const start = decodePng(await page.screenshot({ path: path.join(outDir, 'browser-start.png'), captureBeyondViewport: false }));
     expect(spread(start) > 10, 'the start screen is blank (brightness spread ' + spread(start).toFixed(1) + ')');
     await tap(page, 270, 750); // START
-    await sleep(600);
+    await sleep(2000); // the start screen's fade
     // The floating joystick: press in the lower left and drag towards the right-hand stand.
     const from = { x: 130, y: 800, id: 1 };
     await touch(page, 'touchStart', [from]);
@@ -185,10 +189,10 @@ async function touchPlay(browser) {
     }
     const held = { x: from.x + 40, y: from.y - 80, id: 1 };
     // A second finger comes and goes while the first holds the stick.
-    await sleep(150);
+    await sleep(700);
     await touch(page, 'touchStart', [held, { x: 420, y: 300, id: 2 }]);
     await sleep(100);
-    await touch(page, 'touchEnd', [held]);
+    await touch(page, 'touchMove', [held]); // the second finger lifts, the first holds on
     await sleep(550);
     await touch(page, 'touchEnd', []);
     bench.playFps = ((await page.evaluate(() => giants.frames)) - frames0) / ((Date.now() - t0) / 1000);
@@ -197,7 +201,7 @@ async function touchPlay(browser) {
     await touch(page, 'touchStart', [{ x: 400, y: 350, id: 1 }]);
     await sleep(3000);
     await touch(page, 'touchEnd', []);
-    await page.screenshot({ path: path.join(outDir, 'browser-play.png') });
+    await page.screenshot({ path: path.join(outDir, 'browser-play.png'), captureBeyondViewport: false });
     const { code, report } = await runEnded(page, 60000);
     expect(code === 0, 'the run ended with code ' + code);
     expect(report, 'no report');
@@ -211,7 +215,7 @@ async function touchPlay(browser) {
     expect(pickedUp, 'the report shows no gun');
   } finally {
     fs.writeFileSync(path.join(outDir, 'touch-console.txt'), page.lines.join('\n'));
-    await context.close();
+    await page.close();
   }
 }
 
@@ -295,7 +299,7 @@ async function serviceRun(browser) {
   const args = [
     '--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic',
-    `--window-size=${WIDTH},${HEIGHT}`, '--autoplay-policy=no-user-gesture-required',
+    `--window-size=${WIDTH},${HEIGHT}`,
   ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 240000 });
