@@ -291,6 +291,7 @@ private:
         j["shots"] = player ? player->ShotsFired() : 0;
         j["hits"] = player ? player->GiantHits() : 0;
         j["criticalHits"] = player ? player->CriticalHits() : 0;
+        j["hitsOnDead"] = player ? player->DeadGiantHits() : 0;
         j["coinsEarned"] = gm ? gm->AddCoin : 0;
         j["balance"] = data ? data->CoinFloat : 0;
         nlohmann::ordered_json giants = nlohmann::ordered_json::array();

@@ -15,8 +15,9 @@
 // starts from the level template N ("LevelId").
 //
 // Output, on stdout: per level {"level", "displayedLevel", "stage",
-// "result" ("victory" | "failure" | "timeout"), "seconds", "shots", "hits",
-// "criticalHits", "coinsEarned", "balance", "giants": [{"name",
+// "result" ("victory" | "failure" | "timeout"), "seconds", "shots", "hits"
+// (the hits that damaged a giant), "criticalHits" (of those), "hitsOnDead"
+// (bullets that landed on a giant already dead), "coinsEarned", "balance", "giants": [{"name",
 // "maxHealth", "health"}], "buildings": [{"name", "health"}]}, with --memory
 // also "rssKiB" (resident memory after the level), "pools" ({name: entries}
 // of the object pool's lists) and "objects" (the scene's object count); then

@@ -116,7 +116,7 @@ TEST_F(SimTest, TheSameArgumentsAndSeedPrintTheSameLevelLines) {
 
 TEST_F(SimTest, SixLevelsPlayThroughTheWrapWithTheStageRaised) {
     TempDir data;
-    const SimRun r = Sim({"--levels", "6", "--seed", "1", "--autoplay", "--json", "--data-dir", data.Str()});
+    const SimRun r = Sim({"--levels", "6", "--seed", "7", "--autoplay", "--json", "--data-dir", data.Str()});
     ASSERT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(r.lines.size(), 6u) << r.out;
     for (int i = 0; i < 5; ++i) {
