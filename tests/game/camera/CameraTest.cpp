@@ -218,12 +218,16 @@ TEST_F(CameraTest, OneViewRayPerFrameAndColoursWrittenOnlyOnAChange) {
     EXPECT_FLOAT_EQ(ColourOf(house.State[0]).a, 0.25f);
 }
 
-TEST_F(CameraTest, TheReportsCameraFieldIsNullWithoutACameraControl) {
+TEST_F(CameraTest, TheReportsCameraFieldShowsWhereTheCameraIsAndWhatItSeesThrough) {
     platform::RunReport report;
     AddCameraReport(report);
     const auto doc = report.Build(*world, true, {}, {});
     ASSERT_TRUE(doc.contains("camera"));
-    EXPECT_TRUE(doc["camera"].is_null());
+    const auto& camera = doc["camera"];
+    ASSERT_TRUE(camera.is_object()) << camera.dump();
+    EXPECT_EQ(camera["localPosition"].size(), 3u);
+    EXPECT_EQ(camera["targetPos"].size(), 3u);
+    EXPECT_TRUE(camera.contains("seeThrough"));
 }
 
 } // namespace
