@@ -15,6 +15,10 @@
 // A copy (templates, Instantiate) copies the settings only and joins the
 // world as a collider of its own when the copy is enabled.
 //
+// A solid the simulation cannot hold (a size or scale not above 0, or beyond
+// 100,000 units in size or distance) stays registered but is left out of the
+// world, with one error line, until its object is sound again.
+//
 // Trigger contacts: when two colliders of different objects begin to overlap
 // and at least one of them is a trigger, every component of each object hears
 // OnTriggerEnter with the other collider, once, after the physics step. The
@@ -58,6 +62,8 @@ public:
 
     /// The solid in world units from the object's current transform.
     virtual ColliderShape WorldShape() const = 0;
+    /// True when every axis of the object's world scale is above 0 (neither flat nor mirrored).
+    static bool PositiveScale(const SceneObject& object);
     /// The point of the collider nearest to a world point (the point itself when inside).
     Vec3 ClosestPoint(const Vec3& point) const { return WorldShape().ClosestPoint(point); }
 
