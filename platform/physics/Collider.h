@@ -21,8 +21,13 @@
 //
 // Trigger contacts: when two colliders of different objects begin to overlap
 // and at least one of them is a trigger, every component of each object hears
-// OnTriggerEnter with the other collider, once, after the physics step. The
-// pair reports again only after it separated. Non-trigger colliders stop rigid
+// OnTriggerEnter with the other collider, once, after the physics step. A
+// collider on a child of an object with an enabled Rigidbody is part of that
+// body (the nearest such ancestor; a child with a body of its own carries its
+// own colliders): the components of the object carrying the body hear its
+// contacts too. A component reached both ways hears a contact once, about the
+// other side; the objects in between hear nothing. The pair reports again
+// only after it separated. Non-trigger colliders stop rigid
 // bodies and character controllers; triggers stop nothing.
 //
 // Main thread only.

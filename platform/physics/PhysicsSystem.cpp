@@ -246,7 +246,8 @@ struct PhysicsSystem::Impl {
     std::vector<std::uint64_t> nowPairs;
     std::vector<std::uint64_t> beganPairs;
     std::vector<std::pair<std::uint32_t, ColliderBody*>> bySerial;
-    std::vector<Ref<Component>> receivers; // of the contact being dispatched
+    // Of the contact being dispatched: each component once, and whether it hears about side b.
+    std::vector<std::pair<Ref<Component>, bool>> receivers;
     // Registrations whose collider or body went: reused by the next one, with
     // their collision object and shape, so a pooled object's every launch
     // does not allocate them again.
@@ -430,6 +431,16 @@ struct PhysicsSystem::Impl {
         b.object->setWorldTransform(t);
         dynamics->updateSingleAabb(b.object.get());
         b.moved = true;
+    }
+
+    /// The object carrying the body a collider on `o` is part of: the nearest of `o` and its
+    /// ancestors with an enabled rigid body (as Rigidbody makes its solid of them), or null.
+    static SceneObject* BodyObjectOf(SceneObject& o) {
+        for (SceneObject* at = &o; at; at = at->Parent()) {
+            const Rigidbody* body = at->GetComponent<Rigidbody>();
+            if (body && body->IsActiveAndEnabled()) return at;
+        }
+        return nullptr;
     }
 
     /// Syncs every collider on `root` and below it: they were moved along
@@ -987,21 +998,33 @@ void PhysicsSystem::AfterPhysicsStep(World&) {
         Collider* a = stillThere(contact.a, contact.serialA);
         Collider* b = stillThere(contact.b, contact.serialB);
         if (!a || !b) continue; // an earlier handler of this step took one of them away
-        // Take the receivers first: handlers may add components or disable these colliders.
+        // Take the receivers first: handlers may add components or disable these colliders. The two
+        // objects' own components come first, then those of the objects carrying their bodies (a
+        // collider on a child is part of its ancestor's body); a component on both lists hears once.
         m.receivers.clear();
-        for (const auto& c : a->Object().Components())
-            if (c) m.receivers.emplace_back(c.get());
-        const size_t ofB = m.receivers.size();
-        for (const auto& c : b->Object().Components())
-            if (c) m.receivers.emplace_back(c.get());
+        auto take = [&](SceneObject* o, bool hearsB) {
+            if (!o) return;
+            for (const auto& c : o->Components()) {
+                if (!c) continue;
+                const bool listed = std::any_of(m.receivers.begin(), m.receivers.end(),
+                                                [&](const auto& r) { return r.first.Get() == c.get(); });
+                if (!listed) m.receivers.emplace_back(Ref<Component>(c.get()), hearsB);
+            }
+        };
+        SceneObject* bodyA = Impl::BodyObjectOf(a->Object());
+        SceneObject* bodyB = Impl::BodyObjectOf(b->Object());
+        take(&a->Object(), true);
+        take(&b->Object(), false);
+        take(bodyA, true);
+        take(bodyB, false);
         const size_t count = m.receivers.size();
         const Ref<Collider> refA = contact.a, refB = contact.b;
         for (size_t i = 0; i < count; ++i) {
             // Read by index each time: nothing a handler does reaches this
             // list, but the Ref copy keeps it sound if one ever did.
-            const Ref<Component> r = m.receivers[i];
+            const auto [r, hearsB] = m.receivers[i];
             if (Component* c = r.Get())
-                if (Collider* other = (i < ofB ? refB : refA).Get()) c->OnTriggerEnter(*other);
+                if (Collider* other = (hearsB ? refB : refA).Get()) c->OnTriggerEnter(*other);
         }
     }
     m.dispatching.clear();
