@@ -205,7 +205,13 @@ void StartUpload(SdkSession& session, const Args& args) {
 }
 
 void StartConfig(SdkSession& session, const Args&) {
-    const SDKConfigData config = SDKConfigReader::ReadConfigData();
+    const SDKConfigReader::Reading reading = SDKConfigReader::Read();
+    // A refused file leaves every service unselected: that is no configuration to show as one.
+    if (!reading.problem.empty()) {
+        session.Finish(false, reading.problem);
+        return;
+    }
+    const SDKConfigData& config = reading.data;
     int selected = 0;
     for (const SDKUnitState& s : config.allState) {
         if (s.selected()) ++selected;

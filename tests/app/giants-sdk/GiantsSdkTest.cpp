@@ -89,13 +89,14 @@ protected:
         http.Get(kFolder + "ui/b.txt", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("beta", "text/plain");
         });
-        for (const char* product : {"html", "empty", "array"})
+        for (const char* product : {"html", "empty", "array", "noresource"})
             http.Get("/gameupdate/" + std::string(product) + "/resource/android/bundle_list.json",
                      [product](const httplib::Request&, httplib::Response& res) {
                          const std::string p = product;
-                         res.set_content(p == "html"    ? "<html>busy</html>"
-                                         : p == "array" ? "[1]"
-                                                        : "",
+                         res.set_content(p == "html"         ? "<html>busy</html>"
+                                         : p == "array"      ? "[1]"
+                                         : p == "noresource" ? R"({"version":"v3"})"
+                                                             : "",
                                          "text/plain");
                      });
         server.Start();
@@ -112,7 +113,7 @@ protected:
         const fs::path out = work.Path() / "out.txt", err = work.Path() / "err.txt";
         const std::string base = server.BaseUrl();
         const std::string command =
-            "GIANTS_ACCOUNT_SERVER=" + Quote(base) + " GIANTS_PARAMS_SERVER=" + Quote(base) +
+            environment + "GIANTS_ACCOUNT_SERVER=" + Quote(base) + " GIANTS_PARAMS_SERVER=" + Quote(base) +
             " GIANTS_UPDATE_SERVER=" + Quote(base) + " GIANTS_UPDATE_PRODUCT=" + product +
             " GIANTS_APP_KEY=" + kKey + " GIANTS_UPLOAD_HOST=127.0.0.1:" + std::to_string(server.Port()) +
             " " + Quote(GIANTS_SDK_BINARY) + " --settings " +
@@ -132,6 +133,7 @@ protected:
     std::atomic<int> registrations{0}, logins{0};
     std::atomic<bool> holdTime{false};
     std::string product = "prod"; ///< the update server's product folder
+    std::string environment;      ///< more "NAME=value " words before the command
 };
 
 TEST_F(GiantsSdkTest, RegisterThenLoginRunAfterTheStartUpChain) {
@@ -190,7 +192,7 @@ TEST_F(GiantsSdkTest, BundlesUpdateFetchesTheChangedFilesThenFindsNothingToDo) {
 }
 
 TEST_F(GiantsSdkTest, BundlesUpdateWithAnUnreadableServerListFails) {
-    for (const char* folder : {"html", "empty", "array"}) {
+    for (const char* folder : {"html", "empty", "array", "noresource"}) {
         product = folder;
         RunResult r = Run("bundles update");
         EXPECT_EQ(r.code, 1) << folder << "\n" << r.err;
@@ -236,6 +238,20 @@ TEST_F(GiantsSdkTest, OneRunPerOperation) {
                 << c.args << ": " << last;
         }
     }
+}
+
+TEST_F(GiantsSdkTest, ConfigWithAConfigurationFileThatIsRefusedFails) {
+    const fs::path assets = work.Path() / "assets";
+    fs::create_directories(assets / "resources" / "Configs");
+    std::ofstream(assets / "resources" / "Configs" / "SDKConfig.json") << R"({"allState": "Admob"})";
+    environment = "GIANTS_ASSETS=" + Quote(assets.string()) + " ";
+    const RunResult r = Run("config");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_TRUE(r.out.starts_with("false Configs/SDKConfig is not a valid configuration: ")) << r.out;
+    EXPECT_EQ(r.out.find("services selected"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("error: SDKConfigReader: Configs/SDKConfig is not a valid configuration"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(GiantsSdkTest, UsageErrorsExitWithTwoAndRunNothing) {
