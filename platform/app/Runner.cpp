@@ -169,12 +169,22 @@ int Runner::Run() {
     return timedOut_ && code == 0 ? 1 : code;
 }
 
+bool Runner::ScreenshotDue() const {
+    if (options_.screenshotAt) return world_.Time().time + 1e-9 >= *options_.screenshotAt;
+    return options_.screenshotScene.empty() || world_.ActiveSceneName() == options_.screenshotScene;
+}
+
 bool Runner::TakeScreenshot() {
-    const bool due = world_.Time().time + 1e-9 >= options_.screenshotAt;
-    // A clock held at time scale 0 never gets there; the picture is taken a minute of real time later.
-    const bool stuck = world_.Time().unscaledTime >= options_.screenshotAt + 60.0;
+    const bool due = ScreenshotDue();
+    // A clock held at time scale 0 never gets there, a scene may never come; the picture is taken a
+    // minute of real time later.
+    const bool stuck = world_.Time().unscaledTime >= options_.screenshotAt.value_or(0.0) + 60.0;
     if (!due && !stuck) return false;
-    if (!due) Log::Error(options_.program + ": the game clock stands still; taking the screenshot now");
+    if (!due)
+        Log::Error(options_.program + (options_.screenshotAt
+                                           ? ": the game clock stands still; taking the screenshot now"
+                                           : ": the " + options_.screenshotScene +
+                                                 " scene did not come up; taking the screenshot now"));
     std::vector<std::uint8_t> rgba;
     int width = 0, height = 0;
     std::string error;
@@ -193,8 +203,7 @@ bool Runner::TakeScreenshot() {
 
 int Runner::Finish() {
     window_.reset();
-    if (!options_.screenshotPath.empty() && screenshotCode_ &&
-        world_.Time().time + 1e-9 < options_.screenshotAt)
+    if (!options_.screenshotPath.empty() && screenshotCode_ && !ScreenshotDue())
         Log::Error(options_.program + ": the run ended at game time " + std::to_string(world_.Time().time) +
                    " s, before the screenshot was due; nothing written");
     if (options_.stats) std::fputs(stats_.Summary().c_str(), stdout);

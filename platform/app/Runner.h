@@ -97,6 +97,8 @@ private:
     std::optional<double> PlannedEnd() const;
     std::optional<double> RealTimeLimit() const;
     int Finish();
+    /// Whether the frame just drawn is the one the screenshot is for (or a later one).
+    bool ScreenshotDue() const;
     /// After a screenshot frame's Render: true once the picture is due (written or failed).
     bool TakeScreenshot();
 
