@@ -284,7 +284,8 @@ std::vector<SdkCommand> BuildCommands() {
         &StartConfig);
     add({"new-user"}, {}, "whether this is a new user today", W::Nothing, &StartNewUser);
     add({"review"}, {}, "open the store page and count the review on return", W::Nothing, &StartReview)
-        ->needs = {"xdg-open", "the store page opens in the browser through it; install the xdg-utils package"};
+        ->needs = {"xdg-open",
+                   "the store page opens in the browser through it; install the xdg-utils package"};
     return c;
 }
 

@@ -90,9 +90,11 @@ private:
 int main(int argc, char** argv) {
     // The whole run, the end of the requests still in flight included, keeps within --timeout.
     const auto runStart = std::chrono::steady_clock::now();
-    platform::ArgParser args("giants-sdk", "[--data-dir D] [--settings F] [--timeout SECONDS] COMMAND [ARGS]");
+    platform::ArgParser args("giants-sdk",
+                             "[--data-dir D] [--settings F] [--timeout SECONDS] COMMAND [ARGS]");
     args.Option("settings", "F", "the service settings file (default: the shipped one)");
-    args.DecimalOption("timeout", "SECONDS", "end after SECONDS without a result, whatever is in flight (default 60)",
+    args.DecimalOption("timeout", "SECONDS",
+                       "end after SECONDS without a result, whatever is in flight (default 60)",
                        platform::ArgParser::DecimalRange::Above(0.0));
     args.Epilog(SdkCommandsHelp());
     if (!args.Parse(argc, argv)) return args.UsageError(args.Error());
@@ -117,14 +119,15 @@ int main(int argc, char** argv) {
     // leave every setting at its default: the run would talk to other servers
     // with an empty application id. That is the caller's mistake, not a result.
     if (auto settings = args.Value("settings"); settings && !platform::ReadFile(*settings))
-        return args.UsageError("cannot read the settings file \"" + *settings + "\" (usage: giants-sdk --settings F)");
+        return args.UsageError("cannot read the settings file \"" + *settings +
+                               "\" (usage: giants-sdk --settings F)");
     if (!args.ApplyGlobals()) {
         std::fprintf(stderr, "giants-sdk: %s\n", args.Error().c_str());
         return 1;
     }
     if (command->needs && !OnPath(command->needs->name)) {
-        std::fprintf(stderr, "giants-sdk: %s needs %s, which is not installed (%s)\n", command->Usage().c_str(),
-                     command->needs->name.c_str(), command->needs->why.c_str());
+        std::fprintf(stderr, "giants-sdk: %s needs %s, which is not installed (%s)\n",
+                     command->Usage().c_str(), command->needs->name.c_str(), command->needs->why.c_str());
         return 1;
     }
     // Before any thread starts.
@@ -169,8 +172,9 @@ int main(int argc, char** argv) {
     // none of it) may finish for a moment; then the process ends without
     // waiting for a slow server. The settings store is closed first either way.
     // At most 3 s, and never past the time limit (a little over it for the store's close).
-    const auto left = runStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                     std::chrono::duration<double>(timeout)) -
+    const auto left = runStart +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(timeout)) -
                       std::chrono::steady_clock::now();
     const auto wait = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(left),
                                  std::chrono::milliseconds(0), std::chrono::milliseconds(3000));

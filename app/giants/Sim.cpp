@@ -44,7 +44,8 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f; // the game's own frame time
 constexpr double kSceneWait = 10.0;    // game seconds allowed for a screen to come up
 
-constexpr const char* kSimHelp = R"(The game scene is loaded at once (no boot wait, no service layer) and played
+constexpr const char* kSimHelp =
+    R"(The game scene is loaded at once (no boot wait, no service layer) and played
 with frames of 1/60 s. The sim presses "start"; after each end "next" after a
 victory and "restart" after a failure, for K levels. A level that reaches
 SECONDS without an end is a timeout and ends the run (exit 0).
@@ -75,7 +76,8 @@ std::optional<SimOptions> ReadOptions(const platform::ArgParser& args) {
         args.UsageError(what);
         return std::optional<SimOptions>();
     };
-    if (args.Positional().size() > 1) return bad("takes no arguments beyond its options (see giants sim --help)");
+    if (args.Positional().size() > 1)
+        return bad("takes no arguments beyond its options (see giants sim --help)");
     if (!args.Has("json")) return bad("--json is required: the sim prints one JSON line per level");
     if (auto v = args.Int("level")) o.level = static_cast<int>(*v);
     if (auto v = args.Int("levels")) o.levels = static_cast<int>(*v);
@@ -184,7 +186,8 @@ private:
             !Press("start")) {
             const GameManager* gm = GameManager::instance.Get();
             if (gm && !gm->levelItem)
-                std::fprintf(stderr, "giants sim: level template %d could not be built (the errors above say why)\n",
+                std::fprintf(stderr,
+                             "giants sim: level template %d could not be built (the errors above say why)\n",
                              gm->levelId);
             else
                 std::fprintf(stderr, "giants sim: the start screen did not come up\n");
@@ -343,14 +346,17 @@ private:
 } // namespace
 
 void AddSimOptions(platform::ArgParser& sim) {
-    sim.IntOption("level", "N", "start from level template N (\"LevelId\"; default: the stored one)", 0, 1000000);
+    sim.IntOption("level", "N", "start from level template N (\"LevelId\"; default: the stored one)", 0,
+                  1000000);
     sim.IntOption("levels", "K", "play K levels (default 1)", 1, 1000000);
-    sim.DecimalOption("seconds", "SECONDS", "a level not over after SECONDS game seconds is a timeout (default 600)",
+    sim.DecimalOption("seconds", "SECONDS",
+                      "a level not over after SECONDS game seconds is a timeout (default 600)",
                       platform::ArgParser::DecimalRange::Above(0.0));
     sim.IntOption("seed", "N", "seed of the random source (default 1)", 0, 0xffffffffLL);
     sim.Flag("autoplay", "the game's own player plays; without it nothing acts and the giants go unopposed");
     sim.Flag("json", "one JSON line per level, then one with the wall time (required)");
-    sim.Flag("memory", "add rssKiB, the object pool's list sizes and the scene's object count to each level line");
+    sim.Flag("memory",
+             "add rssKiB, the object pool's list sizes and the scene's object count to each level line");
     sim.Epilog(kSimHelp);
 }
 
@@ -391,10 +397,10 @@ int RunSimCommand(const platform::ArgParser& args) {
             std::fprintf(stderr, "giants sim: the game scene is not registered\n");
             code = 1;
         } else if (const int templates = LevelTemplates(); options->level && *options->level >= templates) {
-            code = args.UsageError("--level " + std::to_string(*options->level) +
-                                   (templates > 0 ? " is not a level template: they are 0 to " +
-                                                        std::to_string(templates - 1)
-                                                  : " is not a level template: there are none"));
+            code = args.UsageError(
+                "--level " + std::to_string(*options->level) +
+                (templates > 0 ? " is not a level template: they are 0 to " + std::to_string(templates - 1)
+                               : " is not a level template: there are none"));
         } else {
             // Stored before the level's first frame, which builds the stored level.
             if (options->level) Settings().SetInt("LevelId", *options->level);

@@ -11,10 +11,11 @@
 // (a level that reaches S game seconds without an end is a timeout and ends
 // the run, with exit code 0). Exit 1 when the level cannot be built (the
 // content errors are printed on stderr) or a screen never came up; exit 2
-// for a usage error, --level beyond the level templates included. Without --data-dir the run keeps its progress in a fresh
-// temporary store, so two runs with the same arguments and seed print the
-// same level lines; --data-dir plays on (and writes to) that store. --level N
-// starts from the level template N ("LevelId").
+// for a usage error, --level beyond the level templates included. Without
+// --data-dir the run keeps its progress in a fresh temporary store, so two
+// runs with the same arguments and seed print the same level lines;
+// --data-dir plays on (and writes to) that store. --level N starts from the
+// level template N ("LevelId").
 //
 // Output, on stdout: per level {"level", "displayedLevel", "stage",
 // "result" ("victory" | "failure" | "timeout"), "seconds", "shots", "hits",

@@ -126,8 +126,10 @@ int main(int argc, char** argv) {
                        platform::ArgParser::DecimalRange::AtLeast(0.0));
     args.SizeOption("size", "WxH", "the --screenshot's size in pixels (default 540x960)", 16, 8192);
     args.Flag("stats", "print at exit the frame time split into logic, physics, navigation and rendering");
-    AddSimOptions(args.Command("sim", "[options] --json", "play whole levels headless, one JSON line per level"));
-    AddSettingsOptions(args.Command("settings", "list | get KEY | set KEY VALUE --int|--float|--string | delete KEY",
+    AddSimOptions(
+        args.Command("sim", "[options] --json", "play whole levels headless, one JSON line per level"));
+    AddSettingsOptions(args.Command("settings",
+                                    "list | get KEY | set KEY VALUE --int|--float|--string | delete KEY",
                                     "inspect and prepare the settings store"));
     if (!args.Parse(argc, argv)) return args.UsageError(args.Error());
     if (args.Has("help")) {

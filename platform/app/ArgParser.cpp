@@ -149,6 +149,12 @@ const ArgParser* ArgParser::CommandNamed(const std::string& word) const {
 }
 
 bool ArgParser::Parse(const std::vector<std::string>& args) {
+    if (ParseOptions(args)) return true;
+    error_ += " (see " + Name() + " --help)";
+    return false;
+}
+
+bool ArgParser::ParseOptions(const std::vector<std::string>& args) {
     values_.clear();
     ints_.clear();
     decimals_.clear();
@@ -177,7 +183,7 @@ bool ArgParser::Parse(const std::vector<std::string>& args) {
         }
         const Spec* spec = set.Find(name);
         if (!spec) {
-            error_ = "unknown option --" + name + " (see " + set.program_ + " --help)";
+            error_ = "unknown option --" + name;
             return false;
         }
         if (spec->kind == Spec::Kind::Flag) {
@@ -212,9 +218,11 @@ bool ArgParser::Store(const std::string& name, const Spec& spec, const std::stri
     case Spec::Kind::Int: {
         const auto v = ParseDecimal<long long>(text);
         if (!v || *v < spec.intMin || *v > spec.intMax) {
-            error_ = option + " needs a whole number from " + std::to_string(spec.intMin) +
-                     (spec.intMax < std::numeric_limits<long long>::max() ? " to " + std::to_string(spec.intMax) : "") +
-                     ", not \"" + text + "\"";
+            error_ =
+                option + " needs a whole number from " + std::to_string(spec.intMin) +
+                (spec.intMax < std::numeric_limits<long long>::max() ? " to " + std::to_string(spec.intMax)
+                                                                     : "") +
+                ", not \"" + text + "\"";
             return false;
         }
         ints_[name] = *v;
@@ -224,9 +232,13 @@ bool ArgParser::Store(const std::string& name, const Spec& spec, const std::stri
         const DecimalRange& r = spec.range;
         const auto v = ParseDecimal<double>(text);
         if (!v || (r.aboveMin ? *v <= r.min : *v < r.min) || *v > r.max) {
+            // "SECONDS" reads as "a number of seconds".
+            std::string unit;
+            for (char c : spec.valueName)
+                unit += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
             std::string bounds = (r.aboveMin ? " above " : " from ") + Number(r.min);
             if (r.max < std::numeric_limits<double>::max()) bounds += " to " + Number(r.max);
-            error_ = option + " needs a number" + bounds + " (" + spec.valueName + "), not \"" + text + "\"";
+            error_ = option + " needs a number of " + unit + bounds + ", not \"" + text + "\"";
             return false;
         }
         decimals_[name] = *v;

@@ -56,9 +56,10 @@ public:
     /// An option with a text value.
     void Option(const std::string& name, const std::string& valueName, const std::string& help);
     /// An option whose value is a whole number from `min` to `max`.
-    void IntOption(const std::string& name, const std::string& valueName, const std::string& help, long long min,
-                   long long max);
-    /// An option whose value is a decimal number within `range`.
+    void IntOption(const std::string& name, const std::string& valueName, const std::string& help,
+                   long long min, long long max);
+    /// An option whose value is a decimal number within `range`; `valueName` names its unit
+    /// ("SECONDS": a refused value "needs a number of seconds from 0").
     void DecimalOption(const std::string& name, const std::string& valueName, const std::string& help,
                        DecimalRange range);
     /// An option whose value is WIDTHxHEIGHT, each a whole number from `min` to `max`.
@@ -71,7 +72,8 @@ public:
     /// parser (it is only for declaring: Parse and the getters are this one's).
     ArgParser& Command(const std::string& name, const std::string& usage, const std::string& summary);
 
-    /// False on an unknown option or a missing or malformed value; Error() says which.
+    /// False on an unknown option or a missing or malformed value; Error() says which and
+    /// points to the --help ("unknown option --x (see giants sim --help)").
     [[nodiscard]] bool Parse(int argc, const char* const* argv);
     [[nodiscard]] bool Parse(const std::vector<std::string>& args);
     const std::string& Error() const { return error_; }
@@ -102,6 +104,7 @@ private:
     struct Spec;
     const ArgParser& Active() const { return active_ ? *active_ : *this; }
     const Spec* Find(const std::string& name) const;
+    bool ParseOptions(const std::vector<std::string>& args);
     void Declare(const std::string& name, Spec spec);
     /// The command the arguments name (the first word that is not an option or its value), or none.
     const ArgParser* CommandIn(const std::vector<std::string>& args) const;

@@ -255,7 +255,12 @@ TEST_F(GiantsSdkTest, UsageErrorsExitWithTwoAndRunNothing) {
         RunResult r = Run(args);
         EXPECT_EQ(r.code, 2) << args;
         EXPECT_EQ(r.out, "") << args;
-        EXPECT_NE(r.err.find("usage: giants-sdk"), std::string::npos) << args << "\n" << r.err;
+        // One line that says where to look: the command's usage or the help.
+        EXPECT_EQ(r.err.rfind("giants-sdk: ", 0), 0u) << args << "\n" << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << args << "\n" << r.err;
+        EXPECT_TRUE(r.err.find("usage: giants-sdk") != std::string::npos ||
+                    r.err.find("giants-sdk --help") != std::string::npos)
+            << args << "\n" << r.err;
     }
     EXPECT_EQ(registrations, 0) << "nothing started";
 }
