@@ -51,9 +51,11 @@ int RunGame(const platform::ArgParser& args) {
             return 2;
         }
     }
-    // Without --at: the game scene's first frame (the boot scene before it shows nothing).
+    // Without --at: the game scene (the boot scene before it shows nothing), once its
+    // opening fade from black (0.5 s) is over.
     options.screenshotAt = args.Decimal("at");
     options.screenshotScene = "Game";
+    options.screenshotSceneDelay = 0.5;
     if (auto size = args.SizeOf("size")) {
         options.windowWidth = size->width;
         options.windowHeight = size->height;
@@ -122,7 +124,7 @@ int main(int argc, char** argv) {
         "draw with the real renderer and write a PNG of the frame at --at game seconds, then end "
         "(needs a display; under Xvfb: xvfb-run -a -s \"-screen 0 2048x2048x24\" giants --screenshot FILE)");
     args.DecimalOption("at", "SECONDS",
-                       "the game time of the --screenshot (default: the game scene's first frame)",
+                       "the game time of the --screenshot (default: the game scene, once it has faded in)",
                        platform::ArgParser::DecimalRange::AtLeast(0.0));
     args.SizeOption("size", "WxH", "the --screenshot's size in pixels (default 540x960)", 16, 8192);
     args.Flag("stats", "print at exit the frame time split into logic, physics, navigation and rendering");

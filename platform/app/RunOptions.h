@@ -25,13 +25,15 @@ struct RunOptions {
     /// length (quitAfter, or the last action plus scriptTail). Runs without either have no limit.
     std::optional<double> realTimeLimit;
     /// Write a PNG of the first frame whose game clock reaches screenshotAt
-    /// (unset: the first frame of the scene screenshotScene, or the first frame
-    /// when that is empty), drawn at windowWidth x windowHeight exactly, then
-    /// end the run. Needs a display; its frames step by headlessDelta, unpaced,
-    /// so the picture shows the same game time on every machine.
+    /// (unset: screenshotSceneDelay game seconds after the first frame of the
+    /// scene screenshotScene, or the first frame when that is empty), drawn at
+    /// windowWidth x windowHeight exactly, then end the run. Needs a display;
+    /// its frames step by headlessDelta, unpaced, so the picture shows the
+    /// same game time on every machine.
     std::string screenshotPath;
     std::optional<double> screenshotAt;
     std::string screenshotScene;
+    double screenshotSceneDelay = 0.0;
     /// Print the frame time split (FrameStats) to stdout at exit.
     bool stats = false;
     /// The UI font (empty: the CJK font the project installs).

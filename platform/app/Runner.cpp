@@ -131,6 +131,7 @@ int Runner::Run() {
     const auto start = last;
     runClock_ = 0.0;
     timedOut_ = false;
+    sceneShownAt_.reset();
     while (!ShouldEnd(std::chrono::duration<double>(Clock::now() - start).count())) {
         float delta = options_.headlessDelta;
         if (window_) {
@@ -169,9 +170,12 @@ int Runner::Run() {
     return timedOut_ && code == 0 ? 1 : code;
 }
 
-bool Runner::ScreenshotDue() const {
+bool Runner::ScreenshotDue() {
     if (options_.screenshotAt) return world_.Time().time + 1e-9 >= *options_.screenshotAt;
-    return options_.screenshotScene.empty() || world_.ActiveSceneName() == options_.screenshotScene;
+    if (options_.screenshotScene.empty()) return true;
+    if (!sceneShownAt_ && world_.ActiveSceneName() == options_.screenshotScene)
+        sceneShownAt_ = world_.Time().time;
+    return sceneShownAt_ && world_.Time().time + 1e-9 >= *sceneShownAt_ + options_.screenshotSceneDelay;
 }
 
 bool Runner::TakeScreenshot() {

@@ -98,7 +98,7 @@ private:
     std::optional<double> RealTimeLimit() const;
     int Finish();
     /// Whether the frame just drawn is the one the screenshot is for (or a later one).
-    bool ScreenshotDue() const;
+    bool ScreenshotDue();
     /// After a screenshot frame's Render: true once the picture is due (written or failed).
     bool TakeScreenshot();
 
@@ -116,6 +116,7 @@ private:
     bool headless_ = true;
     double runClock_ = 0.0;
     bool timedOut_ = false;
+    std::optional<double> sceneShownAt_; // game time of the screenshot scene's first frame
 };
 
 } // namespace platform
