@@ -19,7 +19,8 @@
 namespace platform {
 
 Runner::Runner(World& world, RunOptions options)
-    : signals_(std::make_unique<StopSignals>()), world_(world), options_(std::move(options)) {
+    : signals_(std::make_unique<StopSignals>()), world_(world), options_(std::move(options)),
+      controls_(world) {
     // Installed before any frame: systems must not be added while a frame walks them.
     InputSystem::Install(world_);
     UISystem::Install(world_);
@@ -51,6 +52,8 @@ bool Runner::LoadScript() {
         return false;
     }
     script_.emplace(std::move(parsed.actions), options_.scriptPath);
+    // A scripted Escape pauses as the real key does, with a window or headless.
+    script_->SetKeyFilter([this](Key key) { return controls_.ScriptedKey(key); });
     return true;
 }
 
@@ -104,7 +107,7 @@ int Runner::Run() {
         return 2;
     }
     if (!headless_) {
-        window_ = std::make_unique<AppWindow>(world_);
+        window_ = std::make_unique<AppWindow>(world_, controls_);
         AppWindow::Options open;
         open.title = options_.program;
         open.width = options_.windowWidth;
