@@ -10,6 +10,7 @@
 #include "app/giants/ServiceLayer.h"
 #include "app/giants/SettingsCommand.h"
 #include "platform/app/ArgParser.h"
+#include "platform/app/QuietRepeatsSink.h"
 #include "platform/app/Runner.h"
 #include "platform/app/Script.h"
 #include "platform/app/StopSignals.h"
@@ -78,8 +79,11 @@ int RunGame(const platform::ArgParser& args) {
     }
 
     Paths::EnsureDataDir();
-    Log::AddSink(std::make_shared<StderrSink>());
-    Log::AddSink(std::make_shared<FileSink>((Paths::DataDir() / "giants.log").string()));
+    // The terminal shows a line that comes back every few seconds (a server that does not answer) once
+    // a minute; the log file keeps every line.
+    const std::string logFile = (Paths::DataDir() / "giants.log").string();
+    Log::AddSink(std::make_shared<QuietRepeatsSink>(std::make_shared<StderrSink>(), logFile));
+    Log::AddSink(std::make_shared<FileSink>(logFile));
 
     InstallServiceLayer();
     World world;
