@@ -375,12 +375,12 @@ int RunSimCommand(const platform::ArgParser& args) {
         }
         Paths::SetDataDir(scratch->Path());
     }
+    // Content errors ("FILE: FIELD: message") and every other error line; the game's chatter stays out.
+    const auto errors = Log::AddSink(std::make_shared<ErrorLineSink>());
     Paths::EnsureDataDir();
     SettingsStore::SetCurrent(std::make_unique<SettingsStore>(Paths::DataDir() / "settings.sqlite"));
     if (args.Has("data-dir"))
         Log::AddSink(std::make_shared<FileSink>((Paths::DataDir() / "giants-sim.log").string()));
-    // Content errors ("FILE: FIELD: message") and every other error line; the game's chatter stays out.
-    const auto errors = Log::AddSink(std::make_shared<ErrorLineSink>());
     Random::Seed(options->seed);
     // The portrait phone screen the canvas is laid out for.
     Screen::SetSize(1080, 1920);
@@ -396,18 +396,19 @@ int RunSimCommand(const platform::ArgParser& args) {
         if (!world.LoadScene("Game")) {
             std::fprintf(stderr, "giants sim: the game scene is not registered\n");
             code = 1;
-        } else if (const int templates = LevelTemplates(); options->level && *options->level >= templates) {
-            code = args.UsageError(
-                "--level " + std::to_string(*options->level) +
-                (templates > 0 ? " is not a level template: they are 0 to " + std::to_string(templates - 1)
-                               : " is not a level template: there are none"));
+        } else if (const int templates = LevelTemplates();
+                   options->level && templates > 0 && *options->level >= templates) {
+            // (Without templates the level cannot be built whatever it is: the run says so.)
+            code =
+                args.UsageError("--level " + std::to_string(*options->level) +
+                                " is not a level template: they are 0 to " + std::to_string(templates - 1));
         } else {
             // Stored before the level's first frame, which builds the stored level.
             if (options->level) Settings().SetInt("LevelId", *options->level);
             code = Sim(world, *options).Run();
         }
     }
-    Log::RemoveSink(errors);
     SettingsStore::SetCurrent(nullptr);
+    Log::RemoveSink(errors);
     return code;
 }
