@@ -10,6 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev libcpp-httplib-dev
   libstb-dev libgtest-dev libgmock-dev libbenchmark-dev libconcurrentqueue-dev
   xvfb xauth clang-format clang libclang-rt-14-dev
+  xdg-utils
 )
 
 missing=()

@@ -66,10 +66,7 @@ int main(int argc, char** argv) {
     args.Option("reject-login", "N", "then refuse N logins with code 1 (the client gives up)");
     args.Option("fixed-time", "MS", "a fixed server clock, ms since 1970 (server time, today's ranking)");
     args.Epilog(kEpilog);
-    if (!args.Parse(argc, argv)) {
-        std::fprintf(stderr, "giants-devserver: %s\n\n%s", args.Error().c_str(), args.Help().c_str());
-        return 2;
-    }
+    if (!args.Parse(argc, argv)) return args.UsageError(args.Error());
     if (args.Has("help")) {
         std::fputs(args.Help().c_str(), stdout);
         return 0;
