@@ -102,12 +102,14 @@ bool DevServer::Start(const DevServerPorts& ports) {
     {
         const std::string url =
             options_.database.empty() ? (options_.dataDir / "accounts.sqlite").string() : options_.database;
-        std::string error, notice;
+        std::string error, notice, warning;
         auto db = SqlDatabase::Open(url, error);
         if (!db) return fail(error);
-        auto store = SqlAccountStore::Open(std::move(db), options_.dataDir / "accounts.json", notice, error);
+        auto store =
+            SqlAccountStore::Open(std::move(db), options_.dataDir / "accounts.json", notice, warning, error);
         if (!store) return fail(error);
         if (!notice.empty()) platform::Log::Info("giants-devserver: " + notice);
+        if (!warning.empty()) platform::Log::Error("giants-devserver: " + warning);
         database_ = store->Describe();
         services_->accounts = std::move(store);
     }

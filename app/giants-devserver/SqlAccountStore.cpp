@@ -99,13 +99,14 @@ std::int64_t DayOf(std::int64_t ms) {
 
 std::unique_ptr<SqlAccountStore> SqlAccountStore::Open(std::unique_ptr<SqlDatabase> db,
                                                        const fs::path& legacyFile, std::string& notice,
-                                                       std::string& error) {
+                                                       std::string& warning, std::string& error) {
     std::unique_ptr<SqlAccountStore> store(new SqlAccountStore(std::move(db)));
-    if (!store->Migrate(legacyFile, notice, error)) return nullptr;
+    if (!store->Migrate(legacyFile, notice, warning, error)) return nullptr;
     return store;
 }
 
-bool SqlAccountStore::Migrate(const fs::path& legacyFile, std::string& notice, std::string& error) {
+bool SqlAccountStore::Migrate(const fs::path& legacyFile, std::string& notice, std::string& warning,
+                              std::string& error) {
     const SqlDatabase::Kind kind = db_->GetKind();
     const int latest = static_cast<int>(kMigrations.size());
     bool imported = false;
@@ -149,7 +150,6 @@ bool SqlAccountStore::Migrate(const fs::path& legacyFile, std::string& notice, s
             }
             std::error_code ec;
             if (fresh && !legacyFile.empty() && fs::exists(legacyFile, ec)) {
-                std::string warning;
                 if (auto data = LegacyAccountFile::Read(legacyFile, warning)) {
                     if (!Import(s, *data, err)) {
                         err = "importing " + legacyFile.string() + ": " + err;
@@ -158,8 +158,6 @@ bool SqlAccountStore::Migrate(const fs::path& legacyFile, std::string& notice, s
                     imported = true;
                     importedAccounts = data->accounts.size();
                     importedScores = data->scores.size();
-                } else {
-                    notice = warning;
                 }
             }
             return true;

@@ -29,11 +29,12 @@ public:
     static constexpr int kSchemaVersion = 1;
 
     /// Opens the store on `db`, creating or migrating the schema. `notice`
-    /// gets a line about an import or a file moved aside (empty otherwise).
-    /// None with `error` on failure.
+    /// gets a line about an import, `warning` one about an old file that
+    /// could not be read and was moved aside (each empty otherwise). None
+    /// with `error` on failure.
     static std::unique_ptr<SqlAccountStore> Open(std::unique_ptr<SqlDatabase> db,
                                                  const std::filesystem::path& legacyFile, std::string& notice,
-                                                 std::string& error);
+                                                 std::string& warning, std::string& error);
 
     bool Register(const DeviceRecord& device, std::int64_t now, std::string& kxUdid, bool& created,
                   std::string& error) override;
@@ -53,7 +54,8 @@ public:
 
 private:
     explicit SqlAccountStore(std::unique_ptr<SqlDatabase> db) : db_(std::move(db)) {}
-    bool Migrate(const std::filesystem::path& legacyFile, std::string& notice, std::string& error);
+    bool Migrate(const std::filesystem::path& legacyFile, std::string& notice, std::string& warning,
+                 std::string& error);
 
     std::unique_ptr<SqlDatabase> db_;
 };
