@@ -30,6 +30,7 @@ namespace {
 
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
 /// How long a refused or over-cap connection is drained before it is closed.
 constexpr std::chrono::milliseconds kDrainTime{5000};
@@ -185,6 +186,14 @@ private:
         keepAlive_ = head_->get().keep_alive();
         const bool expectContinue = beast::iequals(head_->get()[http::field::expect], "100-continue");
         const bool hasBody = head_->get().has_content_length() || head_->get().chunked();
+        // The body gets the time limit again, plus a second for each MiB it says it has (a
+        // chunked body: for as many as a streamed body may hold), so a large upload on a fair
+        // line completes while a trickle is still cut off.
+        const auto declared = head_->content_length();
+        const std::uint64_t mib = declared ? (*declared + kMiB - 1) / kMiB
+                                           : (head_->get().chunked() ? server_.limits.chunkedBodyMiB : 0);
+        bodyTime_ = server_.limits.requestTimeout + std::chrono::seconds(mib);
+        if (hasBody) stream_.expires_after(bodyTime_);
 
         if (hasBody && listener_.opener) {
             HttpResponse refusal;
@@ -201,8 +210,7 @@ private:
             }
             if (refusal.status != 0) return Reply(std::move(refusal), true);
         }
-        const auto length = head_->content_length();
-        if (length && *length > server_.limits.maxBodyBytes)
+        if (declared && *declared > server_.limits.maxBodyBytes)
             return Reply(ErrorReply(413, "request body larger than " +
                                              std::to_string(server_.limits.maxBodyBytes) + " bytes"),
                          true);
@@ -344,7 +352,7 @@ private:
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
         buffer_.consume(buffer_.size());
-        stream_.expires_after(kDrainTime);
+        stream_.expires_after(std::max<std::chrono::milliseconds>(kDrainTime, bodyTime_));
         DrainNext({});
     }
     void DrainNext(beast::error_code ec) {
@@ -363,6 +371,7 @@ private:
     std::optional<http::request_parser<http::buffer_body>> streamed_;
     std::unique_ptr<BodySink> sink_;
     HttpRequest req_;
+    std::chrono::milliseconds bodyTime_{0};
     bool keepAlive_ = false;
     bool waiting_ = false;
     char chunk_[kChunkBytes];
@@ -492,12 +501,16 @@ void HttpServer::Stop() {
         });
         closed.get_future().wait();
         const auto tell = [&s](bool force) {
-            std::lock_guard lock(s.sessionsMutex);
-            for (Impl::Session* session : s.sessions)
-                if (auto alive = session->weak_from_this().lock()) {
-                    net::post(alive->Executor(),
-                              [alive, force] { force ? alive->Close() : alive->OnStop(); });
-                }
+            // Held outside the lock: the last reference may go here, and a session's end takes the lock.
+            std::vector<std::shared_ptr<Impl::Session>> alive;
+            {
+                std::lock_guard lock(s.sessionsMutex);
+                for (Impl::Session* session : s.sessions)
+                    if (auto held = session->weak_from_this().lock()) alive.push_back(std::move(held));
+            }
+            for (auto& session : alive)
+                net::post(session->Executor(),
+                          [session, force] { force ? session->Close() : session->OnStop(); });
         };
         tell(false);
         {

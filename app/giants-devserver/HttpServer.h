@@ -5,10 +5,11 @@
 // and a few kilobytes each, never a thread.
 //
 // What it holds against:
-// - a request's header and body must arrive within `requestTimeout` of the
-//   moment the server starts waiting for it (a keep-alive connection's wait
-//   for its next request included); past it the client gets 408 and the
-//   connection is closed;
+// - a request's header must arrive within `requestTimeout` of the moment
+//   the server starts waiting for it (a keep-alive connection's wait for its
+//   next request included), and its body within `requestTimeout` plus one
+//   second per MiB it declares (`chunkedBodyMiB` seconds more for a chunked
+//   body); past either the connection is closed;
 // - at most `maxConnections` connections are served at once; a connection
 //   past the cap gets an immediate 503 and is closed;
 // - a buffered body larger than `maxBodyBytes` gets 413 without being kept;
@@ -36,6 +37,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +47,7 @@ namespace devserver {
 struct HttpServerLimits {
     std::size_t maxConnections = 2048;
     std::chrono::milliseconds requestTimeout{10000};
+    std::uint64_t chunkedBodyMiB = 64; ///< the size a chunked body is allowed time for
     std::size_t maxBodyBytes = 1024 * 1024;
     int backlog = 4096;
     int networkThreads = 2;

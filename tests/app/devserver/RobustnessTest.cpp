@@ -351,9 +351,13 @@ TEST_F(DevServerTest, FourteenLargeUploadsEachGetAReplyWithinTheQuotaAndTheServe
     }
     EXPECT_EQ(files, stored);
     EXPECT_LE(total, 200 * kMiB);
-    // The bodies went to disk as they came: the server grew by far less than one of them.
+    // The bodies went to disk as they came: the server grew by far less than one of them. (Not
+    // under the sanitizers, whose allocators hold freed memory back by design.)
     EXPECT_GT(before, 0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(peak - before, 48 * 1024) << "server peak " << peak << " kB, at start " << before << " kB";
+#endif
+    std::printf("server resident memory: %ld kB at start, %ld kB at the peak\n", before, peak);
 
     p.Signal(SIGTERM);
     EXPECT_EQ(p.Wait(), 0);
