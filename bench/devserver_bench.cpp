@@ -12,6 +12,7 @@
 //   build/release/bench/bench_devserver --benchmark_counters_tabular=true
 
 #include "app/giants-devserver/DevServer.h"
+#include "app/giants-devserver/SqlAccountStore.h"
 #include "app/giants-devserver/SqlDatabase.h"
 #include "services/http/HttpParams.h"
 #include "services/http/HttpUtils.h"
@@ -179,8 +180,15 @@ struct Backend {
                                        today ? kDay : kDay - 1, best, at});
                 },
                 kAccounts * kBoards);
+        // The boards' bucket counts, as a migration or an import makes them.
+        const bool counted = ok && db->Transaction(
+                                       true,
+                                       [](devserver::SqlSession& s, std::string& err) {
+                                           return devserver::SqlAccountStore::RebuildCounts(s, err);
+                                       },
+                                       error);
         loadSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        return ok;
+        return counted;
     }
 
     bool StartServer() {

@@ -49,10 +49,10 @@ public:
                Simple("SET client_min_messages = warning", error);
     }
 
-    bool Simple(const char* sql, std::string& error) { return Exec(sql, {}, nullptr, error); }
+    bool Simple(const char* sql, std::string& error) { return Query(sql, {}, nullptr, error); }
 
-    bool Exec(std::string_view sql, const std::vector<SqlValue>& params, SqlRows* rows,
-              std::string& error) override {
+    bool Query(std::string_view sql, const std::vector<SqlValue>& params, const RowFn& each,
+               std::string& error) override {
         std::vector<std::string> text(params.size());
         std::vector<const char*> values(params.size());
         for (std::size_t i = 0; i < params.size(); ++i) {
@@ -72,33 +72,47 @@ public:
             values[i] = text[i].c_str();
         }
         const std::string statement(sql);
-        PGresult* res = PQexecParams(conn_, statement.c_str(), static_cast<int>(params.size()), nullptr,
-                                     values.data(), nullptr, nullptr, 0);
-        const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-            // 40001 serialization failure, 40P01 deadlock: the transaction may simply run again.
-            retry_ = state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0);
-            error = Trimmed(res ? PQresultErrorMessage(res) : PQerrorMessage(conn_));
+        if (!PQsendQueryParams(conn_, statement.c_str(), static_cast<int>(params.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0)) {
+            error = Trimmed(PQerrorMessage(conn_));
             if (error.empty()) error = "the server did not answer";
-            if (res) PQclear(res);
             return false;
         }
-        if (rows) {
-            const int n = PQntuples(res), cols = PQnfields(res);
-            for (int r = 0; r < n; ++r) {
-                SqlRow row;
-                for (int c = 0; c < cols; ++c) {
-                    if (PQgetisnull(res, r, c))
-                        row.values.emplace_back(nullptr);
-                    else
-                        row.values.emplace_back(std::string(PQgetvalue(res, r, c), PQgetlength(res, r, c)));
+        // One row at a time: a large result is never held whole.
+        if (each) PQsetSingleRowMode(conn_);
+        bool ok = true;
+        while (PGresult* res = PQgetResult(conn_)) {
+            const ExecStatusType status = PQresultStatus(res);
+            if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+                if (each) {
+                    const int n = PQntuples(res), cols = PQnfields(res);
+                    for (int r = 0; r < n; ++r) {
+                        SqlRow row;
+                        for (int c = 0; c < cols; ++c) {
+                            if (PQgetisnull(res, r, c))
+                                row.values.emplace_back(nullptr);
+                            else
+                                row.values.emplace_back(
+                                    std::string(PQgetvalue(res, r, c), PQgetlength(res, r, c)));
+                        }
+                        each(row);
+                    }
                 }
-                rows->push_back(std::move(row));
+            } else if (status != PGRES_COMMAND_OK && ok) {
+                ok = false;
+                const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+                // 40001 serialization failure, 40P01 deadlock: the transaction may simply run again.
+                retry_ = state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0);
+                error = Trimmed(PQresultErrorMessage(res));
+                if (error.empty()) error = "the server did not answer";
             }
+            PQclear(res);
         }
-        PQclear(res);
-        return true;
+        if (ok && PQstatus(conn_) != CONNECTION_OK) {
+            ok = false;
+            error = "the connection to the server broke";
+        }
+        return ok;
     }
 
     bool retry_ = false;

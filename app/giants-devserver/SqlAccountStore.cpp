@@ -3,7 +3,13 @@
 #include "app/giants-devserver/LegacyAccountFile.h"
 #include "app/giants-devserver/RandomId.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
 #include <system_error>
+#include <tuple>
 
 namespace devserver {
 
@@ -11,11 +17,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// Statements of each schema version, in order; "{C}" stands for the
-/// byte-order collation of ids and names (PostgreSQL's "C"; SQLite's default).
-const std::vector<std::vector<const char*>> kMigrations = {
+/// The total board's rows in board_counts; a day's board uses its day number.
+constexpr std::int64_t kTotalDay = std::numeric_limits<std::int64_t>::min();
+
+struct Migration {
+    /// Statements, in order; "{C}" stands for the byte-order collation of ids
+    /// and names (PostgreSQL's "C"; SQLite's default).
+    std::vector<const char*> sql;
+    /// Work after the statements (filling a new table from the old ones), or null.
+    bool (*step)(SqlSession&, std::string&) = nullptr;
+};
+
+const std::vector<Migration> kMigrations = {
     // 1: devices, accounts, games, scores and the boards' indexes.
-    {
+    {{
         "CREATE TABLE devices (kx_udid TEXT{C} PRIMARY KEY, game_code TEXT{C} NOT NULL, mobile_type TEXT{C} "
         "NOT NULL,"
         " imei TEXT{C} NOT NULL, android_id TEXT{C} NOT NULL, address TEXT{C} NOT NULL, registered_at BIGINT "
@@ -37,8 +52,44 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "CREATE INDEX scores_total ON scores (game_code, rank_name, best DESC, best_at, kx_account)",
         "CREATE INDEX scores_today ON scores (game_code, rank_name, day, day_best DESC, day_best_at, "
         "kx_account)",
-    },
+    }},
+    // 2: entries per score bucket of each board, so a count or a place is a sum over a few
+    // hundred buckets and one bucket's slice of the index.
+    {{
+         "CREATE TABLE board_counts (game_code TEXT{C} NOT NULL, rank_name TEXT{C} NOT NULL, day BIGINT NOT "
+         "NULL,"
+         " bucket BIGINT NOT NULL, n BIGINT NOT NULL, PRIMARY KEY (game_code, rank_name, day, bucket))",
+     },
+     [](SqlSession& s, std::string& error) { return SqlAccountStore::RebuildCounts(s, error); }},
 };
+
+/// The score's place in an order of 64-bit keys that sorts as the numbers do.
+std::uint64_t OrderKey(double score) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &score, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (1ULL << 63);
+}
+
+double FromOrderKey(std::uint64_t key) {
+    const std::uint64_t bits = (key >> 63) != 0 ? key & ~(1ULL << 63) : ~key;
+    double d = 0;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+} // namespace
+
+std::int64_t SqlAccountStore::BucketOf(double score) {
+    return static_cast<std::int64_t>(OrderKey(score) >> (64 - kBucketBits));
+}
+
+double SqlAccountStore::BucketEnd(std::int64_t bucket) {
+    if (bucket + 1 >= (std::int64_t{1} << kBucketBits)) return std::numeric_limits<double>::infinity();
+    const double end = FromOrderKey(static_cast<std::uint64_t>(bucket + 1) << (64 - kBucketBits));
+    return std::isnan(end) ? std::numeric_limits<double>::infinity() : end;
+}
+
+namespace {
 
 std::string Dialect(const char* sql, SqlDatabase::Kind kind) {
     std::string s = sql;
@@ -78,6 +129,28 @@ bool Import(SqlSession& s, const AccountData& d, std::string& error) {
                     {r.gameCode, r.rankName, r.kxAccount, r.userName, static_cast<std::int64_t>(r.userHead),
                      r.best, r.bestAt, r.day, r.dayBest, r.dayBestAt},
                     nullptr, error))
+            return false;
+    return true;
+}
+
+/// One change of a board's count: `delta` entries in `bucket` of board day `day`.
+struct CountDelta {
+    std::int64_t day, bucket, delta;
+};
+
+/// Applies the deltas in one order (day, bucket), so concurrent uploads never wait on each other in a circle.
+bool ApplyCounts(SqlSession& s, const std::string& game, const std::string& board,
+                 std::vector<CountDelta> deltas, std::string& error) {
+    std::sort(deltas.begin(), deltas.end(), [](const CountDelta& a, const CountDelta& b) {
+        return a.day != b.day ? a.day < b.day : a.bucket < b.bucket;
+    });
+    for (const CountDelta& d : deltas)
+        if (d.delta != 0 &&
+            !s.Exec(
+                "INSERT INTO board_counts (game_code, rank_name, day, bucket, n) VALUES ($1, $2, $3, $4, $5)"
+                " ON CONFLICT (game_code, rank_name, day, bucket) DO UPDATE SET n = board_counts.n + "
+                "excluded.n",
+                {game, board, d.day, d.bucket, d.delta}, nullptr, error))
             return false;
     return true;
 }
@@ -139,11 +212,16 @@ bool SqlAccountStore::Migrate(const fs::path& legacyFile, std::string& notice, s
             }
             const bool fresh = version == 0;
             for (int v = version; v < latest; ++v) {
-                for (const char* sql : kMigrations[static_cast<std::size_t>(v)])
+                const Migration& m = kMigrations[static_cast<std::size_t>(v)];
+                for (const char* sql : m.sql)
                     if (!s.Exec(Dialect(sql, kind), {}, nullptr, err)) {
                         err = "schema version " + std::to_string(v + 1) + ": " + err;
                         return false;
                     }
+                if (m.step && !m.step(s, err)) {
+                    err = "schema version " + std::to_string(v + 1) + ": " + err;
+                    return false;
+                }
                 if (!s.Exec("UPDATE schema_version SET version = $1", {static_cast<std::int64_t>(v + 1)},
                             nullptr, err))
                     return false;
@@ -155,6 +233,7 @@ bool SqlAccountStore::Migrate(const fs::path& legacyFile, std::string& notice, s
                         err = "importing " + legacyFile.string() + ": " + err;
                         return false;
                     }
+                    if (!RebuildCounts(s, err)) return false;
                     imported = true;
                     importedAccounts = data->accounts.size();
                     importedScores = data->scores.size();
@@ -318,49 +397,102 @@ bool SqlAccountStore::HasAccount(const std::string& kxAccount, bool& exists, std
         error);
 }
 
+bool SqlAccountStore::RebuildCounts(SqlSession& s, std::string& error) {
+    if (!s.Exec("DELETE FROM board_counts", {}, nullptr, error)) return false;
+    std::map<std::tuple<std::string, std::string, std::int64_t, std::int64_t>, std::int64_t> counts;
+    if (!s.Query(
+            "SELECT game_code, rank_name, best, day, day_best FROM scores", {},
+            [&](const SqlRow& r) {
+                const std::string game = r.Text(0), board = r.Text(1);
+                ++counts[{game, board, kTotalDay, BucketOf(r.Real(2))}];
+                ++counts[{game, board, r.Int(3), BucketOf(r.Real(4))}];
+            },
+            error))
+        return false;
+    for (const auto& [key, n] : counts)
+        if (!s.Exec(
+                "INSERT INTO board_counts (game_code, rank_name, day, bucket, n) VALUES ($1, $2, $3, $4, $5)",
+                {std::get<0>(key), std::get<1>(key), std::get<2>(key), std::get<3>(key), n}, nullptr, error))
+            return false;
+    return true;
+}
+
 bool SqlAccountStore::UploadScore(const ScoreRecord& upload, double score, std::int64_t now,
                                   ScoreRecord& entry, std::string& error) {
     const std::int64_t day = DayOf(now);
+    const bool postgres = db_->GetKind() == SqlDatabase::Kind::Postgres;
     return db_->Transaction(
         true,
         [&](SqlSession& s, std::string& err) {
-            // One statement: the database applies concurrent uploads for one entry one after another.
+            entry = upload;
+            entry.best = entry.dayBest = score;
+            entry.bestAt = entry.dayBestAt = now;
+            entry.day = day;
+            // A first upload inserts the entry; a later one finds it there, locked against
+            // concurrent uploads (PostgreSQL; SQLite has one writer at a time) until this commits.
             SqlRows rows;
-            if (!s.Exec(
-                    "INSERT INTO scores (game_code, rank_name, kx_account, user_name, user_head, best, "
-                    "best_at, day,"
-                    " day_best, day_best_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $6, $7)"
-                    " ON CONFLICT (game_code, rank_name, kx_account) DO UPDATE SET"
-                    " user_name = excluded.user_name, user_head = excluded.user_head,"
-                    " best_at = CASE WHEN excluded.best > scores.best THEN excluded.best_at ELSE "
-                    "scores.best_at END,"
-                    " best = CASE WHEN excluded.best > scores.best THEN excluded.best ELSE scores.best END,"
-                    " day_best_at = CASE WHEN excluded.day > scores.day OR (excluded.day = scores.day"
-                    " AND excluded.day_best > scores.day_best) THEN excluded.day_best_at ELSE "
-                    "scores.day_best_at END,"
-                    " day_best = CASE WHEN excluded.day > scores.day OR (excluded.day = scores.day"
-                    " AND excluded.day_best > scores.day_best) THEN excluded.day_best ELSE scores.day_best "
-                    "END,"
-                    " day = CASE WHEN excluded.day > scores.day THEN excluded.day ELSE scores.day END"
-                    " RETURNING user_name, user_head, best, best_at, day, day_best, day_best_at",
-                    {upload.gameCode, upload.rankName, upload.kxAccount, upload.userName,
-                     static_cast<std::int64_t>(upload.userHead), score, now, day},
-                    &rows, err))
+            if (!s.Exec("INSERT INTO scores (game_code, rank_name, kx_account, user_name, user_head, best, "
+                        "best_at, day,"
+                        " day_best, day_best_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $6, $7)"
+                        " ON CONFLICT (game_code, rank_name, kx_account) DO NOTHING RETURNING best",
+                        {upload.gameCode, upload.rankName, upload.kxAccount, upload.userName,
+                         static_cast<std::int64_t>(upload.userHead), score, now, day},
+                        &rows, err))
                 return false;
+            const std::vector<SqlValue> key = {upload.gameCode, upload.rankName, upload.kxAccount};
+            if (!rows.empty())
+                return ApplyCounts(s, upload.gameCode, upload.rankName,
+                                   {{kTotalDay, BucketOf(score), 1}, {day, BucketOf(score), 1}}, err);
+
+            const std::string find =
+                std::string("SELECT best, best_at, day, day_best, day_best_at FROM scores"
+                            " WHERE game_code = $1 AND rank_name = $2 AND kx_account = $3") +
+                (postgres ? " FOR UPDATE" : "");
+            if (!s.Exec(find, key, &rows, err)) return false;
             if (rows.empty()) {
-                err = "the score was not stored";
+                err = "the score entry vanished while it was updated";
                 return false;
             }
-            const SqlRow& r = rows[0];
-            entry = upload;
-            entry.userName = r.Text(0);
-            entry.userHead = static_cast<std::int32_t>(r.Int(1));
-            entry.best = r.Real(2);
-            entry.bestAt = r.Int(3);
-            entry.day = r.Int(4);
-            entry.dayBest = r.Real(5);
-            entry.dayBestAt = r.Int(6);
-            return true;
+            const SqlRow& old = rows[0];
+            const double oldBest = old.Real(0), oldDayBest = old.Real(3);
+            const std::int64_t oldDay = old.Int(2);
+            entry.best = oldBest;
+            entry.bestAt = old.Int(1);
+            entry.day = oldDay;
+            entry.dayBest = oldDayBest;
+            entry.dayBestAt = old.Int(4);
+            std::vector<CountDelta> deltas;
+            if (score > oldBest) {
+                entry.best = score;
+                entry.bestAt = now;
+                deltas.push_back({kTotalDay, BucketOf(oldBest), -1});
+                deltas.push_back({kTotalDay, BucketOf(score), 1});
+            }
+            // A day after the stored one starts that day's entry; an upload dated before it (another
+            // server's clock behind) changes only the best ever.
+            if (day > oldDay || (day == oldDay && score > oldDayBest)) {
+                entry.day = day;
+                entry.dayBest = score;
+                entry.dayBestAt = now;
+                deltas.push_back({oldDay, BucketOf(oldDayBest), -1});
+                deltas.push_back({day, BucketOf(score), 1});
+            }
+            if (!s.Exec("UPDATE scores SET user_name = $4, user_head = $5, best = $6, best_at = $7, day = $8,"
+                        " day_best = $9, day_best_at = $10 WHERE game_code = $1 AND rank_name = $2 AND "
+                        "kx_account = $3",
+                        {upload.gameCode, upload.rankName, upload.kxAccount, upload.userName,
+                         static_cast<std::int64_t>(upload.userHead), entry.best, entry.bestAt, entry.day,
+                         entry.dayBest, entry.dayBestAt},
+                        nullptr, err))
+                return false;
+            // A move inside one bucket leaves its count as it was.
+            std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> net;
+            for (const CountDelta& d : deltas)
+                net[{d.day, d.bucket}] += d.delta;
+            deltas.clear();
+            for (const auto& [at, delta] : net)
+                if (delta != 0) deltas.push_back({at.first, at.second, delta});
+            return ApplyCounts(s, upload.gameCode, upload.rankName, std::move(deltas), err);
         },
         error);
 }
@@ -368,10 +500,7 @@ bool SqlAccountStore::UploadScore(const ScoreRecord& upload, double score, std::
 bool SqlAccountStore::Rank(const std::string& gameCode, const std::string& rankName, bool today,
                            std::int64_t day, const std::string& requester, std::size_t limit, Ranking& out,
                            std::string& error) {
-    // The same four reads for both boards; the today board is the day's slice of its index.
-    const char* count =
-        today ? "SELECT count(*) FROM scores WHERE game_code = $1 AND rank_name = $2 AND day = $3"
-              : "SELECT count(*) FROM scores WHERE game_code = $1 AND rank_name = $2";
+    const std::int64_t boardDay = today ? day : kTotalDay;
     const char* top =
         today ? "SELECT user_name, user_head, day_best FROM scores"
                 " WHERE game_code = $1 AND rank_name = $2 AND day = $3"
@@ -382,25 +511,34 @@ bool SqlAccountStore::Rank(const std::string& gameCode, const std::string& rankN
                                " WHERE game_code = $1 AND rank_name = $2 AND kx_account = $3 AND day = $4"
                              : "SELECT best, best_at, user_name, user_head FROM scores"
                                " WHERE game_code = $1 AND rank_name = $2 AND kx_account = $3";
+    // Ahead of a player: the entries of every higher bucket, those of their own bucket with a
+    // higher score, and those with the same score reached earlier (or at once by a smaller id).
     const char* ahead =
-        today ? "SELECT (SELECT count(*) FROM scores WHERE game_code = $1 AND rank_name = $2 AND day = $3"
-                " AND day_best > $4) + (SELECT count(*) FROM scores WHERE game_code = $1 AND rank_name = $2"
-                " AND day = $3 AND day_best = $4 AND (day_best_at < $5 OR (day_best_at = $5 AND kx_account < "
-                "$6)))"
-              : "SELECT (SELECT count(*) FROM scores WHERE game_code = $1 AND rank_name = $2 AND best > $3)"
-                " + (SELECT count(*) FROM scores WHERE game_code = $1 AND rank_name = $2 AND best = $3"
-                " AND (best_at < $4 OR (best_at = $4 AND kx_account < $5)))";
+        today ? "SELECT (SELECT coalesce(sum(n), 0) FROM board_counts WHERE game_code = $1 AND rank_name = $2"
+                " AND day = $3 AND bucket > $7)"
+                " + (SELECT count(*) FROM scores WHERE game_code = $1 AND rank_name = $2 AND day = $3"
+                " AND day_best > $4 AND day_best < $8)"
+                " + (SELECT count(*) FROM scores WHERE game_code = $1 AND rank_name = $2 AND day = $3"
+                " AND day_best = $4 AND (day_best_at < $5 OR (day_best_at = $5 AND kx_account < $6)))"
+              : "SELECT (SELECT coalesce(sum(n), 0) FROM board_counts WHERE game_code = $1 AND rank_name = $2"
+                " AND day = $3 AND bucket > $7)"
+                " + (SELECT count(*) FROM scores WHERE game_code = $1 AND rank_name = $2"
+                " AND best > $4 AND best < $8)"
+                " + (SELECT count(*) FROM scores WHERE game_code = $1 AND rank_name = $2"
+                " AND best = $4 AND (best_at < $5 OR (best_at = $5 AND kx_account < $6)))";
     return db_->Transaction(
         false,
         [&](SqlSession& s, std::string& err) {
             out = Ranking{};
-            std::vector<SqlValue> board = {gameCode, rankName};
-            if (today) board.emplace_back(day);
             SqlRows rows;
-            if (!s.Exec(count, board, &rows, err)) return false;
+            if (!s.Exec("SELECT coalesce(sum(n), 0) FROM board_counts WHERE game_code = $1 AND rank_name = $2"
+                        " AND day = $3",
+                        {gameCode, rankName, boardDay}, &rows, err))
+                return false;
             out.count = rows.empty() ? 0 : static_cast<std::size_t>(rows[0].Int(0));
             rows.clear();
-            std::vector<SqlValue> params = board;
+            std::vector<SqlValue> params = {gameCode, rankName};
+            if (today) params.emplace_back(day);
             params.emplace_back(static_cast<std::int64_t>(limit));
             if (!s.Exec(top, params, &rows, err)) return false;
             for (std::size_t i = 0; i < rows.size(); ++i)
@@ -414,12 +552,12 @@ bool SqlAccountStore::Rank(const std::string& gameCode, const std::string& rankN
             const double score = rows[0].Real(0);
             const std::int64_t at = rows[0].Int(1);
             RankEntry self{0, rows[0].Text(2), static_cast<std::int32_t>(rows[0].Int(3)), score};
-            params = board;
-            params.emplace_back(score);
-            params.emplace_back(at);
-            params.emplace_back(requester);
+            const std::int64_t bucket = BucketOf(score);
             rows.clear();
-            if (!s.Exec(ahead, params, &rows, err)) return false;
+            if (!s.Exec(ahead,
+                        {gameCode, rankName, boardDay, score, at, requester, bucket, BucketEnd(bucket)},
+                        &rows, err))
+                return false;
             self.rank = (rows.empty() ? 0 : rows[0].Int(0)) + 1;
             out.self = self;
             return true;

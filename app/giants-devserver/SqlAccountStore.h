@@ -3,8 +3,15 @@
 //
 // Tables: devices, accounts, games, and scores with one row per (game,
 // board, account). Two indexes order each board the way rankings read it
-// (best ever; and day, best of the day), so the first places, a board's
-// count and a player's own place are index range reads.
+// (best ever; and day, best of the day), so the first places are the head
+// of an index range. board_counts keeps, for each board (the all-time one
+// and each day's), how many entries fall in each score bucket: the top 18
+// bits of a key that sorts as the scores do (sign, exponent and 6 bits of
+// mantissa, so an octave of scores spreads over 64 buckets). A board's count
+// is a sum over its few hundred buckets, and a player's place is that sum
+// over the buckets above theirs plus an index count inside their own bucket:
+// neither reads the whole board. An upload keeps the buckets in step in the
+// same transaction.
 //
 // The schema is versioned (table schema_version): Open creates it in an
 // empty database and brings an older one up to date, one version per step,
@@ -26,7 +33,9 @@ namespace devserver {
 class SqlAccountStore final : public AccountStorage {
 public:
     /// The schema version this server writes.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
+    /// How many top bits of a score's order key name its bucket.
+    static constexpr int kBucketBits = 18;
 
     /// Opens the store on `db`, creating or migrating the schema. `notice`
     /// gets a line about an import, `warning` one about an old file that
@@ -51,6 +60,14 @@ public:
     std::string Describe() const override { return db_->Describe(); }
 
     SqlDatabase& Database() { return *db_; }
+
+    /// The bucket of `score` on a board.
+    static std::int64_t BucketOf(double score);
+    /// The lowest score above bucket `bucket` (infinity for the top one).
+    static double BucketEnd(std::int64_t bucket);
+    /// Recounts board_counts from the scores (a new schema, an import, rows
+    /// written straight into the tables). Within the caller's transaction.
+    [[nodiscard]] static bool RebuildCounts(SqlSession& session, std::string& error);
 
 private:
     explicit SqlAccountStore(std::unique_ptr<SqlDatabase> db) : db_(std::move(db)) {}

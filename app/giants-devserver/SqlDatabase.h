@@ -36,11 +36,21 @@ using SqlRows = std::vector<SqlRow>;
 
 class SqlSession {
 public:
+    using RowFn = std::function<void(const SqlRow&)>;
+
     virtual ~SqlSession() = default;
+    /// Runs one statement, handing each result row to `each` (when given) as
+    /// it is read, so a large result is never held whole. False with `error`
+    /// on any failure.
+    [[nodiscard]] virtual bool Query(std::string_view sql, const std::vector<SqlValue>& params,
+                                     const RowFn& each, std::string& error) = 0;
     /// Runs one statement; its rows (if any) go to `rows` when given.
-    /// False with `error` on any failure.
-    [[nodiscard]] virtual bool Exec(std::string_view sql, const std::vector<SqlValue>& params, SqlRows* rows,
-                                    std::string& error) = 0;
+    [[nodiscard]] bool Exec(std::string_view sql, const std::vector<SqlValue>& params, SqlRows* rows,
+                            std::string& error) {
+        if (!rows) return Query(sql, params, nullptr, error);
+        return Query(
+            sql, params, [rows](const SqlRow& r) { rows->push_back(r); }, error);
+    }
 };
 
 class SqlDatabase {

@@ -57,8 +57,8 @@ public:
         return true;
     }
 
-    bool Exec(std::string_view sql, const std::vector<SqlValue>& params, SqlRows* rows,
-              std::string& error) override {
+    bool Query(std::string_view sql, const std::vector<SqlValue>& params, const RowFn& each,
+               std::string& error) override {
         sqlite3_stmt* stmt = nullptr;
         const std::string key(sql);
         if (auto it = statements_.find(key); it != statements_.end()) {
@@ -94,7 +94,7 @@ public:
                 sqlite3_reset(stmt);
                 return false;
             }
-            if (!rows) continue;
+            if (!each) continue;
             SqlRow row;
             const int n = sqlite3_column_count(stmt);
             for (int c = 0; c < n; ++c) {
@@ -114,7 +114,7 @@ public:
                 }
                 }
             }
-            rows->push_back(std::move(row));
+            each(row);
         }
         sqlite3_reset(stmt);
         return true;

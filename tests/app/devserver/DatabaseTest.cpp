@@ -2,9 +2,12 @@
 // server's accounts.json, and several server processes on one PostgreSQL.
 
 #include "tests/app/devserver/DevServerFixture.h"
+
+#include "app/giants-devserver/SqlAccountStore.h"
 #include "tests/app/devserver/ServerProcess.h"
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -15,19 +18,112 @@ TEST_P(BackendTest, TheSchemaIsVersionedAndANewerOneIsRefused) {
     Start();
     const std::string account = Account("ann");
     Stop();
-    EXPECT_EQ(Query("SELECT version FROM schema_version"), 1);
+    EXPECT_EQ(Query("SELECT version FROM schema_version"), devserver::SqlAccountStore::kSchemaVersion);
     EXPECT_EQ(Query("SELECT count(*) FROM schema_version"), 1);
 
     Start(); // a second start on the same schema changes nothing
     EXPECT_EQ(Rank("total", account).Code(), "0");
     Stop();
-    EXPECT_EQ(Query("SELECT version FROM schema_version"), 1);
+    EXPECT_EQ(Query("SELECT version FROM schema_version"), devserver::SqlAccountStore::kSchemaVersion);
 
     Query("UPDATE schema_version SET version = 99");
     devserver::DevServer newer(options);
     EXPECT_FALSE(newer.Start(devserver::DevServerPorts::Any()));
     EXPECT_NE(newer.Error().find("version 99"), std::string::npos) << newer.Error();
     EXPECT_FALSE(newer.Running());
+}
+
+TEST_P(BackendTest, AVersionOneDatabaseGainsItsBoardCountsOnStart) {
+    options.fixedTime = 1766000000000;
+    Start();
+    const std::string ann = Account("ann"), bob = Account("bob");
+    ASSERT_EQ(UploadScore(ann, "Ann", "30").Code(), "0");
+    ASSERT_EQ(UploadScore(bob, "Bob", "20").Code(), "0");
+    Stop();
+    // As a server of schema version 1 left it: no board counts.
+    Query("DROP TABLE board_counts");
+    Query("UPDATE schema_version SET version = 1");
+    Start();
+    EXPECT_EQ(Query("SELECT version FROM schema_version"), devserver::SqlAccountStore::kSchemaVersion);
+    for (const char* which : {"total", "today"}) {
+        const Reply r = Rank(which, bob);
+        EXPECT_EQ(r.doc["content"]["count"], 2) << which << ": " << r.body;
+        EXPECT_EQ(r.doc["content"]["self"]["rank"], 2) << which << ": " << r.body;
+    }
+}
+
+TEST_P(BackendTest, PlacesAndCountsAgreeWithAFullSortAfterManyUploads) {
+    // A model of both boards, sorted the way the server sorts, against what the server answers
+    // from its bucket counts: scores of every sign and size, ties, and days that pass.
+    std::int64_t now = 1766000000000;
+    options.fixedTime = now;
+    Start();
+    struct Entry {
+        double best = 0, dayBest = 0;
+        std::int64_t bestAt = 0, day = 0, dayBestAt = 0;
+    };
+    std::vector<std::string> ids;
+    for (int i = 0; i < 24; ++i)
+        ids.push_back(Account("p" + std::to_string(i)));
+    std::map<std::string, Entry> model;
+    std::mt19937 rng(11);
+    const std::vector<double> pool = {0,   1,       1,     2.5,   -3,    11.2,   11.25,
+                                      1e7, 1e7 + 1, 65536, 65537, -1e-9, 1e-300, 42};
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            const std::string& id = ids[rng() % ids.size()];
+            const double score =
+                (rng() % 3 == 0) ? pool[rng() % pool.size()] : static_cast<double>(rng() % 2000) / 8;
+            char text[64];
+            std::snprintf(text, sizeof text, "%.17g", score);
+            ASSERT_EQ(UploadScore(id, "N", text).Code(), "0");
+            const std::int64_t day = now / 86400000;
+            auto [it, fresh] = model.try_emplace(id);
+            Entry& e = it->second;
+            if (fresh || score > e.best) {
+                e.best = score;
+                e.bestAt = now;
+            }
+            if (fresh || day > e.day || score > e.dayBest) {
+                e.day = day;
+                e.dayBest = score;
+                e.dayBestAt = now;
+            }
+            now += 1000;
+            options.fixedTime = now;
+            Start();
+        }
+        now += 86400000 / 2; // half a day on: some rounds change the day
+        options.fixedTime = now;
+        Start();
+        const std::int64_t today = now / 86400000;
+        for (const char* which : {"total", "today"}) {
+            const bool isToday = std::string(which) == "today";
+            std::vector<std::pair<std::string, Entry>> board;
+            for (const auto& [id, e] : model)
+                if (!isToday || e.day == today) board.emplace_back(id, e);
+            std::sort(board.begin(), board.end(), [isToday](const auto& a, const auto& b) {
+                const double sa = isToday ? a.second.dayBest : a.second.best;
+                const double sb = isToday ? b.second.dayBest : b.second.best;
+                const std::int64_t ta = isToday ? a.second.dayBestAt : a.second.bestAt;
+                const std::int64_t tb = isToday ? b.second.dayBestAt : b.second.bestAt;
+                return sa != sb ? sa > sb : ta != tb ? ta < tb : a.first < b.first;
+            });
+            for (const std::string& id : ids) {
+                const Reply r = Rank(which, id);
+                ASSERT_EQ(r.Code(), "0") << r.body;
+                EXPECT_EQ(r.doc["content"]["count"], board.size()) << which << " round " << round;
+                const auto at =
+                    std::find_if(board.begin(), board.end(), [&](const auto& b) { return b.first == id; });
+                if (at == board.end()) {
+                    EXPECT_TRUE(r.doc["content"]["self"].is_null()) << which << " " << r.body;
+                } else {
+                    EXPECT_EQ(r.doc["content"]["self"]["rank"], at - board.begin() + 1)
+                        << which << " round " << round << " " << r.body;
+                }
+            }
+        }
+    }
 }
 
 TEST_P(BackendTest, AnEarlierServersAccountsFileIsImportedOnceAndKept) {
