@@ -187,8 +187,15 @@ struct Backend {
                                            return devserver::SqlAccountStore::RebuildCounts(s, err);
                                        },
                                        error);
+        // Fresh statistics for the planner, as after any bulk load.
+        const bool analysed = counted && db->Transaction(
+                                             true,
+                                             [](devserver::SqlSession& s, std::string& err) {
+                                                 return s.Exec("ANALYZE", {}, nullptr, err);
+                                             },
+                                             error);
         loadSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        return counted;
+        return analysed;
     }
 
     bool StartServer() {
