@@ -52,6 +52,10 @@ struct Answer {
 
 enum class Backend { Sqlite, Postgres };
 
+void PrintTo(Backend b, std::ostream* os) {
+    *os << (b == Backend::Sqlite ? "SQLite" : "PostgreSQL");
+}
+
 class ContractTest : public testing_support::ServiceTestWorld, public ::testing::WithParamInterface<Backend> {
 protected:
     void SetUp() override {

@@ -201,6 +201,10 @@ protected:
 /// The account database a BackendTest runs on.
 enum class Backend { Sqlite, Postgres };
 
+inline void PrintTo(Backend b, std::ostream* os) {
+    *os << (b == Backend::Sqlite ? "SQLite" : "PostgreSQL");
+}
+
 inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
 }
