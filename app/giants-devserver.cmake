@@ -17,6 +17,12 @@ target_include_directories(giants_devserver PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(giants_devserver PRIVATE ${GIANTS_WARNINGS})
 # One io_context per server, strands per connection: no Asio type crosses the library's headers.
 target_compile_definitions(giants_devserver PRIVATE BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_USE_STD_STRING_VIEW)
+if(GIANTS_SANITIZE STREQUAL "thread")
+  # ThreadSanitizer cannot follow a bare fence (GCC refuses it with -Werror). Asio's fence around a
+  # handler's call only repeats on x86 what its queue's mutex already orders, and the mutex is
+  # what ThreadSanitizer sees.
+  target_compile_definitions(giants_devserver PRIVATE BOOST_ASIO_DISABLE_FENCED_BLOCK)
+endif()
 target_link_libraries(giants_devserver PUBLIC giants_platform_core nlohmann_json::nlohmann_json Threads::Threads
                       PRIVATE Boost::headers PkgConfig::GIANTS_DEVSERVER_SQLITE PkgConfig::GIANTS_DEVSERVER_PQ)
 
