@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 300
 
-.PHONY: play test bench fuzz deps build-release build-asan build-tsan build-fuzz clean format web web-test
+.PHONY: play test bench fuzz deps build-release build-asan build-tsan build-fuzz clean format format-check web web-test
 
 deps:
 	@bash scripts/install-deps.sh
@@ -51,6 +51,12 @@ CLANG_FORMAT ?= $(shell command -v clang-format || command -v clang-format-14)
 format: deps
 	@test -n "$(CLANG_FORMAT)" || { echo "format: clang-format is not installed (make deps installs it)" >&2; exit 1; }
 	@git ls-files '*.h' '*.cpp' | xargs $(CLANG_FORMAT) -i
+
+# Changes nothing: fails, naming each file and line, where a tracked *.h or *.cpp
+# is not formatted as .clang-format says (`make format` formats them).
+format-check: deps
+	@test -n "$(CLANG_FORMAT)" || { echo "format-check: clang-format is not installed (make deps installs it)" >&2; exit 1; }
+	@git ls-files -z '*.h' '*.cpp' | xargs -0 -r $(CLANG_FORMAT) --dry-run --Werror
 
 # The browser build in build/web (README, "Play in a phone's browser"); its
 # toolchain is installed by scripts/web/install-deps.sh, not by deps.

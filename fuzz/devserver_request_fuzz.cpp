@@ -1,6 +1,6 @@
 // The reference server's request parser: the named values of a request (a
-// GET's query, a POST's form body, both read by httplib into the request's
-// parameters) checked by RequestFields the way every handler reads them.
+// GET's query, a POST's form body, both decoded by the server into the
+// request's parameters) checked by RequestFields the way every handler reads them.
 #include "app/giants-devserver/RequestFields.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -9,8 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz_support::QuietLog();
     const std::string text = fuzz_support::Text(data, size);
-    httplib::Request req;
-    httplib::detail::parse_query_text(text, req.params);
+    devserver::HttpRequest req;
+    devserver::http_text::ParseQuery(text, req.params);
 
     devserver::RequestFields fields(req);
     // The fields the account, ranking, parameter and upload handlers read, then every name sent.

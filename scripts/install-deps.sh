@@ -8,8 +8,10 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libgl1-mesa-dev libimgui-dev
   fonts-wqy-microhei libglm-dev libbullet-dev librecast-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev libcpp-httplib-dev
+  libboost-dev libpq-dev postgresql
   libstb-dev libgtest-dev libgmock-dev libbenchmark-dev libconcurrentqueue-dev
   xvfb xauth clang-format clang libclang-rt-14-dev
+  xdg-utils
 )
 
 missing=()

@@ -18,8 +18,10 @@ if(NOT GIANTS_WEB_ASSETS OR NOT EXISTS "${GIANTS_WEB_ASSETS}/sounds" OR NOT EXIS
 endif()
 set(GIANTS_WEB_FONT "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc" CACHE FILEPATH "The CJK font packed with the page")
 
-# The renderer waits for the pictures the desktop build draws; here they come with GIANTS_WEB_ASSETS.
+# The renderer waits for the pictures the desktop build draws, and the game for
+# its sounds; here both come with GIANTS_WEB_ASSETS.
 add_custom_target(giants_sprites)
+add_custom_target(giants_sounds)
 
 include(${CMAKE_SOURCE_DIR}/app/giants.cmake)
 set_target_properties(giants PROPERTIES OUTPUT_NAME giants SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${GIANTS_WEB_OUT}")

@@ -15,8 +15,8 @@ namespace {
 constexpr std::size_t kMaxFormBytes = 64 * 1024;
 
 /// Checks that `req` is a form POST; on a fault fills `res` and answers false.
-bool IsForm(const httplib::Request& req, httplib::Response& res) {
-    const std::string type = req.get_header_value("Content-Type");
+bool IsForm(const HttpRequest& req, HttpResponse& res) {
+    const std::string type = req.Header("Content-Type");
     std::string lower;
     for (const char c : type)
         lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -55,16 +55,16 @@ std::int64_t DayOf(std::int64_t ms) {
     return ms >= 0 ? ms / 86400000 : (ms - 86399999) / 86400000;
 }
 
-ordered_json EntryJson(const AccountStore::RankEntry& e) {
+ordered_json EntryJson(const AccountStorage::RankEntry& e) {
     return {{"rank", e.rank}, {"userName", e.userName}, {"userHead", e.userHead}, {"userScore", e.score}};
 }
 
 } // namespace
 
-AccountService::AccountService(AccountStore& store, Failures failures, std::function<std::int64_t()> clock)
+AccountService::AccountService(AccountStorage& store, Failures failures, std::function<std::int64_t()> clock)
     : store_(store), failures_(failures), clock_(std::move(clock)) {}
 
-bool AccountService::Handle(const httplib::Request& req, httplib::Response& res) {
+bool AccountService::Handle(const HttpRequest& req, HttpResponse& res) {
     struct Route {
         const char* path;
         const char* method;
@@ -82,14 +82,14 @@ bool AccountService::Handle(const httplib::Request& req, httplib::Response& res)
     const bool methodOk =
         req.method == route->method || (req.method == "HEAD" && std::string(route->method) == "GET");
     if (!methodOk) {
-        res.set_header("Allow", route->method);
+        res.SetHeader("Allow", route->method);
         Envelope::Error(res, 405, req.path + " takes " + route->method + ", not " + req.method);
         return true;
     }
     const std::string path = req.path;
     if (path == "/app/v1/mobile/register") {
         if (!IsForm(req, res)) return true;
-        if (req.has_param("platformId") && !req.has_param("imei"))
+        if (req.HasParam("platformId") && !req.HasParam("imei"))
             AnnounceGame(req, res);
         else
             Register(req, res);
@@ -105,7 +105,7 @@ bool AccountService::Handle(const httplib::Request& req, httplib::Response& res)
     return true;
 }
 
-void AccountService::Register(const httplib::Request& req, httplib::Response& res) {
+void AccountService::Register(const HttpRequest& req, HttpResponse& res) {
     RequestFields f(req);
     DeviceRecord device;
     device.imei = f.Text("imei", true);
@@ -142,7 +142,7 @@ void AccountService::Register(const httplib::Request& req, httplib::Response& re
     Envelope::Ok(res, {{"kxUdid", kxUdid}});
 }
 
-void AccountService::AnnounceGame(const httplib::Request& req, httplib::Response& res) {
+void AccountService::AnnounceGame(const HttpRequest& req, HttpResponse& res) {
     RequestFields f(req);
     GameRecord game;
     game.platformId = f.Text("platformId", false, 64);
@@ -162,7 +162,7 @@ void AccountService::AnnounceGame(const httplib::Request& req, httplib::Response
     Envelope::Ok(res, {{"platformId", game.platformId}});
 }
 
-void AccountService::Login(const httplib::Request& req, httplib::Response& res) {
+void AccountService::Login(const HttpRequest& req, HttpResponse& res) {
     RequestFields f(req);
     const std::string kxUdid = f.Text("kxUdid", true, 64);
     const std::string platformType = f.Text("platformType", false, 32);
@@ -191,28 +191,28 @@ void AccountService::Login(const httplib::Request& req, httplib::Response& res) 
     std::string error;
     switch (store_.Login(kxUdid, gameCode, platformType, platformAccount, nikename, head, clock_(), account,
                          error)) {
-    case AccountStore::LoginResult::UnknownDevice:
+    case AccountStorage::LoginResult::UnknownDevice:
         // Ids are kept out of messages: clients log "msg" as it is, and they treat ids as secrets.
         Envelope::Refuse(res, 2000,
                          kxUdid.empty() ? "no device id given; register the device first"
                                         : "this device id is not registered for game \"" + gameCode +
                                               "\"; register the device again");
         return;
-    case AccountStore::LoginResult::SaveFailed:
+    case AccountStorage::LoginResult::Failed:
         Envelope::Error(res, 500, "the login could not be saved: " + error);
         return;
-    case AccountStore::LoginResult::Ok:
+    case AccountStorage::LoginResult::Ok:
         break;
     }
     Envelope::Ok(res,
                  {{"kxAccount", account.kxAccount}, {"nikename", account.nikename}, {"head", account.head}});
 }
 
-void AccountService::ServerTime(httplib::Response& res) {
+void AccountService::ServerTime(HttpResponse& res) {
     Envelope::Ok(res, clock_());
 }
 
-void AccountService::UploadRank(const httplib::Request& req, httplib::Response& res) {
+void AccountService::UploadRank(const HttpRequest& req, HttpResponse& res) {
     RequestFields f(req);
     ScoreRecord upload;
     upload.kxAccount = f.Text("kxUdid", false, 64);
@@ -226,12 +226,17 @@ void AccountService::UploadRank(const httplib::Request& req, httplib::Response& 
         Envelope::Error(res, 400, f.Error());
         return;
     }
-    if (!store_.HasAccount(upload.kxAccount)) {
+    ScoreRecord entry;
+    std::string error;
+    bool exists = false;
+    if (!store_.HasAccount(upload.kxAccount, exists, error)) {
+        Envelope::Error(res, 500, "the accounts cannot be read: " + error);
+        return;
+    }
+    if (!exists) {
         Envelope::Refuse(res, 2001, "unknown account id; log in first");
         return;
     }
-    ScoreRecord entry;
-    std::string error;
     if (!store_.UploadScore(upload, score, clock_(), entry, error)) {
         Envelope::Error(res, 500, "the score could not be saved: " + error);
         return;
@@ -242,7 +247,7 @@ void AccountService::UploadRank(const httplib::Request& req, httplib::Response& 
                        {"todayBest", entry.dayBest}});
 }
 
-void AccountService::RankList(const httplib::Request& req, httplib::Response& res, bool today) {
+void AccountService::RankList(const HttpRequest& req, HttpResponse& res, bool today) {
     RequestFields f(req);
     const std::string account = f.Text("kxUdid", false, 64);
     const std::string rankName = f.Text("rankName", false, 64);
@@ -252,12 +257,22 @@ void AccountService::RankList(const httplib::Request& req, httplib::Response& re
         Envelope::Error(res, 400, f.Error());
         return;
     }
-    if (!store_.HasAccount(account)) {
+    std::string error;
+    bool exists = false;
+    if (!store_.HasAccount(account, exists, error)) {
+        Envelope::Error(res, 500, "the accounts cannot be read: " + error);
+        return;
+    }
+    if (!exists) {
         Envelope::Refuse(res, 2001, "unknown account id; log in first");
         return;
     }
     const std::int64_t day = DayOf(clock_());
-    const AccountStore::Ranking ranking = store_.Rank(gameCode, rankName, today, day, account, kRankListSize);
+    AccountStorage::Ranking ranking;
+    if (!store_.Rank(gameCode, rankName, today, day, account, kRankListSize, ranking, error)) {
+        Envelope::Error(res, 500, "the ranking cannot be read: " + error);
+        return;
+    }
     ordered_json content;
     content["rankName"] = rankName;
     content["type"] = today ? "today" : "total";

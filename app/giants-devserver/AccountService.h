@@ -21,11 +21,11 @@
 // Codes: 0 success; 1 refused on purpose (--reject-register, --reject-login);
 // 2000 unknown device at login; 2001 unknown account for a score or a
 // ranking. Malformed requests get HTTP 400, injected failures HTTP 503 and
-// a state file that cannot be written HTTP 500, each with code = status and
+// a store that cannot be written or read HTTP 500, each with code = status and
 // a message. Account ids are never shown to other players: ranking entries
 // carry names, heads and scores only, and "self" marks the requester's place.
 
-#include "app/giants-devserver/AccountStore.h"
+#include "app/giants-devserver/AccountStorage.h"
 #include "app/giants-devserver/DevService.h"
 
 #include <atomic>
@@ -43,18 +43,18 @@ public:
     /// How many places a ranking lists.
     static constexpr std::size_t kRankListSize = 100;
 
-    AccountService(AccountStore& store, Failures failures, std::function<std::int64_t()> clock);
-    bool Handle(const httplib::Request& req, httplib::Response& res) override;
+    AccountService(AccountStorage& store, Failures failures, std::function<std::int64_t()> clock);
+    bool Handle(const HttpRequest& req, HttpResponse& res) override;
 
 private:
-    void Register(const httplib::Request& req, httplib::Response& res);
-    void AnnounceGame(const httplib::Request& req, httplib::Response& res);
-    void Login(const httplib::Request& req, httplib::Response& res);
-    void ServerTime(httplib::Response& res);
-    void UploadRank(const httplib::Request& req, httplib::Response& res);
-    void RankList(const httplib::Request& req, httplib::Response& res, bool today);
+    void Register(const HttpRequest& req, HttpResponse& res);
+    void AnnounceGame(const HttpRequest& req, HttpResponse& res);
+    void Login(const HttpRequest& req, HttpResponse& res);
+    void ServerTime(HttpResponse& res);
+    void UploadRank(const HttpRequest& req, HttpResponse& res);
+    void RankList(const HttpRequest& req, HttpResponse& res, bool today);
 
-    AccountStore& store_;
+    AccountStorage& store_;
     Failures failures_;
     std::function<std::int64_t()> clock_;
     std::atomic<int> registrations_{0}, logins_{0};

@@ -1,23 +1,20 @@
 #include "app/giants-devserver/DevServer.h"
 
 #include "app/giants-devserver/AccountService.h"
-#include "app/giants-devserver/AccountStore.h"
 #include "app/giants-devserver/BundleCatalog.h"
 #include "app/giants-devserver/Envelope.h"
+#include "app/giants-devserver/HttpServer.h"
 #include "app/giants-devserver/ParamStore.h"
 #include "app/giants-devserver/ParamsService.h"
+#include "app/giants-devserver/SqlAccountStore.h"
 #include "app/giants-devserver/UpdateService.h"
 #include "app/giants-devserver/UploadService.h"
 #include "app/giants-devserver/WebRoot.h"
 #include "platform/core/Log.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <sys/socket.h>
-#include <thread>
 
 namespace devserver {
 
@@ -27,50 +24,20 @@ namespace {
 
 constexpr const char* kHost = "127.0.0.1";
 
-const char* StatusText(int status) {
-    switch (status) {
-    case 400:
-        return "bad request";
-    case 404:
-        return "not found";
-    case 405:
-        return "method not allowed";
-    case 413:
-        return "request body too large";
-    case 414:
-        return "request address too long";
-    case 500:
-        return "internal error";
-    case 503:
-        return "unavailable";
-    default:
-        return "error";
-    }
-}
-
 } // namespace
 
 struct DevServer::Services {
-    Services(const fs::path& dataDir, const fs::path& bundleDir)
-        : accounts(dataDir / "accounts.json"), params(dataDir / "params.json"),
-          catalog(bundleDir, dataDir / BundleCatalog::kVersionFile), upload(dataDir / "uploads"),
-          paramsService(params), update(catalog) {}
+    Services(const fs::path& dataDir, const fs::path& bundleDir, std::uint64_t uploadQuota)
+        : params(dataDir / "params.json"), catalog(bundleDir, dataDir / BundleCatalog::kVersionFile),
+          upload(dataDir / "uploads", uploadQuota), paramsService(params), update(catalog) {}
 
-    AccountStore accounts;
+    std::unique_ptr<AccountStorage> accounts;
     ParamStore params;
     BundleCatalog catalog;
     std::unique_ptr<AccountService> account;
     UploadService upload;
     ParamsService paramsService;
     UpdateService update;
-};
-
-struct DevServer::Listener {
-    httplib::Server server;
-    std::thread thread;
-    std::vector<DevService*> services;
-    int requested = 0;
-    int port = 0;
 };
 
 DevServer::DevServer(DevServerOptions options) : options_(std::move(options)) {}
@@ -105,7 +72,7 @@ std::string DevServer::StartLine() const {
            std::to_string(accountPort_) + "/app/v1/upload/image), params " + base +
            std::to_string(paramsPort_) + ParamsService::kPrefix + "<key>, update " + base +
            std::to_string(updatePort_) + UpdateService::kPrefix + "<product>/resource/android/, data " +
-           options_.dataDir.string() + ", bundles " + bundleDir_.string();
+           options_.dataDir.string() + ", bundles " + bundleDir_.string() + ", accounts " + database_;
 }
 
 bool DevServer::Start(const DevServerPorts& ports) {
@@ -132,10 +99,22 @@ bool DevServer::Start(const DevServerPorts& ports) {
     if (!fs::is_directory(bundleDir_, ec))
         return fail("the bundle folder " + bundleDir_.string() + " does not exist");
 
-    services_ = std::make_unique<Services>(options_.dataDir, bundleDir_);
+    services_ = std::make_unique<Services>(options_.dataDir, bundleDir_, options_.uploadQuota);
+    {
+        const std::string url =
+            options_.database.empty() ? (options_.dataDir / "accounts.sqlite").string() : options_.database;
+        std::string error, notice, warning;
+        auto db = SqlDatabase::Open(url, error);
+        if (!db) return fail(error);
+        auto store =
+            SqlAccountStore::Open(std::move(db), options_.dataDir / "accounts.json", notice, warning, error);
+        if (!store) return fail(error);
+        if (!notice.empty()) platform::Log::Info("giants-devserver: " + notice);
+        if (!warning.empty()) platform::Log::Error("giants-devserver: " + warning);
+        database_ = store->Describe();
+        services_->accounts = std::move(store);
+    }
     std::string warning;
-    services_->accounts.Load(warning);
-    if (!warning.empty()) platform::Log::Error("giants-devserver: " + warning);
     services_->params.Load(warning);
     if (!warning.empty()) platform::Log::Error("giants-devserver: " + warning);
     services_->catalog.Load(warning);
@@ -146,7 +125,7 @@ bool DevServer::Start(const DevServerPorts& ports) {
     }
     const std::optional<std::int64_t> fixed = options_.fixedTime;
     services_->account = std::make_unique<AccountService>(
-        services_->accounts,
+        *services_->accounts,
         AccountService::Failures{options_.failRegister, options_.rejectRegister, options_.failLogin,
                                  options_.rejectLogin},
         [fixed] {
@@ -156,6 +135,7 @@ bool DevServer::Start(const DevServerPorts& ports) {
                 duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
         });
 
+    // Roles given the same port share one listener (their paths never overlap).
     struct Role {
         int port;
         std::vector<DevService*> services;
@@ -166,68 +146,51 @@ bool DevServer::Start(const DevServerPorts& ports) {
         {ports.single ? ports.account : ports.params, {&services_->paramsService}, &paramsPort_},
         {ports.single ? ports.account : ports.update, {&services_->update}, &updatePort_},
     };
-    std::vector<Listener*> ofRole;
+    struct Group {
+        int requested = 0;
+        std::vector<DevService*> services;
+        std::vector<int*> bound;
+    };
+    std::vector<Group> groups;
     for (Role& role : roles) {
-        Listener* shared = nullptr;
-        for (auto& l : listeners_)
-            if (ports.single || (role.port != 0 && l->requested == role.port)) shared = l.get();
+        Group* shared = nullptr;
+        for (Group& g : groups)
+            if (ports.single || (role.port != 0 && g.requested == role.port)) shared = &g;
         if (!shared) {
-            listeners_.push_back(std::make_unique<Listener>());
-            shared = listeners_.back().get();
-            shared->requested = role.port;
+            groups.push_back(Group{role.port, {}, {}});
+            shared = &groups.back();
         }
         shared->services.insert(shared->services.end(), role.services.begin(), role.services.end());
-        ofRole.push_back(shared);
+        shared->bound.push_back(role.bound);
     }
 
+    HttpServerLimits limits;
+    limits.maxConnections = options_.maxConnections;
+    limits.requestTimeout = options_.requestTimeout;
     const auto log = options_.requestLog;
-    for (auto& owned : listeners_) {
-        Listener* l = owned.get();
-        httplib::Server& s = l->server;
-        s.set_payload_max_length(UploadService::kMaxUploadBytes);
-        s.set_keep_alive_timeout(1);
-        // The library's default adds SO_REUSEPORT, which lets a second server bind a port in use and
-        // silently take half its requests. SO_REUSEADDR alone still allows a quick restart.
-        s.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
-        s.set_logger([log](const httplib::Request& req, const httplib::Response& res) {
-            const std::string line = RequestLine(req.method, req.path, res.status);
-            if (log)
-                log(line);
-            else
-                platform::Log::Info(line);
-        });
-        s.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-            // Statuses the library sets itself (a body too large, a broken request) come without a body.
-            if (res.body.empty())
-                Envelope::Error(res, res.status,
-                                std::string(StatusText(res.status)) + ": " + req.method + " " + req.path);
-        });
-        s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-            std::string what = "unknown exception";
-            try {
-                if (ep) std::rethrow_exception(ep);
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
-            }
-            Envelope::Error(res, 500, "internal error: " + what);
-        });
+    http_ = std::make_unique<HttpServer>(limits, [log](const HttpRequest& req, int status) {
+        const std::string line = RequestLine(req.method, req.path, status);
+        if (log)
+            log(line);
+        else
+            platform::Log::Info(line);
+    });
+    // The page's threads need every reply cross-origin isolated, the server's own refusals too.
+    if (!options_.webRoot.empty()) http_->SetReplyHeaders(WebRoot::IsolationHeaders());
+    for (Group& g : groups) {
+        const std::vector<DevService*> services = g.services;
         const fs::path webRoot = options_.webRoot;
-        if (!webRoot.empty())
-            s.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
-                for (const auto& [name, value] : WebRoot::IsolationHeaders()) res.set_header(name, value);
-            });
-        const auto dispatch = [l, webRoot](const httplib::Request& req, httplib::Response& res) {
+        const auto handle = [services, webRoot](const HttpRequest& req, HttpResponse& res) {
             try {
-                for (DevService* service : l->services)
+                for (DevService* service : services)
                     if (service->Handle(req, res)) return;
-                if (auto file = WebRoot::ServeStatic(webRoot, req.method, req.target)) {
+                // What no service answers may be one of the page's files.
+                // A HEAD reply's length is its body's, which the server then leaves out.
+                const std::string_view method = req.method == "HEAD" ? "GET" : std::string_view(req.method);
+                if (auto file = WebRoot::ServeStatic(webRoot, method, req.target)) {
                     res.status = file->status;
-                    res.set_header("Cache-Control", "no-cache");
-                    res.set_content(std::move(file->body), file->contentType.c_str());
+                    res.SetHeader("Cache-Control", "no-cache");
+                    res.SetContent(std::move(file->body), std::move(file->contentType));
                     return;
                 }
                 Envelope::Error(res, 404, "no such endpoint: " + req.method + " " + req.path);
@@ -235,46 +198,32 @@ bool DevServer::Start(const DevServerPorts& ports) {
                 Envelope::Error(res, 500, std::string("internal error: ") + e.what());
             }
         };
-        s.Get(".*", dispatch);
-        s.Post(".*", dispatch);
-        s.Put(".*", dispatch);
-        s.Delete(".*", dispatch);
-        s.Patch(".*", dispatch);
-        s.Options(".*", dispatch);
-
-        if (l->requested == 0) {
-            l->port = s.bind_to_any_port(kHost);
-            if (l->port <= 0) return fail(std::string("cannot listen on ") + kHost + " (no free port)");
-        } else {
-            if (!s.bind_to_port(kHost, l->requested))
-                return fail(std::string("cannot listen on ") + kHost + ":" + std::to_string(l->requested) +
-                            " (is another server using the port?)");
-            l->port = l->requested;
-        }
-        l->thread = std::thread([l] { l->server.listen_after_bind(); });
-        // Stop() only reaches a server whose loop has started; wait for it (it starts at once).
-        for (int i = 0; i < 5000 && !s.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto open = [services](const HttpRequest& req, HttpResponse& res) -> std::unique_ptr<BodySink> {
+            for (DevService* service : services) {
+                auto sink = service->OpenBody(req, res);
+                if (sink || res.status != 0) return sink;
+            }
+            return nullptr;
+        };
+        std::string error;
+        const int port = http_->Listen(kHost, g.requested, handle, open, error);
+        if (port == 0) return fail(error);
+        for (int* b : g.bound)
+            *b = port;
     }
-    accountPort_ = ofRole[0]->port;
-    paramsPort_ = ofRole[1]->port;
-    updatePort_ = ofRole[2]->port;
+    http_->Start();
     return true;
 }
 
 void DevServer::Stop() {
-    for (auto& l : listeners_) {
-        if (l->thread.joinable()) {
-            // The accept loop may be a moment from starting; stop() only works once it runs.
-            for (int i = 0; i < 5000 && !l->server.is_running(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            l->server.stop();
-            l->thread.join();
-        }
-    }
-    listeners_.clear();
+    if (http_) http_->Stop();
+    http_.reset();
     services_.reset();
     accountPort_ = paramsPort_ = updatePort_ = 0;
+}
+
+std::size_t DevServer::OpenConnections() const {
+    return http_ ? http_->OpenConnections() : 0;
 }
 
 } // namespace devserver

@@ -4,13 +4,15 @@
 //
 // Lifecycle:
 //   DevServer server(options);      nothing runs yet
-//   server.Start(ports);            reads the state in options.dataDir, seeds
-//                                   the parameters, binds every listener; on
-//                                   false nothing is left running and Error()
-//                                   says why
-//   ... requests ...                answered on the listeners' worker threads
-//   server.Stop();                  closes the listeners and waits for their
-//                                   threads; the destructor does it too
+//   server.Start(ports);            opens (creating or migrating) the account
+//                                   database, reads the state in
+//                                   options.dataDir, seeds the parameters,
+//                                   binds every listener; on false nothing is
+//                                   left running and Error() says why
+//   ... requests ...                answered by one event-driven HttpServer
+//   server.Stop();                  stops accepting, answers the requests in
+//                                   flight (3 s at most), closes the rest and
+//                                   joins the threads; the destructor does it too
 // Start may be called again after Stop; it reads the state afresh, so a new
 // DevServer (or a restarted one) on the same data directory carries on
 // where the last one stopped.
@@ -25,11 +27,14 @@
 
 #include "app/giants-devserver/DevServerOptions.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace devserver {
+
+class HttpServer;
 
 class DevServer {
 public:
@@ -42,7 +47,7 @@ public:
     [[nodiscard]] bool Start(const DevServerPorts& ports);
     /// Stops every listener and waits for in-flight requests. Safe to call twice.
     void Stop();
-    bool Running() const { return !listeners_.empty(); }
+    bool Running() const { return http_ != nullptr; }
     /// Why the last Start failed.
     const std::string& Error() const { return error_; }
 
@@ -53,20 +58,23 @@ public:
     /// The folder whose files the update server publishes.
     const std::filesystem::path& BundleDir() const { return bundleDir_; }
 
+    /// Connections open now (tests and benchmarks).
+    std::size_t OpenConnections() const;
+
     /// One line with every address and folder, for the console.
     std::string StartLine() const;
     /// The request line for `method`, `path` and `status` (control bytes escaped, keys masked).
     static std::string RequestLine(const std::string& method, const std::string& path, int status);
 
 private:
-    struct Listener;
     struct Services;
 
     DevServerOptions options_;
     std::string error_;
     std::filesystem::path bundleDir_;
+    std::string database_;
     std::unique_ptr<Services> services_;
-    std::vector<std::unique_ptr<Listener>> listeners_;
+    std::unique_ptr<HttpServer> http_;
     int accountPort_ = 0, paramsPort_ = 0, updatePort_ = 0;
 };
 

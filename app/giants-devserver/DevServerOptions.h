@@ -1,6 +1,8 @@
 #pragma once
 // What a DevServer serves and where it keeps its state.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,9 +30,20 @@ struct DevServerPorts {
 };
 
 struct DevServerOptions {
-    /// The server's own state: "accounts.json", "params.json", "bundle_list.json",
-    /// "uploads/" and, unless bundleDir is set, "bundles/".
+    /// The server's own state: "accounts.sqlite" (unless `database` names
+    /// another), "params.json", "bundle_list.json", "uploads/" and, unless
+    /// bundleDir is set, "bundles/".
     std::filesystem::path dataDir;
+    /// Where accounts and scores live: empty for "<dataDir>/accounts.sqlite",
+    /// "postgresql://user@host:port/db" (libpq's form) for a PostgreSQL that
+    /// several servers may share, or "sqlite:PATH".
+    std::string database;
+    /// The most bytes "uploads/" may hold; 0: no limit. Past it uploads get 507.
+    std::uint64_t uploadQuota = 0;
+    /// Connections served at once; past it a connection gets 503.
+    std::size_t maxConnections = 2048;
+    /// How long a request's header and body may take to arrive.
+    std::chrono::milliseconds requestTimeout{10000};
     /// Resource files to publish; empty: <dataDir>/bundles (created when missing).
     std::filesystem::path bundleDir;
     /// Parameters to seed: replaces the stored ones at Start. Empty: keep them.

@@ -5,7 +5,9 @@
 //
 // Threading: Handle runs on the listener's worker threads, several at once.
 
-#include <httplib.h>
+#include "app/giants-devserver/HttpMessage.h"
+
+#include <memory>
 
 namespace devserver {
 
@@ -14,7 +16,15 @@ public:
     virtual ~DevService() = default;
     /// True when `req.path` belongs to this service; `res` is then complete
     /// (a reply, or an error status with a message).
-    virtual bool Handle(const httplib::Request& req, httplib::Response& res) = 0;
+    virtual bool Handle(const HttpRequest& req, HttpResponse& res) = 0;
+    /// Asked when a request's header is in, before its body: a service that
+    /// takes the body as it arrives returns a sink; one that refuses it at
+    /// once fills `res`. The default lets the body be read whole for Handle.
+    virtual std::unique_ptr<BodySink> OpenBody(const HttpRequest& req, HttpResponse& res) {
+        (void)req;
+        (void)res;
+        return nullptr;
+    }
 };
 
 } // namespace devserver

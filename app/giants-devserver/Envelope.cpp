@@ -4,7 +4,7 @@
 
 namespace devserver {
 
-void Envelope::Ok(httplib::Response& res, const nlohmann::ordered_json& content) {
+void Envelope::Ok(HttpResponse& res, const nlohmann::ordered_json& content) {
     nlohmann::ordered_json doc;
     doc["code"] = 0;
     doc["msg"] = "";
@@ -12,23 +12,23 @@ void Envelope::Ok(httplib::Response& res, const nlohmann::ordered_json& content)
     Json(res, doc);
 }
 
-void Envelope::Refuse(httplib::Response& res, int code, const std::string& msg) {
+void Envelope::Refuse(HttpResponse& res, int code, const std::string& msg) {
     nlohmann::ordered_json doc;
     doc["code"] = code;
     doc["msg"] = msg;
     Json(res, doc);
 }
 
-void Envelope::Error(httplib::Response& res, int status, const std::string& msg) {
+void Envelope::Error(HttpResponse& res, int status, const std::string& msg) {
     nlohmann::ordered_json doc;
     doc["code"] = status;
     doc["msg"] = msg;
     Json(res, doc, status);
 }
 
-void Envelope::Json(httplib::Response& res, const nlohmann::ordered_json& doc, int status) {
+void Envelope::Json(HttpResponse& res, const nlohmann::ordered_json& doc, int status) {
     res.status = status;
-    res.set_content(JsonFile::Dump(doc), "application/json;charset=UTF-8");
+    res.SetContent(JsonFile::Dump(doc), "application/json;charset=UTF-8");
 }
 
 } // namespace devserver

@@ -9,7 +9,7 @@
 // discards the body of any HTTP error status, so an error reply is for
 // people (curl, logs) and a refusal is what the client shows as "msg".
 
-#include <httplib.h>
+#include "app/giants-devserver/HttpMessage.h"
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -19,13 +19,13 @@ namespace devserver {
 class Envelope {
 public:
     /// code 0, empty msg, `content` as the payload.
-    static void Ok(httplib::Response& res, const nlohmann::ordered_json& content);
+    static void Ok(HttpResponse& res, const nlohmann::ordered_json& content);
     /// A refusal: HTTP 200 with a non-zero `code` and `msg`.
-    static void Refuse(httplib::Response& res, int code, const std::string& msg);
+    static void Refuse(HttpResponse& res, int code, const std::string& msg);
     /// An HTTP error `status` whose body is {"code": status, "msg": msg}.
-    static void Error(httplib::Response& res, int status, const std::string& msg);
+    static void Error(HttpResponse& res, int status, const std::string& msg);
     /// Any JSON document as the body, with `status`.
-    static void Json(httplib::Response& res, const nlohmann::ordered_json& doc, int status = 200);
+    static void Json(HttpResponse& res, const nlohmann::ordered_json& doc, int status = 200);
 };
 
 } // namespace devserver

@@ -8,11 +8,11 @@ namespace devserver {
 
 using nlohmann::ordered_json;
 
-bool ParamsService::Handle(const httplib::Request& req, httplib::Response& res) {
+bool ParamsService::Handle(const HttpRequest& req, HttpResponse& res) {
     const std::string base(kPrefix, std::strlen(kPrefix) - 1);
     if (req.path != base && req.path.rfind(kPrefix, 0) != 0) return false;
     if (req.method != "GET" && req.method != "HEAD") {
-        res.set_header("Allow", "GET");
+        res.SetHeader("Allow", "GET");
         Envelope::Error(res, 405, "the parameter endpoint takes GET, not " + req.method);
         return true;
     }

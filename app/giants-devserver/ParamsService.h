@@ -20,7 +20,7 @@ public:
     static constexpr const char* kPrefix = "/gameserver/app/v1/gameParam/";
 
     explicit ParamsService(const ParamStore& store) : store_(store) {}
-    bool Handle(const httplib::Request& req, httplib::Response& res) override;
+    bool Handle(const HttpRequest& req, HttpResponse& res) override;
 
 private:
     const ParamStore& store_;

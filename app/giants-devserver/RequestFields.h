@@ -7,7 +7,7 @@
 // handler reads all its fields and then asks Ok() once. Unknown extra fields
 // are ignored: clients may send more than a handler needs.
 
-#include <httplib.h>
+#include "app/giants-devserver/HttpMessage.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,7 +18,7 @@ namespace devserver {
 
 class RequestFields {
 public:
-    explicit RequestFields(const httplib::Request& req) : req_(req) {}
+    explicit RequestFields(const HttpRequest& req) : req_(req) {}
 
     /// The value of `name`: present exactly once, valid UTF-8, at most
     /// `maxBytes` long and, unless `allowEmpty`, not empty.
@@ -39,7 +39,7 @@ public:
 private:
     void Fail(const std::string& message);
 
-    const httplib::Request& req_;
+    const HttpRequest& req_;
     std::string error_;
 };
 

@@ -27,11 +27,11 @@ const char* ContentType(const std::string& name) {
 
 } // namespace
 
-bool UpdateService::Handle(const httplib::Request& req, httplib::Response& res) {
+bool UpdateService::Handle(const HttpRequest& req, HttpResponse& res) {
     const std::string& path = req.path;
     if (path.rfind(kPrefix, 0) != 0) return false;
     if (req.method != "GET" && req.method != "HEAD") {
-        res.set_header("Allow", "GET");
+        res.SetHeader("Allow", "GET");
         Envelope::Error(res, 405, "the update server takes GET, not " + req.method);
         return true;
     }
@@ -59,7 +59,7 @@ bool UpdateService::Handle(const httplib::Request& req, httplib::Response& res) 
             return true;
         }
         res.status = 200;
-        res.set_content(std::move(text), "application/json;charset=UTF-8");
+        res.SetContent(std::move(text), "application/json;charset=UTF-8");
         return true;
     }
     const auto file = SafePath::Resolve(catalog_.Folder(), name, why);
@@ -79,7 +79,7 @@ bool UpdateService::Handle(const httplib::Request& req, httplib::Response& res) 
         return true;
     }
     res.status = 200;
-    res.set_content(std::move(data), ContentType(name));
+    res.SetContent(std::move(data), ContentType(name));
     return true;
 }
 

@@ -20,7 +20,7 @@ public:
     static constexpr const char* kPrefix = "/gameupdate/";
 
     explicit UpdateService(BundleCatalog& catalog) : catalog_(catalog) {}
-    bool Handle(const httplib::Request& req, httplib::Response& res) override;
+    bool Handle(const HttpRequest& req, HttpResponse& res) override;
 
 private:
     BundleCatalog& catalog_;

@@ -1,6 +1,7 @@
 #include "app/giants-sdk/SdkCommands.h"
 
 #include "app/giants-sdk/SdkSession.h"
+#include "platform/app/Decimal.h"
 #include "platform/core/Log.h"
 #include "platform/services/PhoneServices.h"
 #include "sdk/binding/SDKBinding.h"
@@ -12,10 +13,7 @@
 #include "services/http/HttpUtils.h"
 #include "services/params/KXParamManager.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <poll.h>
@@ -35,23 +33,15 @@ std::string Join(const std::vector<std::string>& words, const char* separator = 
 }
 
 bool ParseInt(const std::string& text, int& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
-    out = static_cast<int>(v);
-    return true;
+    const auto v = platform::ParseDecimal<int>(text);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 bool ParseFloat(const std::string& text, float& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const float v = std::strtof(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
-    out = v;
-    return true;
+    const auto v = platform::ParseDecimal<float>(text);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 /// A result callback that ends the session with the operation's result.
@@ -205,7 +195,13 @@ void StartUpload(SdkSession& session, const Args& args) {
 }
 
 void StartConfig(SdkSession& session, const Args&) {
-    const SDKConfigData config = SDKConfigReader::ReadConfigData();
+    const SDKConfigReader::Reading reading = SDKConfigReader::Read();
+    // A refused file leaves every service unselected: that is no configuration to show as one.
+    if (!reading.problem.empty()) {
+        session.Finish(false, reading.problem);
+        return;
+    }
+    const SDKConfigData& config = reading.data;
     int selected = 0;
     for (const SDKUnitState& s : config.allState) {
         if (s.selected()) ++selected;
@@ -293,7 +289,9 @@ std::vector<SdkCommand> BuildCommands() {
     add({"config"}, {}, "the merged service configuration and the settings (secrets masked)", W::Nothing,
         &StartConfig);
     add({"new-user"}, {}, "whether this is a new user today", W::Nothing, &StartNewUser);
-    add({"review"}, {}, "open the store page and count the review on return", W::Nothing, &StartReview);
+    add({"review"}, {}, "open the store page and count the review on return", W::Nothing, &StartReview)
+        ->needs = {"xdg-open",
+                   "the store page opens in the browser through it; install the xdg-utils package"};
     return c;
 }
 

@@ -7,6 +7,7 @@
 // command ends by calling SdkSession::Finish with the operation's result.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ struct SdkCommand {
     std::vector<std::string> args;  ///< argument names; a trailing "[NAME]" is optional
     std::string help;
     Wait wait = Wait::Nothing;
+    /// A program the command runs, and why it is needed: a command whose program
+    /// is not installed ends before it starts, saying so in one line.
+    struct Program {
+        std::string name, why;
+    };
+    std::optional<Program> needs;
     /// Checks the arguments; returns an error text for a usage error, or empty.
     std::function<std::string(const std::vector<std::string>& args)> check;
     /// Starts the operation (main thread, inside the running session).

@@ -77,8 +77,9 @@ int SdkSession::Run(std::function<bool()> ready, std::function<void()> start) {
     }
     DeliverLogLines();
     if (!result_) {
-        const long seconds = static_cast<long>(timeLimit_ + 0.5);
-        std::string text = "no result within " + std::to_string(seconds) + " s";
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", timeLimit_);
+        std::string text = std::string("no result within ") + seconds + " s";
         if (!started && !waitingFor_.empty()) text += " (still waiting for " + waitingFor_ + ")";
         result_ = std::make_pair(false, text);
     }

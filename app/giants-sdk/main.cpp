@@ -1,14 +1,17 @@
 // giants-sdk: the service layer's operations from a terminal.
 //
-//   giants-sdk [--data-dir D] [--settings F] [--timeout S] COMMAND [ARGS]
+//   giants-sdk [--data-dir D] [--settings F] [--timeout SECONDS] COMMAND [ARGS]
 //
 // It starts the service layer as the game does (the facade, which creates the
 // loom, the account client and the rating helper and runs the registration
 // and guest-login chain), runs the command once what it needs is ready, keeps
 // the frame loop going until the operation's result arrives, prints the log
 // lines on stderr and the result on stdout as "true TEXT" or "false TEXT".
-// Exit status: 0 for a true result, 1 for a false one or the time limit,
-// 2 for a usage error.
+// The time limit covers the whole run: requests still in flight at the end
+// are given what is left of it (3 s at most), then the process ends.
+// Exit status: 0 for a true result, 1 for a false one, the time limit or a
+// program the command needs that is not installed, 2 for a usage error (one
+// line on stderr).
 
 #include "app/giants-sdk/SdkCommands.h"
 #include "app/giants-sdk/SdkSession.h"
@@ -27,16 +30,29 @@
 #include "services/params/KXParamManager.h"
 #include "services/rating/SDKRateUsBinding.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unistd.h>
 
 namespace {
 
-int UsageError(const platform::ArgParser& args, const std::string& message) {
-    std::fprintf(stderr, "giants-sdk: %s\n\n%s", message.c_str(), args.Help().c_str());
-    return 2;
+/// Whether `program` is an executable file in one of PATH's folders.
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (true) {
+        const size_t colon = rest.find(':');
+        const std::string dir(rest.substr(0, colon));
+        const std::string file = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        if (::access(file.c_str(), X_OK) == 0) return true;
+        if (colon == std::string_view::npos) return false;
+        rest.remove_prefix(colon + 1);
+    }
 }
 
 /// Whether the facade's start-up chain (registration, then guest login) has
@@ -72,40 +88,48 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::ArgParser args("giants-sdk", "[--data-dir D] [--settings F] [--timeout S] COMMAND [ARGS]");
+    // The whole run, the end of the requests still in flight included, keeps within --timeout.
+    const auto runStart = std::chrono::steady_clock::now();
+    platform::ArgParser args("giants-sdk",
+                             "[--data-dir D] [--settings F] [--timeout SECONDS] COMMAND [ARGS]");
     args.Option("settings", "F", "the service settings file (default: the shipped one)");
-    args.Option("timeout", "S", "give up after S seconds without a result (default 60)");
+    args.DecimalOption("timeout", "SECONDS",
+                       "end after SECONDS without a result, whatever is in flight (default 60)",
+                       platform::ArgParser::DecimalRange::Above(0.0));
     args.Epilog(SdkCommandsHelp());
-    if (!args.Parse(argc, argv)) return UsageError(args, args.Error());
+    if (!args.Parse(argc, argv)) return args.UsageError(args.Error());
     if (args.Has("help")) {
         std::fputs(args.Help().c_str(), stdout);
         return 0;
     }
-    if (args.Positional().empty()) return UsageError(args, "no command given");
+    if (args.Positional().empty()) return args.UsageError("no command given (see giants-sdk --help)");
     std::vector<std::string> commandArgs;
     const SdkCommand* command = FindSdkCommand(args.Positional(), commandArgs);
-    if (!command) return UsageError(args, "unknown command \"" + args.Positional()[0] + "\"");
+    if (!command)
+        return args.UsageError("unknown command \"" + args.Positional()[0] + "\" (see giants-sdk --help)");
     const int count = static_cast<int>(commandArgs.size());
     if (count < command->MinArgs() || count > command->MaxArgs())
-        return UsageError(args, "usage: giants-sdk " + command->Usage());
+        return args.UsageError("usage: giants-sdk " + command->Usage());
     if (command->check)
         if (std::string problem = command->check(commandArgs); !problem.empty())
-            return UsageError(args, problem + " (usage: giants-sdk " + command->Usage() + ")");
-    double timeout = 60.0;
-    if (auto t = args.Value("timeout")) {
-        char* end = nullptr;
-        timeout = std::strtod(t->c_str(), &end);
-        if (!end || *end != '\0' || !(timeout > 0))
-            return UsageError(args, "--timeout needs a number of seconds");
-    }
+            return args.UsageError(problem + " (usage: giants-sdk " + command->Usage() + ")");
+    const double timeout = args.Decimal("timeout").value_or(60.0);
 
     // A settings file named on the command line that cannot be read would
     // leave every setting at its default: the run would talk to other servers
     // with an empty application id. That is the caller's mistake, not a result.
     if (auto settings = args.Value("settings"); settings && !platform::ReadFile(*settings))
-        return UsageError(args, "cannot read the settings file \"" + *settings + "\"");
-
-    args.ApplyGlobals();
+        return args.UsageError("cannot read the settings file \"" + *settings +
+                               "\" (usage: giants-sdk --settings F)");
+    if (!args.ApplyGlobals()) {
+        std::fprintf(stderr, "giants-sdk: %s\n", args.Error().c_str());
+        return 1;
+    }
+    if (command->needs && !OnPath(command->needs->name)) {
+        std::fprintf(stderr, "giants-sdk: %s needs %s, which is not installed (%s)\n",
+                     command->Usage().c_str(), command->needs->name.c_str(), command->needs->why.c_str());
+        return 1;
+    }
     // Before any thread starts.
     HttpUtils::GlobalInit();
     platform::WebRequest::GlobalInit();
@@ -147,7 +171,14 @@ int main(int argc, char** argv) {
     // Requests still in flight (the start-up chain of a command that needed
     // none of it) may finish for a moment; then the process ends without
     // waiting for a slow server. The settings store is closed first either way.
-    const bool idle = HttpUtils::WaitIdle(std::chrono::seconds(3));
+    // At most 3 s, and never past the time limit (a little over it for the store's close).
+    const auto left = runStart +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(timeout)) -
+                      std::chrono::steady_clock::now();
+    const auto wait = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(left),
+                                 std::chrono::milliseconds(0), std::chrono::milliseconds(3000));
+    const bool idle = HttpUtils::WaitIdle(wait);
     platform::Settings().Flush();
     platform::SettingsStore::SetCurrent(nullptr);
     if (!idle) std::_Exit(code);

@@ -1,15 +1,13 @@
 #include "app/giants/SettingsCommand.h"
 
+#include "platform/app/Decimal.h"
 #include "platform/core/Log.h"
 #include "platform/settings/SettingsStore.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -37,7 +35,7 @@ constexpr const char* kHelp = R"(settings commands:
 int Usage(const std::string& problem) {
     std::fprintf(stderr,
                  "giants settings: %s\nusage: giants settings list | get KEY | set KEY VALUE "
-                 "--int|--float|--string | delete KEY (see giants --help)\n",
+                 "--int|--float|--string | delete KEY (see giants settings --help)\n",
                  problem.c_str());
     return 2;
 }
@@ -68,37 +66,12 @@ std::string EscapeSettingsText(const std::string& text) {
     return out;
 }
 
-namespace {
-
-// The digits of a number, with one optional leading '+' taken off (from_chars takes none).
-std::optional<std::string_view> Unsigned(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    if (text.front() != '+') return text;
-    text.remove_prefix(1);
-    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-    return text;
-}
-
-} // namespace
-
 std::optional<int> ParseSettingsInt(const std::string& text) {
-    const auto digits = Unsigned(text);
-    if (!digits) return std::nullopt;
-    int value = 0;
-    const char* last = digits->data() + digits->size();
-    const auto [end, ec] = std::from_chars(digits->data(), last, value);
-    if (ec != std::errc() || end != last) return std::nullopt;
-    return value;
+    return platform::ParseDecimal<int>(text);
 }
 
 std::optional<float> ParseSettingsFloat(const std::string& text) {
-    const auto digits = Unsigned(text);
-    if (!digits) return std::nullopt;
-    float value = 0.0f;
-    const char* last = digits->data() + digits->size();
-    const auto [end, ec] = std::from_chars(digits->data(), last, value);
-    if (ec != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
-    return value;
+    return platform::ParseDecimal<float>(text);
 }
 
 namespace {
@@ -192,11 +165,11 @@ int Delete(SettingsStore& store, const std::string& key) {
 
 } // namespace
 
-void AddSettingsOptions(platform::ArgParser& args) {
-    args.Flag("int", "settings set: store VALUE as an integer");
-    args.Flag("float", "settings set: store VALUE as a float");
-    args.Flag("string", "settings set: store VALUE as a string");
-    args.Epilog(kHelp);
+void AddSettingsOptions(platform::ArgParser& settings) {
+    settings.Flag("int", "set: store VALUE as an integer");
+    settings.Flag("float", "set: store VALUE as a float");
+    settings.Flag("string", "set: store VALUE as a string");
+    settings.Epilog(kHelp);
 }
 
 int RunSettingsCommand(const platform::ArgParser& args) {

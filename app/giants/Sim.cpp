@@ -46,6 +46,22 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f; // the game's own frame time
 constexpr double kSceneWait = 10.0;    // game seconds allowed for a screen to come up
 
+constexpr const char* kSimHelp =
+    R"(The game scene is loaded at once (no boot wait, no service layer) and played
+with frames of 1/60 s. The sim presses "start"; after each end "next" after a
+victory and "restart" after a failure, for K levels. A level that reaches
+SECONDS without an end is a timeout and ends the run (exit 0).
+Without --data-dir the run keeps its progress in a fresh temporary store, so
+the same options and seed print the same lines; --data-dir plays on (and
+writes to) that store.
+Output on stdout, per level: {"level", "displayedLevel", "stage", "result"
+("victory" | "failure" | "timeout"), "seconds", "shots", "hits",
+"criticalHits", "coinsEarned", "balance", "giants": [...], "buildings": [...]},
+then {"wallSeconds", "simulatedPerWallSecond", "levels"}. Content errors go
+to stderr. Exit status: 0 done, 1 the level could not be built or a screen
+never came up, 2 a usage error.
+)";
+
 struct SimOptions {
     std::optional<int> level;
     int levels = 1;
@@ -55,51 +71,40 @@ struct SimOptions {
     bool memory = false; ///< add the process's memory and the bounded counts to each level line
 };
 
-bool ParseInt(const std::string& text, long long lo, long long hi, long long& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || !end || *end != '\0' || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
-
-/// Reads the options; an empty optional after one error line on stderr.
+/// Reads the options (their values were checked by the parser); an empty optional after one error line.
 std::optional<SimOptions> ReadOptions(const platform::ArgParser& args) {
     SimOptions o;
-    const auto bad = [](const char* what) {
-        std::fprintf(stderr, "giants sim: %s\n", what);
+    const auto bad = [&args](const char* what) {
+        args.UsageError(what);
         return std::optional<SimOptions>();
     };
-    if (args.Positional().size() > 1) return bad("takes no arguments beyond its options (see giants --help)");
+    if (args.Positional().size() > 1)
+        return bad("takes no arguments beyond its options (see giants sim --help)");
     if (!args.Has("json")) return bad("--json is required: the sim prints one JSON line per level");
-    long long v = 0;
-    if (args.Has("level")) {
-        if (!ParseInt(args.Get("level"), 0, 1000000, v))
-            return bad("--level needs a level template index from 0");
-        o.level = static_cast<int>(v);
-    }
-    if (args.Has("levels")) {
-        if (!ParseInt(args.Get("levels"), 1, 1000000, v)) return bad("--levels needs a whole number from 1");
-        o.levels = static_cast<int>(v);
-    }
-    if (args.Has("seconds")) {
-        const std::string text = args.Get("seconds");
-        char* end = nullptr;
-        const double s = std::strtod(text.c_str(), &end);
-        if (text.empty() || !end || *end != '\0' || !std::isfinite(s) || s <= 0)
-            return bad("--seconds needs a number of game seconds above 0");
-        o.seconds = s;
-    }
-    if (args.Has("seed")) {
-        if (!ParseInt(args.Get("seed"), 0, 0xffffffffLL, v))
-            return bad("--seed needs a whole number from 0 to 4294967295");
-        o.seed = static_cast<std::uint32_t>(v);
-    }
+    if (auto v = args.Int("level")) o.level = static_cast<int>(*v);
+    if (auto v = args.Int("levels")) o.levels = static_cast<int>(*v);
+    if (auto v = args.Decimal("seconds")) o.seconds = *v;
+    if (auto v = args.Int("seed")) o.seed = static_cast<std::uint32_t>(*v);
     o.autoplay = args.Has("autoplay");
     o.memory = args.Has("memory");
     return o;
+}
+
+/// Error lines on stderr, as "error: TEXT" (over the progress line on a terminal).
+class ErrorLineSink final : public platform::LogSink {
+public:
+    void Write(const platform::LogLine& line) override {
+        if (line.level != platform::LogLevel::Error) return;
+        std::fprintf(stderr, "%serror: %s\n", terminal_ ? "\r\033[K" : "", line.text.c_str());
+    }
+
+private:
+    bool terminal_ = ::isatty(STDERR_FILENO) != 0;
+};
+
+/// The number of level templates of the loaded game scene (0 before it is loaded).
+int LevelTemplates() {
+    return GameManager::instance ? static_cast<int>(GameManager::instance->levelItems.size()) : 0;
 }
 
 /// The process's resident memory in KiB (VmRSS), -1 when it cannot be read.
@@ -181,7 +186,13 @@ private:
                 return ui && !ui->LevelEnded() && GameManager::instance && GameManager::instance->levelItem;
             }) ||
             !Press("start")) {
-            std::fprintf(stderr, "giants sim: the start screen did not come up\n");
+            const GameManager* gm = GameManager::instance.Get();
+            if (gm && !gm->levelItem)
+                std::fprintf(stderr,
+                             "giants sim: level template %d could not be built (the errors above say why)\n",
+                             gm->levelId);
+            else
+                std::fprintf(stderr, "giants sim: the start screen did not come up\n");
             return false;
         }
         const double start = world_.Time().time;
@@ -291,6 +302,7 @@ private:
         j["shots"] = player ? player->ShotsFired() : 0;
         j["hits"] = player ? player->GiantHits() : 0;
         j["criticalHits"] = player ? player->CriticalHits() : 0;
+        j["hitsOnDead"] = player ? player->DeadGiantHits() : 0;
         j["coinsEarned"] = gm ? gm->AddCoin : 0;
         j["balance"] = data ? data->CoinFloat : 0;
         nlohmann::ordered_json giants = nlohmann::ordered_json::array();
@@ -336,14 +348,19 @@ private:
 
 } // namespace
 
-void AddSimOptions(platform::ArgParser& args) {
-    args.Option("level", "N", "sim: start from level template N");
-    args.Option("levels", "K", "sim: play K levels (default 1)");
-    args.Option("seconds", "S", "sim: a level not over after S game seconds is a timeout (default 600)");
-    args.Flag("json", "sim: one JSON line per level, then one with the wall time");
-    args.Flag(
-        "memory",
-        "sim: add rssKiB, the object pool's list sizes and the scene's object count to each level line");
+void AddSimOptions(platform::ArgParser& sim) {
+    sim.IntOption("level", "N", "start from level template N (\"LevelId\"; default: the stored one)", 0,
+                  1000000);
+    sim.IntOption("levels", "K", "play K levels (default 1)", 1, 1000000);
+    sim.DecimalOption("seconds", "SECONDS",
+                      "a level not over after SECONDS game seconds is a timeout (default 600)",
+                      platform::ArgParser::DecimalRange::Above(0.0));
+    sim.IntOption("seed", "N", "seed of the random source (default 1)", 0, 0xffffffffLL);
+    sim.Flag("autoplay", "the game's own player plays; without it nothing acts and the giants go unopposed");
+    sim.Flag("json", "one JSON line per level, then one with the wall time (required)");
+    sim.Flag("memory",
+             "add rssKiB, the object pool's list sizes and the scene's object count to each level line");
+    sim.Epilog(kSimHelp);
 }
 
 int RunSimCommand(const platform::ArgParser& args) {
@@ -361,11 +378,12 @@ int RunSimCommand(const platform::ArgParser& args) {
         }
         Paths::SetDataDir(scratch->Path());
     }
+    // Content errors ("FILE: FIELD: message") and every other error line; the game's chatter stays out.
+    const auto errors = Log::AddSink(std::make_shared<ErrorLineSink>());
     Paths::EnsureDataDir();
     SettingsStore::SetCurrent(std::make_unique<SettingsStore>(Paths::DataDir() / "settings.sqlite"));
     if (args.Has("data-dir"))
         Log::AddSink(std::make_shared<FileSink>((Paths::DataDir() / "giants-sim.log").string()));
-    if (options->level) Settings().SetInt("LevelId", *options->level);
     Random::Seed(options->seed);
     // The portrait phone screen the canvas is laid out for.
     Screen::SetSize(1080, 1920);
@@ -381,10 +399,19 @@ int RunSimCommand(const platform::ArgParser& args) {
         if (!world.LoadScene("Game")) {
             std::fprintf(stderr, "giants sim: the game scene is not registered\n");
             code = 1;
+        } else if (const int templates = LevelTemplates();
+                   options->level && templates > 0 && *options->level >= templates) {
+            // (Without templates the level cannot be built whatever it is: the run says so.)
+            code =
+                args.UsageError("--level " + std::to_string(*options->level) +
+                                " is not a level template: they are 0 to " + std::to_string(templates - 1));
         } else {
+            // Stored before the level's first frame, which builds the stored level.
+            if (options->level) Settings().SetInt("LevelId", *options->level);
             code = Sim(world, *options).Run();
         }
     }
     SettingsStore::SetCurrent(nullptr);
+    Log::RemoveSink(errors);
     return code;
 }

@@ -9,14 +9,18 @@
 // --autoplay nothing else acts, so the giants go unopposed. After each end it
 // presses "next" after a victory and "restart" after a failure, for K levels
 // (a level that reaches S game seconds without an end is a timeout and ends
-// the run, with exit code 0). Exit 1 when a screen never came up. Without --data-dir the run keeps its progress in a fresh
-// temporary store, so two runs with the same arguments and seed print the
-// same level lines; --data-dir plays on (and writes to) that store. --level N
-// starts from the level template N ("LevelId").
+// the run, with exit code 0). Exit 1 when the level cannot be built (the
+// content errors are printed on stderr) or a screen never came up; exit 2
+// for a usage error, --level beyond the level templates included. Without
+// --data-dir the run keeps its progress in a fresh temporary store, so two
+// runs with the same arguments and seed print the same level lines;
+// --data-dir plays on (and writes to) that store. --level N starts from the
+// level template N ("LevelId").
 //
 // Output, on stdout: per level {"level", "displayedLevel", "stage",
-// "result" ("victory" | "failure" | "timeout"), "seconds", "shots", "hits",
-// "criticalHits", "coinsEarned", "balance", "giants": [{"name",
+// "result" ("victory" | "failure" | "timeout"), "seconds", "shots", "hits"
+// (the hits that damaged a giant), "criticalHits" (of those), "hitsOnDead"
+// (bullets that landed on a giant already dead), "coinsEarned", "balance", "giants": [{"name",
 // "maxHealth", "health"}], "buildings": [{"name", "health"}]}, with --memory
 // also "rssKiB" (resident memory after the level), "pools" ({name: entries}
 // of the object pool's lists) and "objects" (the scene's object count); then
@@ -27,7 +31,7 @@ namespace platform {
 class ArgParser;
 }
 
-/// Declares the sim command's options on the game's parser.
-void AddSimOptions(platform::ArgParser& args);
+/// Declares the sim command's options and help on its command parser (ArgParser::Command).
+void AddSimOptions(platform::ArgParser& sim);
 /// Runs the sim command; returns the exit code.
 int RunSimCommand(const platform::ArgParser& args);

@@ -10,6 +10,7 @@
 #include "app/giants/ServiceLayer.h"
 #include "app/giants/SettingsCommand.h"
 #include "platform/app/ArgParser.h"
+#include "platform/app/QuietRepeatsSink.h"
 #include "platform/app/Runner.h"
 #include "platform/app/Script.h"
 #include "platform/app/StopSignals.h"
@@ -45,24 +46,8 @@ int RunGame(const platform::ArgParser& args) {
     options.program = "giants";
     options.forceHeadless = args.Has("headless");
     options.realtime = args.Has("realtime");
-    if (auto q = args.Value("quit-after")) {
-        const auto seconds = ParseDecimal(*q); // read like a script's times
-        if (!seconds || *seconds < 0) {
-            std::fprintf(stderr, "giants: --quit-after needs a number of seconds, not \"%s\"\n", q->c_str());
-            return 2;
-        }
-        options.quitAfter = *seconds;
-    }
-    if (auto seed = args.Value("seed")) {
-        char* end = nullptr;
-        const unsigned long value = std::strtoul(seed->c_str(), &end, 10);
-        if (seed->empty() || !end || *end != '\0' || value > 0xffffffffUL) {
-            std::fprintf(stderr, "giants: --seed needs a whole number from 0 to 4294967295, not \"%s\"\n",
-                         seed->c_str());
-            return 2;
-        }
-        Random::Seed(static_cast<std::uint32_t>(value));
-    }
+    options.quitAfter = args.Decimal("quit-after");
+    if (auto seed = args.Int("seed")) Random::Seed(static_cast<std::uint32_t>(*seed));
     GameOptions::debugKeys = GameOptions::debugKeys || args.Has("debug");
     if (args.Has("screenshot")) {
         options.screenshotPath = args.Get("screenshot");
@@ -71,26 +56,14 @@ int RunGame(const platform::ArgParser& args) {
             return 2;
         }
     }
-    if (auto at = args.Value("at")) {
-        char* end = nullptr;
-        const double seconds = std::strtod(at->c_str(), &end);
-        if (at->empty() || !end || *end != '\0' || !std::isfinite(seconds) || seconds < 0) {
-            std::fprintf(stderr, "giants: --at needs a number of seconds, not \"%s\"\n", at->c_str());
-            return 2;
-        }
-        options.screenshotAt = seconds;
-    }
-    if (auto size = args.Value("size")) {
-        int w = 0, h = 0;
-        char tail = 0;
-        if (std::sscanf(size->c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 8192 ||
-            h > 8192) {
-            std::fprintf(stderr, "giants: --size needs WIDTHxHEIGHT in pixels (16 to 8192), not \"%s\"\n",
-                         size->c_str());
-            return 2;
-        }
-        options.windowWidth = w;
-        options.windowHeight = h;
+    // Without --at: the game scene (the boot scene before it shows nothing), once its
+    // opening fade from black (0.5 s) is over.
+    options.screenshotAt = args.Decimal("at");
+    options.screenshotScene = "Game";
+    options.screenshotSceneDelay = 0.5;
+    if (auto size = args.SizeOf("size")) {
+        options.windowWidth = size->width;
+        options.windowHeight = size->height;
     }
     if ((args.Has("at") || args.Has("size")) && !args.Has("screenshot")) {
         std::fprintf(stderr, "giants: --at and --size go with --screenshot FILE\n");
@@ -110,8 +83,11 @@ int RunGame(const platform::ArgParser& args) {
     }
 
     Paths::EnsureDataDir();
-    Log::AddSink(std::make_shared<StderrSink>());
-    Log::AddSink(std::make_shared<FileSink>((Paths::DataDir() / "giants.log").string()));
+    // The terminal shows a line that comes back every few seconds (a server that does not answer) once
+    // a minute; the log file keeps every line.
+    const std::string logFile = (Paths::DataDir() / "giants.log").string();
+    Log::AddSink(std::make_shared<QuietRepeatsSink>(std::make_shared<StderrSink>(), logFile));
+    Log::AddSink(std::make_shared<FileSink>(logFile));
 
     InstallServiceLayer();
     // Owned here; in the browser they outlive this function (below).
@@ -152,42 +128,44 @@ int RunGame(const platform::ArgParser& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::ArgParser args(
-        "giants", "[options] [settings list | get KEY | set KEY VALUE --int|--float|--string | delete KEY]");
+    platform::ArgParser args("giants", "[options] | COMMAND [ARGS] [options]");
     args.Flag("headless", "run without a window (the default when there is no display)");
-    args.Option("quit-after", "SECONDS",
-                "end the run after SECONDS of game time (a pause counts in frame time)");
+    args.DecimalOption("quit-after", "SECONDS",
+                       "end the run after SECONDS of game time (a pause counts in frame time)",
+                       platform::ArgParser::DecimalRange::AtLeast(0.0));
     args.Flag("realtime",
               "headless frames take their time in real time (network replies arrive as on a device)");
     args.Option("script", "FILE", "play the actions of FILE (one per line: <game seconds> <action> [args])");
     args.Option("report", "FILE", "write a JSON report of the run to FILE at exit");
-    args.Option("seed", "N", "seed of the random source, so a run can be replayed");
+    args.IntOption("seed", "N", "seed of the random source, so a run can be replayed", 0, 0xffffffffLL);
     args.Flag("debug", "the debug keys act: J +100 coins, N next displayed level, I gun screen");
     args.Flag("autoplay", "the game's own player plays (with a window, any key or click hands control back)");
-    AddSimOptions(args);
     args.Option(
         "screenshot", "FILE",
         "draw with the real renderer and write a PNG of the frame at --at game seconds, then end "
         "(needs a display; under Xvfb: xvfb-run -a -s \"-screen 0 2048x2048x24\" giants --screenshot FILE)");
-    args.Option("at", "SECONDS", "the game time of the --screenshot (default 0: the first frame)");
-    args.Option("size", "WxH", "the --screenshot's size in pixels (default 540x960)");
+    args.DecimalOption("at", "SECONDS",
+                       "the game time of the --screenshot (default: the game scene, once it has faded in)",
+                       platform::ArgParser::DecimalRange::AtLeast(0.0));
+    args.SizeOption("size", "WxH", "the --screenshot's size in pixels (default 540x960)", 16, 8192);
     args.Flag("stats", "print at exit the frame time split into logic, physics, navigation and rendering");
-    AddSettingsOptions(args);
-    if (!args.Parse(argc, argv)) {
-        std::fprintf(stderr, "giants: %s\n\n%s", args.Error().c_str(), args.Help().c_str());
-        return 2;
-    }
+    AddSimOptions(
+        args.Command("sim", "[options] --json", "play whole levels headless, one JSON line per level"));
+    AddSettingsOptions(args.Command("settings",
+                                    "list | get KEY | set KEY VALUE --int|--float|--string | delete KEY",
+                                    "inspect and prepare the settings store"));
+    if (!args.Parse(argc, argv)) return args.UsageError(args.Error());
     if (args.Has("help")) {
         std::fputs(args.Help().c_str(), stdout);
         return 0;
     }
-    args.ApplyGlobals();
-    const auto& pos = args.Positional();
-    if (!pos.empty() && pos[0] == "settings") return RunSettingsCommand(args);
-    if (!pos.empty() && pos[0] == "sim") return RunSimCommand(args);
-    if (!pos.empty()) {
-        std::fprintf(stderr, "giants: unknown command \"%s\"\n\n%s", pos[0].c_str(), args.Help().c_str());
-        return 2;
+    if (!args.ApplyGlobals()) {
+        std::fprintf(stderr, "%s: %s\n", args.Name().c_str(), args.Error().c_str());
+        return 1;
     }
+    if (args.CommandName() == "settings") return RunSettingsCommand(args);
+    if (args.CommandName() == "sim") return RunSimCommand(args);
+    if (!args.Positional().empty())
+        return args.UsageError("unknown command \"" + args.Positional()[0] + "\" (see giants --help)");
     return RunGame(args);
 }

@@ -40,6 +40,13 @@ void GameManager::InitLevel() {
         levelId = 0;
     }
     LevelItem* source = levelItems[static_cast<size_t>(levelId)].Get();
+    if (!source && levelId != 0) {
+        // A template that cannot be read would leave a level that never ends.
+        platform::Log::Error("level template " + std::to_string(levelId) +
+                             " could not be read; building level 0");
+        levelId = 0;
+        source = levelItems[0].Get();
+    }
     if (!source) {
         platform::Log::Error("level template " + std::to_string(levelId) + " could not be read");
         return;

@@ -68,6 +68,9 @@ Quat NLerp(const Quat& a, const Quat& b, float t) {
     return len > 0.0f ? Quat(r.w / len, r.x / len, r.y / len, r.z / len) : a;
 }
 
+/// How close to zero, in steps, the fire timer counts as expired.
+constexpr float kCadenceTolerance = 1e-3f;
+
 bool InPlay() {
     GameManager* gm = GameManager::instance.Get();
     return gm && gm->GameIsPlay;
@@ -210,8 +213,12 @@ void Player::LensStep(float dt) {
                 body->LookAt(target->Object().Position() + platform::kUp * kBodyAimHeight);
         }
         // One shot per expiry: the timer is reloaded, not accumulated. Without
-        // a gun there is nothing to fire and the timer stays as it is.
-        if (AttackTime <= 0.0f) {
+        // a gun there is nothing to fire and the timer stays as it is. The
+        // timer counts down in whole steps, so a shot comes every
+        // ceil(AttackTime / step) + 1 steps; it expires within a thousandth
+        // of a step of zero, or the float's rounding (0.3 - 15 x 0.02 is
+        // 1e-8, not 0) would add a step to most attack times.
+        if (AttackTime <= dt * kCadenceTolerance) {
             if (WeaponGun* carried = gun.Get()) {
                 AttackTime = carried->AttackTime;
                 FireGun();
@@ -438,9 +445,15 @@ void Player::OnGiantHit(std::uint32_t slot, std::uint32_t serial, Giants* giant)
     if (record.serial != serial) return; // the slot went to a later shot
     const bool critical = record.Crit < record._crit;
     if (giant) {
+        // A bullet still in flight when its giant fell lands on the body and does nothing.
+        const bool damages = giant->gState != GiantsState::Die;
         giant->CrucialInjury(ShotDamage(record));
-        ++giantHits_;
-        if (critical) ++criticalHits_;
+        if (damages) {
+            ++giantHits_;
+            if (critical) ++criticalHits_;
+        } else {
+            ++deadHits_;
+        }
     }
     PlaceEffect(EffectHitGiants, record.BulletObj, critical ? kCriticalEffectScale : 1.0f);
 }

@@ -131,10 +131,12 @@ public:
     };
     /// The damage a record deals: _force, doubled when Crit < _crit.
     static float ShotDamage(const ShotRecord& record);
-    /// Shots fired so far, and hits and critical hits dealt to giants (the sim counts them).
+    /// Shots fired so far, the hits and critical hits that damaged a giant,
+    /// and the hits that landed on a giant already dead (the sim counts them).
     int ShotsFired() const { return shotsFired_; }
     int GiantHits() const { return giantHits_; }
     int CriticalHits() const { return criticalHits_; }
+    int DeadGiantHits() const { return deadHits_; }
 
     /// "SetControlMode1", "SetControlMode2", "FireGun".
     bool CallOperation(std::string_view name) override;
@@ -173,6 +175,7 @@ private:
     std::uint32_t shotSerial_ = 0;
     int shotsFired_ = 0;
     int giantHits_ = 0;
+    int deadHits_ = 0;
     int criticalHits_ = 0;
 };
 

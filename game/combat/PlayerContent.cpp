@@ -88,6 +88,7 @@ void AddPlayerReport(platform::RunReport& report) {
         j["shots"] = p->ShotsFired();
         j["hits"] = p->GiantHits();
         j["criticalHits"] = p->CriticalHits();
+        j["hitsOnDead"] = p->DeadGiantHits();
         return j;
     });
 }

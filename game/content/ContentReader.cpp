@@ -1,13 +1,29 @@
 #include "game/content/ContentReader.h"
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 namespace giants {
 
 using nlohmann::json;
+
+std::string Bounds::Describe() const {
+    auto number = [](float v) {
+        // Whole numbers as such ("100000", not "100000.000000").
+        const double d = v;
+        if (std::floor(d) == d && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
+        return std::to_string(d);
+    };
+    if (aboveMin) return "above " + number(min) + " and at most " + number(max);
+    return "from " + number(min) + " to " + number(max);
+}
+
+ContentFile::ContentFile(std::string file) : file_(std::move(file)) {}
 
 ContentFile::ContentFile(platform::World& world, std::string file, platform::SceneObject& root,
                          TemplateLookup templates)
@@ -31,6 +47,59 @@ void ContentFile::RunFixups() {
         fixup();
     }
     fixups_.clear();
+}
+
+namespace {
+
+/// The size guard of every content file: true (with one error line) when `bytes` is beyond the cap.
+bool LargerThanTheCap(const std::string& file, size_t bytes) {
+    if (bytes <= kMaxContentBytes) return false;
+    ContentFile(file).Error("", "larger than " + std::to_string(kMaxContentBytes >> 20) + " MiB");
+    return true;
+}
+
+} // namespace
+
+std::optional<json> ParseContentText(const std::string& file, std::string_view text) {
+    if (LargerThanTheCap(file, text.size())) return std::nullopt;
+    ContentFile content(file);
+    // Content files are shallow; one nested deeper than this is refused before parsing.
+    if (platform::JsonNestsDeeperThan(text)) {
+        content.Error("", "nested more than " + std::to_string(platform::kMaxJsonDepth) + " levels deep");
+        return std::nullopt;
+    }
+    json doc;
+    try {
+        doc = json::parse(text);
+    } catch (const json::exception& e) {
+        content.Error("", std::string("not valid JSON: ") + e.what());
+        return std::nullopt;
+    }
+    if (!doc.is_object()) {
+        content.Error("", "expected a JSON object");
+        return std::nullopt;
+    }
+    return doc;
+}
+
+std::optional<json> ReadContentFile(const std::string& file) {
+    std::ifstream in(platform::Paths::AssetsDir() / file, std::ios::binary);
+    if (!in) {
+        ContentFile(file).Error("", "missing file");
+        return std::nullopt;
+    }
+    // Read in pieces and stop one piece past the cap: a huge file is never read whole.
+    std::string text;
+    std::vector<char> piece(64 * 1024);
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+        text.append(piece.data(), static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxContentBytes) break;
+    }
+    if (in.bad()) {
+        ContentFile(file).Error("", "missing file");
+        return std::nullopt;
+    }
+    return ParseContentText(file, text);
 }
 
 ContentReader::ContentReader(ContentFile& file, const json& object, std::string fieldPath, bool merging)
@@ -62,10 +131,16 @@ const json* ContentReader::Raw(std::string_view key) {
     return it == object_->end() ? nullptr : &*it;
 }
 
+void ContentReader::SkipRest() {
+    if (!object_->is_object()) return;
+    for (auto it = object_->begin(); it != object_->end(); ++it)
+        read_.emplace(it.key());
+}
+
 void ContentReader::ReportUnread() {
     if (!object_->is_object()) return;
     for (auto it = object_->begin(); it != object_->end(); ++it)
-        if (!read_.contains(it.key())) Error(it.key(), "unknown field");
+        if (read_.emplace(it.key()).second) Error(it.key(), "unknown field");
 }
 
 const json* ContentReader::Take(std::string_view key, Need need, const char* expected,
@@ -106,6 +181,17 @@ bool ContentReader::Float(std::string_view key, float& out, Need need) {
         return false;
     }
     out = static_cast<float>(d);
+    return true;
+}
+
+bool ContentReader::Float(std::string_view key, float& out, Bounds bounds, Need need) {
+    float v = out;
+    if (!Float(key, v, need)) return false;
+    if (!bounds.Contains(v)) {
+        Error(key, "expected a number " + bounds.Describe());
+        return false;
+    }
+    out = v;
     return true;
 }
 
@@ -179,6 +265,17 @@ bool ContentReader::Vec3(std::string_view key, platform::Vec3& out, Need need) {
         return false;
     }
     out = {f[0], f[1], f[2]};
+    return true;
+}
+
+bool ContentReader::Vec3(std::string_view key, platform::Vec3& out, Bounds bounds, Need need) {
+    platform::Vec3 v = out;
+    if (!Vec3(key, v, need)) return false;
+    if (!bounds.Contains(v.x) || !bounds.Contains(v.y) || !bounds.Contains(v.z)) {
+        Error(key, "expected each of [x, y, z] " + bounds.Describe());
+        return false;
+    }
+    out = v;
     return true;
 }
 
@@ -268,8 +365,12 @@ platform::SceneObject* ContentReader::ResolvePath(ContentFile& file, const std::
         if (!t) file.Error(field, "no template \"" + path.substr(1) + "\"");
         return t;
     }
-    if (path.empty()) return &file.Root();
-    platform::SceneObject* o = file.Root().Find(path);
+    if (!file.Root()) {
+        file.Error(field, "\"" + path + "\": this file has no objects to refer to");
+        return nullptr;
+    }
+    if (path.empty()) return file.Root();
+    platform::SceneObject* o = file.Root()->Find(path);
     if (!o) file.Error(field, "no object \"" + path + "\" in this file");
     return o;
 }
@@ -302,6 +403,22 @@ bool ContentReader::Record(std::string_view key, const std::function<void(Conten
     ContentReader sub(*file_, *v, FieldName(key), merging_);
     fill(sub);
     sub.ReportUnread();
+    return true;
+}
+
+bool ContentReader::Each(std::string_view key, const std::function<void(ContentReader&)>& fill, Need need) {
+    const json* array = Take(key, need, "an array of objects", &json::is_array);
+    if (!array) return false;
+    for (size_t i = 0; i < array->size(); ++i) {
+        const std::string f = FieldName(key) + "[" + std::to_string(i) + "]";
+        if (!(*array)[i].is_object()) {
+            file_->Error(f, "expected an object");
+            continue;
+        }
+        ContentReader sub(*file_, (*array)[i], f, merging_);
+        fill(sub);
+        sub.ReportUnread();
+    }
     return true;
 }
 

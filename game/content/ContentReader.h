@@ -2,17 +2,29 @@
 // ContentReader: a checked reader over one JSON object of a content file
 // (one component's fields, or one nested record).
 //
+// Every content file starts the same way: ReadContentFile (or
+// ParseContentText for text already read) refuses a file larger than
+// kMaxContentBytes, nested deeper than kMaxJsonDepth, not JSON or not one
+// JSON object, each with one error line "FILE: (root): message", and gives
+// the document to read.
+//
 // Every read names its field; a field that is present but of the wrong kind,
-// or required and missing, logs one error line "FILE: FIELD: message" (FILE
-// relative to ASSETS, FIELD a dotted path such as "Town/House.Build.State[1].Health")
-// and leaves the target as it was, so a loader goes on with what it could read.
-// After a component reader has run, every field it did not read is reported as
-// "unknown field" (a typo never passes silently).
+// or required and missing, or outside the range the field allows, logs one
+// error line "FILE: FIELD: message" (FILE relative to ASSETS, FIELD a dotted
+// path such as "Town/House.Build.State[1].Health") and leaves the target as it
+// was, so a loader goes on with what it could read. After a component reader
+// has run, every field it did not read is reported as "unknown field" (a typo
+// never passes silently).
 //
 // Optional reads keep the target's current value when the field is absent, so
 // a reader written as `r.Float("speed", c.speed)` also serves to merge the
 // overrides of a template instance into the copied component. While merging,
 // required fields count as optional.
+//
+// A scene file (a template, a level, a screen) has a world and a root object
+// that its references start from. A file of plain records (the weapon
+// catalogue, the level list, an animator controller) has neither: a reference
+// in it is an error line.
 //
 // References are strings:
 //   ""            the root of the file the field is written in
@@ -31,9 +43,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -49,22 +63,52 @@ namespace giants {
 /// Whether a field must be present.
 enum class Need { Optional, Required };
 
+/// The largest content file read: a larger one is refused whole (one error line).
+inline constexpr std::size_t kMaxContentBytes = std::size_t{4} << 20;
+/// How far from the origin a position may lie, and how large a size or scale may be, in units.
+inline constexpr float kMaxContentUnits = 1.0e5f;
+
+/// The values a number field accepts; one outside them is one error line and
+/// the field keeps its value.
+struct Bounds {
+    float min;
+    float max;
+    bool aboveMin; ///< the value must be above `min` (not equal to it)
+
+    /// Positions and centres: -kMaxContentUnits to kMaxContentUnits.
+    static constexpr Bounds Coordinate() { return {-kMaxContentUnits, kMaxContentUnits, false}; }
+    /// Scales, sizes and radii of solid shapes: above 0, at most kMaxContentUnits.
+    static constexpr Bounds Extent() { return {0.0f, kMaxContentUnits, true}; }
+    /// Lengths that may be 0: 0 to kMaxContentUnits.
+    static constexpr Bounds Length() { return {0.0f, kMaxContentUnits, false}; }
+    bool Contains(float v) const { return (aboveMin ? v > min : v >= min) && v <= max; }
+    /// "from -100000 to 100000", "above 0 and at most 100000".
+    std::string Describe() const;
+};
+
 /// The state shared by every reader of one content file while it is built.
 class ContentFile {
 public:
     /// The template of a name ("@name" in a path), or null; the registry above gives it.
     using TemplateLookup = platform::SceneObject* (*)(platform::World&, std::string_view name);
 
-    /// `file` relative to ASSETS ("game/levels/level0.json"); `root` the file's root object;
-    /// `templates` answers "@name" paths (none: every such path is an error).
+    /// A file of plain records: no world, no objects; a reference in it is an error.
+    /// `file` relative to ASSETS ("game/weapons.json").
+    explicit ContentFile(std::string file);
+    /// A scene file: `file` relative to ASSETS ("game/levels/level0.json"); `root` the
+    /// file's root object; `templates` answers "@name" paths (none: every such path is an error).
     ContentFile(platform::World& world, std::string file, platform::SceneObject& root,
                 TemplateLookup templates = nullptr);
     /// The template named `name`, or null (also when the file has no lookup).
-    platform::SceneObject* Template(std::string_view name) const { return templates_ ? templates_(*world_, name) : nullptr; }
-    platform::World& World() const { return *world_; }
+    platform::SceneObject* Template(std::string_view name) const {
+        return templates_ && world_ ? templates_(*world_, name) : nullptr;
+    }
+    /// The world a scene file is built in; null for a file of plain records.
+    platform::World* World() const { return world_; }
+    /// The root object of a scene file; null for a file of plain records.
+    platform::SceneObject* Root() const { return root_; }
     const std::string& File() const { return file_; }
-    platform::SceneObject& Root() const { return *root_; }
-    /// Logs "FILE: FIELD: message" as an error line; counts it.
+    /// Logs "FILE: FIELD: message" as an error line ("(root)" for an empty field); counts it.
     void Error(std::string_view field, std::string_view message);
     int ErrorCount() const { return errors_; }
     /// A quiet file counts its errors without logging them (a template built
@@ -76,14 +120,22 @@ public:
     void RunFixups();
 
 private:
-    platform::World* world_;
+    platform::World* world_ = nullptr;
     std::string file_;
-    platform::SceneObject* root_;
+    platform::SceneObject* root_ = nullptr;
     TemplateLookup templates_ = nullptr;
     int errors_ = 0;
     bool quiet_ = false;
     std::vector<std::function<void()>> fixups_;
 };
+
+/// The JSON object of a content file's text; nullopt with one error line
+/// "FILE: (root): message" when the text is larger than kMaxContentBytes,
+/// nests deeper than kMaxJsonDepth, is not JSON or is not an object.
+std::optional<nlohmann::json> ParseContentText(const std::string& file, std::string_view text);
+/// The same for the file ASSETS/FILE (`file` relative to ASSETS, "game/weapons.json");
+/// a file that cannot be read is "missing file". Reads no more than the cap allows.
+std::optional<nlohmann::json> ReadContentFile(const std::string& file);
 
 class ContentReader {
 public:
@@ -98,8 +150,12 @@ public:
     bool String(std::string_view key, std::string& out, Need need = Need::Optional);
     /// [x, y].
     bool Vec2(std::string_view key, platform::Vec2& out, Need need = Need::Optional);
+    /// A number within `bounds`.
+    bool Float(std::string_view key, float& out, Bounds bounds, Need need = Need::Optional);
     /// [x, y, z].
     bool Vec3(std::string_view key, platform::Vec3& out, Need need = Need::Optional);
+    /// [x, y, z], each within `bounds` (a position, a size, a scale).
+    bool Vec3(std::string_view key, platform::Vec3& out, Bounds bounds, Need need = Need::Optional);
     /// [r, g, b] or [r, g, b, a], each 0..1.
     bool Color(std::string_view key, platform::Color& out, Need need = Need::Optional);
     bool Color(std::string_view key, platform::Vec4& out, Need need = Need::Optional);
@@ -181,6 +237,9 @@ public:
     /// A nested object, read by `fill`.
     bool Record(std::string_view key, const std::function<void(ContentReader&)>& fill,
                 Need need = Need::Optional);
+    /// An array of objects, each read by `fill` (its unknown fields reported after it).
+    bool Each(std::string_view key, const std::function<void(ContentReader&)>& fill,
+              Need need = Need::Optional);
     /// An array of objects: `out` is resized to the array's length first, then
     /// each element is filled by `fill` (so references into elements stay put).
     template <class T>
@@ -214,11 +273,14 @@ public:
     std::string FieldName(std::string_view key) const;
     const std::string& Path() const { return path_; }
     ContentFile& File() const { return *file_; }
-    platform::World& World() const { return file_->World(); }
     bool Merging() const { return merging_; }
     /// Marks a field as read without reading it (fields the loader itself handles).
     void Skip(std::string_view key);
-    /// Logs "unknown field" for every field nothing read.
+    /// Marks every field as read: a record given up whole (its type unknown,
+    /// what it names missing) reports nothing more.
+    void SkipRest();
+    /// Logs "unknown field" for every field nothing read, once (the fields
+    /// count as read afterwards, so a second call logs nothing).
     void ReportUnread();
 
     /// The object a reference path names (null with one error line).

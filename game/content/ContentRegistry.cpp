@@ -1,10 +1,7 @@
 #include "game/content/ContentRegistry.h"
 
 #include "platform/core/FrameSystem.h"
-#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
-#include "platform/core/Paths.h"
-#include "platform/core/Resources.h"
 #include "platform/core/World.h"
 
 #include <map>
@@ -45,11 +42,6 @@ ContentCache& CacheOf(platform::World& world) {
     return world.GetOrAddSystem<ContentCache>();
 }
 
-// Content files are shallow; one nested deeper than this is refused before parsing.
-std::string TooDeep() {
-    return "nested more than " + std::to_string(platform::kMaxJsonDepth) + " levels deep";
-}
-
 std::string AssetLabel(const std::string& relativePath) {
     return "game/" + relativePath;
 }
@@ -59,27 +51,8 @@ const json* Document(platform::World& world, const std::string& relativePath) {
     ContentCache& cache = CacheOf(world);
     auto it = cache.documents.find(relativePath);
     if (it != cache.documents.end()) return it->second ? &*it->second : nullptr;
-    std::optional<json> doc;
-    const auto path = platform::Paths::AssetsDir() / "game" / relativePath;
-    const std::string label = AssetLabel(relativePath);
-    auto text = platform::ReadFile(path.string());
-    if (text && platform::JsonNestsDeeperThan(*text)) {
-        platform::Log::Error(label + ": (root): " + TooDeep());
-    } else if (text) {
-        try {
-            json parsed = json::parse(*text);
-            if (parsed.is_object())
-                doc = std::move(parsed);
-            else
-                platform::Log::Error(label + ": (root): expected a JSON object");
-        } catch (const json::exception& e) {
-            platform::Log::Error(label + ": (root): not valid JSON: " + e.what());
-        }
-    } else {
-        platform::Log::Error(label + ": (root): missing file");
-    }
     auto& slot = cache.documents[relativePath];
-    slot = std::move(doc);
+    slot = ReadContentFile(AssetLabel(relativePath));
     return slot ? &*slot : nullptr;
 }
 
@@ -96,23 +69,24 @@ void BuildFile(ContentFile& file, const json& root);
 bool BuildTemplateInto(ContentFile& outer, const std::string& field, const std::string& name,
                        platform::SceneObject& target) {
     const std::string rel = "templates/" + name + ".json";
-    ContentCache& cache = CacheOf(outer.World());
+    platform::World& world = *outer.World();
+    ContentCache& cache = CacheOf(world);
     for (const auto& b : cache.building)
         if (b == rel) {
             outer.Error(field, "template \"" + name + "\" contains itself");
             return false;
         }
-    const json* doc = Document(outer.World(), rel);
+    const json* doc = Document(world, rel);
     if (!doc) {
         outer.Error(field, "no template \"" + name + "\"");
         return false;
     }
     cache.building.push_back(rel);
-    ContentFile inner(outer.World(), AssetLabel(rel), target, &ContentTemplate);
+    ContentFile inner(world, AssetLabel(rel), target, &ContentTemplate);
     inner.SetQuiet(cache.built.contains(rel));
     cache.built[rel] = true;
     BuildFile(inner, *doc);
-    CacheOf(outer.World()).building.pop_back();
+    CacheOf(world).building.pop_back();
     return true;
 }
 
@@ -143,11 +117,11 @@ void BuildNode(ContentFile& file, const json& node, platform::SceneObject& objec
     bool active = object.ActiveSelf();
     if (r.Bool("active", active)) object.SetActive(active);
     platform::Vec3 v = object.LocalPosition();
-    if (r.Vec3("position", v)) object.SetLocalPosition(v);
+    if (r.Vec3("position", v, Bounds::Coordinate())) object.SetLocalPosition(v);
     v = object.LocalEulerAngles();
     if (r.Vec3("euler", v)) object.SetLocalEulerAngles(v);
     v = object.LocalScale();
-    if (r.Vec3("scale", v)) object.SetLocalScale(v);
+    if (r.Vec3("scale", v, Bounds::Extent())) object.SetLocalScale(v);
     r.Skip("components");
     r.Skip("children");
     pending.push_back({&node, &object, path, instance});
@@ -167,7 +141,7 @@ void BuildNode(ContentFile& file, const json& node, platform::SceneObject& objec
                     childName = n->get<std::string>();
                 else if (auto t = child.find("template"); t != child.end() && t->is_string())
                     childName = t->get<std::string>();
-                platform::SceneObject& c = file.World().CreateObject(childName, &object);
+                platform::SceneObject& c = file.World()->CreateObject(childName, &object);
                 const std::string childPath = isFileRoot ? childName : path + "/" + childName;
                 BuildNode(file, child, c, childPath, false, pending);
             }
@@ -213,7 +187,7 @@ void ReadComponents(ContentFile& file, const PendingNode& p) {
 
 void BuildFile(ContentFile& file, const json& root) {
     std::vector<PendingNode> pending;
-    BuildNode(file, root, file.Root(), "", true, pending);
+    BuildNode(file, root, *file.Root(), "", true, pending);
     for (const PendingNode& p : pending)
         ReadComponents(file, p);
     file.RunFixups();
@@ -281,40 +255,16 @@ platform::SceneObject* LoadContentFile(platform::World& world, const std::string
     return LoadFile(world, relativePath, stem);
 }
 
-namespace {
-
-/// Reads `text` as one JSON object into `doc`; false with one error line naming
-/// `file` when it nests too deep, is not JSON or is not an object.
-bool ParseContentObject(const std::string& file, const std::string& text, json& doc) {
-    if (platform::JsonNestsDeeperThan(text)) {
-        platform::Log::Error(file + ": (root): " + TooDeep());
-        return false;
-    }
-    try {
-        doc = json::parse(text);
-    } catch (const json::exception& e) {
-        platform::Log::Error(file + ": (root): not valid JSON: " + e.what());
-        return false;
-    }
-    if (!doc.is_object()) {
-        platform::Log::Error(file + ": (root): expected a JSON object");
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 platform::SceneObject* BuildContentTemplate(platform::World& world, const std::string& file,
                                             const std::string& text) {
-    json doc;
-    if (!ParseContentObject(file, text, doc)) return nullptr;
+    const std::optional<json> doc = ParseContentText(file, text);
+    if (!doc) return nullptr;
     std::string stem = file;
     if (auto slash = stem.rfind('/'); slash != std::string::npos) stem = stem.substr(slash + 1);
     if (auto dot = stem.rfind('.'); dot != std::string::npos) stem = stem.substr(0, dot);
     platform::SceneObject& root = world.CreateTemplate(stem);
     ContentFile content(world, file, root, &ContentTemplate);
-    BuildFile(content, doc);
+    BuildFile(content, *doc);
     return &root;
 }
 
@@ -334,220 +284,187 @@ std::map<std::string, std::shared_ptr<const platform::AnimatorController>, std::
 
 } // namespace
 
-std::shared_ptr<const platform::AnimatorController>
-BuildContentAnimator(const std::string& file, const std::string& name, const std::string& text) {
-    json doc;
-    if (!ParseContentObject(file, text, doc)) return nullptr;
-    auto c = std::make_shared<platform::AnimatorController>(name);
-    auto err = [&](const std::string& field, const std::string& message) {
-        platform::Log::Error(file + ": " + field + ": " + message);
-    };
-    auto number = [&](const json& o, const char* key, float fallback, const std::string& at) -> float {
-        auto it = o.find(key);
-        if (it == o.end()) return fallback;
-        if (!it->is_number()) {
-            err(at + "." + key, "expected a number");
-            return fallback;
-        }
-        return it->get<float>();
-    };
-    auto text_ = [&](const json& o, const char* key, const std::string& at, bool required) -> std::string {
-        auto it = o.find(key);
-        if (it == o.end()) {
-            if (required) err(at + "." + key, "missing (required)");
-            return {};
-        }
-        if (!it->is_string()) {
-            err(at + "." + key, "expected a string");
-            return {};
-        }
-        return it->get<std::string>();
-    };
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "parameters" && it.key() != "states" && it.key() != "transitions" &&
-            it.key() != "default")
-            err(it.key(), "unknown field");
-    if (auto ps = doc.find("parameters"); ps != doc.end()) {
-        if (!ps->is_array())
-            err("parameters", "expected an array");
-        else
-            for (size_t i = 0; i < ps->size(); ++i) {
-                const json& p = (*ps)[i];
-                const std::string at = "parameters[" + std::to_string(i) + "]";
-                if (!p.is_object()) {
-                    err(at, "expected an object");
-                    continue;
-                }
-                const std::string pname = text_(p, "name", at, true);
-                const std::string type = text_(p, "type", at, true);
-                if (pname.empty()) continue;
-                if (type == "trigger")
-                    c->AddTrigger(pname);
-                else if (type == "bool") {
-                    bool b = false;
-                    if (auto d = p.find("default"); d != p.end()) {
-                        if (d->is_boolean())
-                            b = d->get<bool>();
-                        else
-                            err(at + ".default", "expected true or false");
-                    }
-                    c->AddBool(pname, b);
-                } else if (type == "float")
-                    c->AddFloat(pname, number(p, "default", 0.0f, at));
-                else
-                    err(at + ".type", "\"" + type + "\" is not one of trigger, bool, float");
-            }
+namespace {
+
+using platform::AnimatorController;
+
+void ReadParameter(ContentReader& r, AnimatorController& c) {
+    std::string name, type;
+    r.String("name", name, Need::Required);
+    const bool typed = r.String("type", type, Need::Required);
+    if (name.empty()) {
+        r.SkipRest();
+        return;
     }
-    if (auto ss = doc.find("states"); ss != doc.end() && ss->is_array()) {
-        for (size_t i = 0; i < ss->size(); ++i) {
-            const json& s = (*ss)[i];
-            const std::string at = "states[" + std::to_string(i) + "]";
-            if (!s.is_object()) {
-                err(at, "expected an object");
-                continue;
-            }
-            const std::string sname = text_(s, "name", at, true);
-            if (sname.empty()) continue;
-            std::string clip = text_(s, "clip", at, false);
-            if (clip.empty()) clip = sname;
-            const int index =
-                c->AddState(sname, clip, number(s, "length", 1.0f, at), number(s, "speed", 1.0f, at));
-            if (auto l = s.find("loop"); l != s.end()) {
-                if (l->is_boolean())
-                    c->MutableStates()[static_cast<size_t>(index)].loop = l->get<bool>();
-                else
-                    err(at + ".loop", "expected true or false");
-            }
-            if (auto evs = s.find("events"); evs != s.end() && evs->is_array()) {
-                for (size_t k = 0; k < evs->size(); ++k) {
-                    const json& e = (*evs)[k];
-                    const std::string eat = at + ".events[" + std::to_string(k) + "]";
-                    if (!e.is_object()) {
-                        err(eat, "expected an object");
-                        continue;
-                    }
-                    const std::string op = text_(e, "operation", eat, true);
-                    if (!op.empty()) c->AddEvent(index, number(e, "time", 0.0f, eat), op);
-                }
-            }
-            if (auto bs = s.find("behaviours"); bs != s.end() && bs->is_array()) {
-                for (size_t k = 0; k < bs->size(); ++k) {
-                    const json& b = (*bs)[k];
-                    const std::string bat = at + ".behaviours[" + std::to_string(k) + "]";
-                    if (!b.is_object()) {
-                        err(bat, "expected an object");
-                        continue;
-                    }
-                    const std::string type = text_(b, "type", bat, true);
-                    auto reader = BehaviourReaders().find(type);
-                    if (reader == BehaviourReaders().end()) {
-                        if (!type.empty()) err(bat + ".type", "unknown behaviour type \"" + type + "\"");
-                        continue;
-                    }
-                    // Behaviours read plain fields only; the reader's file context has no objects to resolve.
-                    platform::World* world = platform::World::Current();
-                    if (!world) {
-                        err(bat, "no world to read the behaviour in");
-                        continue;
-                    }
-                    platform::SceneObject& scratch = world->CreateTemplate("behaviour");
-                    ContentFile bf(*world, file, scratch, &ContentTemplate);
-                    ContentReader r(bf, b, bat);
-                    r.Skip("type");
-                    auto made = reader->second(r);
-                    r.ReportUnread();
-                    world->Destroy(scratch);
-                    if (made) c->AddBehaviour(index, std::move(made));
-                }
-            }
-            for (auto f = s.begin(); f != s.end(); ++f)
-                if (f.key() != "name" && f.key() != "clip" && f.key() != "length" && f.key() != "speed" &&
-                    f.key() != "loop" && f.key() != "events" && f.key() != "behaviours")
-                    err(at + "." + f.key(), "unknown field");
-        }
-    } else if (ss != doc.end()) {
-        err("states", "expected an array");
+    if (type == "trigger") {
+        r.Skip("default"); // a trigger has no default
+        c.AddTrigger(name);
+    } else if (type == "bool") {
+        bool initial = false;
+        r.Bool("default", initial);
+        c.AddBool(name, initial);
+    } else if (type == "float") {
+        float initial = 0.0f;
+        r.Float("default", initial);
+        c.AddFloat(name, initial);
     } else {
-        err("states", "missing (required)");
+        r.Skip("default");
+        if (typed) r.Error("type", "\"" + type + "\" is not one of trigger, bool, float");
     }
-    if (auto d = doc.find("default"); d != doc.end()) {
-        const int index = d->is_string() ? c->FindState(d->get<std::string>()) : -1;
+}
+
+struct StateEvent {
+    float time = 0.0f;
+    std::string operation;
+};
+
+void ReadState(ContentReader& r, AnimatorController& c) {
+    std::string name;
+    r.String("name", name, Need::Required);
+    if (name.empty()) {
+        r.SkipRest();
+        return;
+    }
+    std::string clip;
+    r.String("clip", clip);
+    if (clip.empty()) clip = name;
+    float length = 1.0f, speed = 1.0f;
+    r.Float("length", length);
+    r.Float("speed", speed);
+    const int index = c.AddState(name, clip, length, speed);
+    r.Bool("loop", c.MutableStates()[static_cast<size_t>(index)].loop);
+    std::vector<StateEvent> events;
+    r.Records<StateEvent>("events", events, [](ContentReader& er, StateEvent& e) {
+        er.Float("time", e.time);
+        er.String("operation", e.operation, Need::Required);
+    });
+    for (StateEvent& e : events)
+        if (!e.operation.empty()) c.AddEvent(index, e.time, std::move(e.operation));
+    std::vector<std::shared_ptr<const platform::StateMachineBehaviour>> behaviours;
+    r.Records<std::shared_ptr<const platform::StateMachineBehaviour>>(
+        "behaviours", behaviours,
+        [](ContentReader& br, std::shared_ptr<const platform::StateMachineBehaviour>& made) {
+            std::string type;
+            br.String("type", type, Need::Required);
+            auto reader = BehaviourReaders().find(type);
+            if (reader == BehaviourReaders().end()) {
+                if (!type.empty()) br.Error("type", "unknown behaviour type \"" + type + "\"");
+                br.SkipRest();
+                return;
+            }
+            made = reader->second(br);
+        });
+    for (auto& made : behaviours)
+        if (made) c.AddBehaviour(index, std::move(made));
+}
+
+void ReadCondition(ContentReader& r, AnimatorController& c, platform::AnimatorTransition& t) {
+    std::string parameter, mode;
+    r.String("parameter", parameter, Need::Required);
+    r.String("mode", mode);
+    if (mode.empty()) mode = "if";
+    if (parameter.empty()) {
+        r.SkipRest();
+        return;
+    }
+    if (c.FindParameter(parameter) < 0) r.Error("parameter", "no parameter \"" + parameter + "\"");
+    float threshold = 0.0f;
+    if (mode == "if") {
+        r.Skip("threshold"); // a trigger or a bool has no threshold
+        t.When(parameter);
+    } else if (mode == "ifNot") {
+        r.Skip("threshold");
+        t.WhenNot(parameter);
+    } else if (mode == "greater") {
+        r.Float("threshold", threshold);
+        t.WhenGreater(parameter, threshold);
+    } else if (mode == "less") {
+        r.Float("threshold", threshold);
+        t.WhenLess(parameter, threshold);
+    } else {
+        r.Skip("threshold");
+        r.Error("mode", "\"" + mode + "\" is not one of if, ifNot, greater, less");
+    }
+}
+
+void ReadTransition(ContentReader& r, AnimatorController& c) {
+    std::string from, to;
+    r.String("from", from, Need::Required);
+    r.String("to", to, Need::Required);
+    const int toIndex = c.FindState(to);
+    if (toIndex < 0) {
+        if (!to.empty()) r.Error("to", "no state \"" + to + "\"");
+        r.SkipRest();
+        return;
+    }
+    platform::AnimatorTransition* t = nullptr;
+    if (from == "Any") {
+        t = &c.AddAnyStateTransition(toIndex);
+    } else {
+        const int fromIndex = c.FindState(from);
+        if (fromIndex < 0) {
+            if (!from.empty()) r.Error("from", "no state \"" + from + "\" (or \"Any\")");
+            r.SkipRest();
+            return;
+        }
+        t = &c.AddTransition(fromIndex, toIndex);
+    }
+    float exitTime = 0.0f;
+    if (r.Float("exitTime", exitTime)) t->ExitTime(exitTime);
+    bool toSelf = false;
+    if (r.Bool("canTransitionToSelf", toSelf)) t->ToSelf(toSelf);
+    // Each condition is a trigger or bool name, or an object.
+    const json* conditions = r.Raw("conditions");
+    if (!conditions) return;
+    if (!conditions->is_array()) {
+        r.Error("conditions", "expected an array of conditions");
+        return;
+    }
+    for (size_t k = 0; k < conditions->size(); ++k) {
+        const json& condition = (*conditions)[k];
+        const std::string at = r.FieldName("conditions") + "[" + std::to_string(k) + "]";
+        if (condition.is_string()) {
+            t->When(condition.get<std::string>());
+        } else if (condition.is_object()) {
+            ContentReader cr(r.File(), condition, at);
+            ReadCondition(cr, c, *t);
+            cr.ReportUnread();
+        } else {
+            r.File().Error(at, "expected a parameter name or an object");
+        }
+    }
+}
+
+/// The controller of a parsed file (a file of plain records).
+std::shared_ptr<const AnimatorController> BuildAnimator(ContentFile& file, const json& doc,
+                                                        const std::string& name) {
+    auto c = std::make_shared<AnimatorController>(name);
+    ContentReader r(file, doc, "");
+    r.Each("parameters", [&c](ContentReader& pr) { ReadParameter(pr, *c); });
+    r.Each(
+        "states", [&c](ContentReader& sr) { ReadState(sr, *c); }, Need::Required);
+    std::string defaultState;
+    if (r.String("default", defaultState)) {
+        const int index = c->FindState(defaultState);
         if (index < 0)
-            err("default", "not the name of a state");
+            r.Error("default", "not the name of a state");
         else
             c->SetDefaultState(index);
     }
-    if (auto ts = doc.find("transitions"); ts != doc.end() && ts->is_array()) {
-        for (size_t i = 0; i < ts->size(); ++i) {
-            const json& t = (*ts)[i];
-            const std::string at = "transitions[" + std::to_string(i) + "]";
-            if (!t.is_object()) {
-                err(at, "expected an object");
-                continue;
-            }
-            const std::string from = text_(t, "from", at, true);
-            const std::string to = text_(t, "to", at, true);
-            const int toIndex = c->FindState(to);
-            if (toIndex < 0) {
-                if (!to.empty()) err(at + ".to", "no state \"" + to + "\"");
-                continue;
-            }
-            platform::AnimatorTransition* tr = nullptr;
-            if (from == "Any") {
-                tr = &c->AddAnyStateTransition(toIndex);
-            } else {
-                const int fromIndex = c->FindState(from);
-                if (fromIndex < 0) {
-                    if (!from.empty()) err(at + ".from", "no state \"" + from + "\" (or \"Any\")");
-                    continue;
-                }
-                tr = &c->AddTransition(fromIndex, toIndex);
-            }
-            if (auto e = t.find("exitTime"); e != t.end()) {
-                if (e->is_number())
-                    tr->ExitTime(e->get<float>());
-                else
-                    err(at + ".exitTime", "expected a number");
-            }
-            if (auto e = t.find("canTransitionToSelf"); e != t.end()) {
-                if (e->is_boolean())
-                    tr->ToSelf(e->get<bool>());
-                else
-                    err(at + ".canTransitionToSelf", "expected true or false");
-            }
-            if (auto cs = t.find("conditions"); cs != t.end() && cs->is_array()) {
-                for (size_t k = 0; k < cs->size(); ++k) {
-                    const json& cond = (*cs)[k];
-                    const std::string cat = at + ".conditions[" + std::to_string(k) + "]";
-                    if (cond.is_string()) {
-                        tr->When(cond.get<std::string>());
-                        continue;
-                    }
-                    if (!cond.is_object()) {
-                        err(cat, "expected a parameter name or an object");
-                        continue;
-                    }
-                    const std::string param = text_(cond, "parameter", cat, true);
-                    std::string mode = text_(cond, "mode", cat, false);
-                    if (mode.empty()) mode = "if";
-                    if (param.empty()) continue;
-                    if (c->FindParameter(param) < 0)
-                        err(cat + ".parameter", "no parameter \"" + param + "\"");
-                    if (mode == "if")
-                        tr->When(param);
-                    else if (mode == "ifNot")
-                        tr->WhenNot(param);
-                    else if (mode == "greater")
-                        tr->WhenGreater(param, number(cond, "threshold", 0.0f, cat));
-                    else if (mode == "less")
-                        tr->WhenLess(param, number(cond, "threshold", 0.0f, cat));
-                    else
-                        err(cat + ".mode", "\"" + mode + "\" is not one of if, ifNot, greater, less");
-                }
-            }
-        }
-    }
+    r.Each("transitions", [&c](ContentReader& tr) { ReadTransition(tr, *c); });
+    r.ReportUnread();
+    file.RunFixups();
     return c;
+}
+
+} // namespace
+
+std::shared_ptr<const platform::AnimatorController>
+BuildContentAnimator(const std::string& file, const std::string& name, const std::string& text) {
+    const std::optional<json> doc = ParseContentText(file, text);
+    if (!doc) return nullptr;
+    ContentFile content(file);
+    return BuildAnimator(content, *doc, name);
 }
 
 std::shared_ptr<const platform::AnimatorController> ContentAnimator(std::string_view name) {
@@ -560,10 +477,9 @@ std::shared_ptr<const platform::AnimatorController> ContentAnimator(std::string_
     std::shared_ptr<const platform::AnimatorController> made;
     if (n.empty() || n.find("..") != std::string::npos || n.front() == '/') {
         platform::Log::Error(file + ": (root): bad controller name");
-    } else if (auto text = platform::ReadFile((platform::Paths::AssetsDir() / file).string())) {
-        made = BuildContentAnimator(file, n, *text);
-    } else {
-        platform::Log::Error(file + ": (root): missing file");
+    } else if (const std::optional<json> doc = ReadContentFile(file)) {
+        ContentFile content(file);
+        made = BuildAnimator(content, *doc, n);
     }
     std::lock_guard lock(AnimatorMutex());
     Animators()[n] = made; // a failure is remembered too: one line per name

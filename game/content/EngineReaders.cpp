@@ -89,30 +89,30 @@ void RegisterEngineContent() {
     RegisterComponentReader("BoxCollider", [](SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<BoxCollider>(o);
         ReadCollider(c, r);
-        r.Vec3("center", c.center);
-        r.Vec3("size", c.size);
+        r.Vec3("center", c.center, Bounds::Coordinate());
+        r.Vec3("size", c.size, Bounds::Extent());
     });
     RegisterComponentReader("SphereCollider", [](SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<SphereCollider>(o);
         ReadCollider(c, r);
-        r.Vec3("center", c.center);
-        r.Float("radius", c.radius);
+        r.Vec3("center", c.center, Bounds::Coordinate());
+        r.Float("radius", c.radius, Bounds::Extent());
     });
     RegisterComponentReader("CapsuleCollider", [](SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<CapsuleCollider>(o);
         ReadCollider(c, r);
-        r.Vec3("center", c.center);
-        r.Float("radius", c.radius);
-        r.Float("height", c.height);
+        r.Vec3("center", c.center, Bounds::Coordinate());
+        r.Float("radius", c.radius, Bounds::Extent());
+        r.Float("height", c.height, Bounds::Extent());
     });
     RegisterComponentReader("CharacterController", [](SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<CharacterController>(o);
         ReadCollider(c, r);
-        r.Vec3("center", c.center);
-        r.Float("radius", c.radius);
-        r.Float("height", c.height);
-        r.Float("stepOffset", c.stepOffset);
-        r.Float("skinWidth", c.skinWidth);
+        r.Vec3("center", c.center, Bounds::Coordinate());
+        r.Float("radius", c.radius, Bounds::Extent());
+        r.Float("height", c.height, Bounds::Extent());
+        r.Float("stepOffset", c.stepOffset, Bounds::Length());
+        r.Float("skinWidth", c.skinWidth, Bounds::Length());
     });
     RegisterComponentReader("Rigidbody", [](SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<Rigidbody>(o);
@@ -127,17 +127,17 @@ void RegisterEngineContent() {
         r.Float("acceleration", c.acceleration);
         r.Float("angularSpeed", c.angularSpeed);
         r.Float("stoppingDistance", c.stoppingDistance);
-        r.Float("radius", c.radius);
-        r.Float("height", c.height);
-        r.Float("baseOffset", c.baseOffset);
+        r.Float("radius", c.radius, Bounds::Length());
+        r.Float("height", c.height, Bounds::Length());
+        r.Float("baseOffset", c.baseOffset, Bounds::Coordinate());
         r.Bool("updateRotation", c.updateRotation);
     });
     RegisterComponentReader("NavGeometry", [](SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<NavGeometry>(o);
         r.Enum("kind", c.kind,
                {{"Walkable", NavGeometryKind::Walkable}, {"Obstacle", NavGeometryKind::Obstacle}});
-        r.Vec3("size", c.size);
-        r.Vec3("center", c.center);
+        r.Vec3("size", c.size, Bounds::Length());
+        r.Vec3("center", c.center, Bounds::Coordinate());
     });
     RegisterComponentReader("Animator", [](SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<Animator>(o);

@@ -8,6 +8,7 @@
 #include "platform/settings/SettingsStore.h"
 
 #include <algorithm>
+#include <string>
 
 namespace giants {
 
@@ -30,10 +31,32 @@ void GameData::Init() {
         store.SetInt("FirstJoinGame", 1);
         WeaponInfoList->DelectInfo();
     }
-    CoinFloat = store.GetInt("CoinFloat", 0);
-    Level = store.GetInt("GameLevel", 1);
-    Stage = store.GetInt("GameStage", 1);
+    // Saved values outside what the game can reach (a hand-edited or damaged
+    // store) are mended and the mended value stored: the balance is never
+    // below 0, the displayed level and the stage never below 1.
+    CoinFloat = Mended(store, "CoinFloat", 0, 0);
+    Level = Mended(store, "GameLevel", 1, 1);
+    Stage = Mended(store, "GameStage", 1, 1);
 }
+
+int GameData::Mended(platform::SettingsStore& store, const char* key, int fallback, int lowest) {
+    const int stored = store.GetInt(key, fallback);
+    if (stored >= lowest) return stored;
+    platform::Log::Error(std::string("stored \"") + key + "\" " + std::to_string(stored) + " is below " +
+                         std::to_string(lowest) + "; using " + std::to_string(lowest));
+    store.SetInt(key, lowest);
+    return lowest;
+}
+
+namespace {
+
+/// value + num, held within lowest .. the largest int (a counter at the top stays there).
+int Saturated(int value, int num, int lowest) {
+    const long long sum = static_cast<long long>(value) + num;
+    return static_cast<int>(std::clamp<long long>(sum, lowest, 2147483647LL));
+}
+
+} // namespace
 
 void GameData::AddCoinFloat(int coin) {
     platform::Log::Info("");
@@ -44,12 +67,12 @@ void GameData::AddCoinFloat(int coin) {
 }
 
 void GameData::NextLevel(int num) {
-    Level += num;
+    Level = Saturated(Level, num, 1);
     platform::Settings().SetInt("GameLevel", Level);
 }
 
 void GameData::NextStage(int num) {
-    Stage += num;
+    Stage = Saturated(Stage, num, 1);
     platform::Settings().SetInt("GameStage", Stage);
 }
 

@@ -6,12 +6,18 @@
 // Lifecycle:
 //   first frame  sets `data`, then Init(): on the first run (no
 //                "FirstJoinGame") stores 1 there and resets the weapon
-//                records; then loads "CoinFloat", "GameLevel", "GameStage".
+//                records; then loads "CoinFloat", "GameLevel", "GameStage",
+//                mending (and storing) a value below its floor: coins 0,
+//                level and stage 1.
 //   each frame   the debug keys J (+100 coins) and N (displayed level + 1),
 //                when GameOptions::debugKeys is on.
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+
+namespace platform {
+class SettingsStore;
+}
 
 namespace giants {
 
@@ -36,15 +42,20 @@ public:
     void Init();
     /// Adds `coin` (may be negative) to the balance, clamped at 0, and stores it.
     void AddCoinFloat(int coin);
-    /// Level += num and store.
+    /// Level += num (held at the top of an int, never below 1) and store.
     void NextLevel(int num);
-    /// Stage += num and store.
+    /// Stage += num (held at the top of an int, never below 1) and store.
     void NextStage(int num);
 
 protected:
     void OnCreated() override;
     void OnFirstFrame() override;
     void OnFrame() override;
+
+private:
+    /// The stored int under `key` (`fallback` when absent); one below `lowest`
+    /// is replaced by `lowest` in the store, with one error line.
+    static int Mended(platform::SettingsStore& store, const char* key, int fallback, int lowest);
 };
 
 } // namespace giants

@@ -1,16 +1,11 @@
 #include "game/progress/WeaponInfoList.h"
 
-#include "platform/core/JsonDepth.h"
-#include "platform/core/Log.h"
-#include "platform/core/Paths.h"
-#include "platform/core/Resources.h"
+#include "game/content/ContentReader.h"
+
 #include "platform/settings/SettingsStore.h"
 
-#include <nlohmann/json.hpp>
-
-#include <cmath>
-#include <limits>
 #include <memory>
+#include <optional>
 
 namespace giants {
 
@@ -25,213 +20,91 @@ std::unique_ptr<WeaponInfoList>& CatalogueSlot() {
     return list;
 }
 
-/// Field checks of one record object; every problem is one error line.
-class RecordReader {
-public:
-    RecordReader(const json& object, std::string file, std::string path)
-        : object_(object), file_(std::move(file)), path_(std::move(path)) {}
-
-    void Error(const std::string& key, const std::string& message) {
-        ok_ = false;
-        platform::Log::Error(file_ + ": " + path_ + (key.empty() ? "" : "." + key) + ": " + message);
-    }
-    const json* Find(const std::string& key, bool required) {
-        seen_.push_back(key);
-        auto it = object_.find(key);
-        if (it == object_.end()) {
-            if (required) Error(key, "missing (required)");
-            return nullptr;
-        }
-        return &*it;
-    }
-    // An integer JSON number within the range read. An unsigned number beyond
-    // 63 bits reads as a negative long long, so it is compared unsigned.
-    static bool WholeInRange(const json& v) {
-        if (v.is_number_unsigned()) return v.get<unsigned long long>() <= 2147483647ULL;
-        const long long n = v.get<long long>();
-        return n >= -2147483647LL && n <= 2147483647LL;
-    }
-    bool Int(const std::string& key, int& out, bool required) {
-        const json* v = Find(key, required);
-        if (!v) return false;
-        if (!v->is_number_integer() || !WholeInRange(*v)) {
-            Error(key, "expected a whole number");
-            return false;
-        }
-        out = v->get<int>();
-        return true;
-    }
-    bool Float(const std::string& key, float& out, bool required) {
-        const json* v = Find(key, required);
-        if (!v) return false;
-        // A finite double beyond a float's range would be read as infinity.
-        if (!v->is_number() || !std::isfinite(v->get<double>()) ||
-            std::fabs(v->get<double>()) > static_cast<double>(std::numeric_limits<float>::max())) {
-            Error(key, "expected a number");
-            return false;
-        }
-        out = v->get<float>();
-        return true;
-    }
-    bool String(const std::string& key, std::string& out, bool required) {
-        const json* v = Find(key, required);
-        if (!v) return false;
-        if (!v->is_string()) {
-            Error(key, "expected a string");
-            return false;
-        }
-        out = v->get<std::string>();
-        return true;
-    }
-    bool Bool(const std::string& key, bool& out, bool required) {
-        const json* v = Find(key, required);
-        if (!v) return false;
-        if (!v->is_boolean()) {
-            Error(key, "expected true or false");
-            return false;
-        }
-        out = v->get<bool>();
-        return true;
-    }
-    void ReportUnknown() {
-        for (auto it = object_.begin(); it != object_.end(); ++it) {
-            bool known = false;
-            for (const auto& s : seen_)
-                known = known || s == it.key();
-            if (!known) Error(it.key(), "unknown field");
-        }
-    }
-    /// True when no required field was missing and no field was malformed.
-    bool Ok() const { return ok_; }
-
-private:
-    const json& object_;
-    std::string file_;
-    std::string path_;
-    std::vector<std::string> seen_;
-    bool ok_ = true;
-};
-
-} // namespace
-
-WeaponInfoList WeaponInfoList::FromJson(const std::string& text, const std::string& file) {
-    WeaponInfoList list;
-    if (platform::JsonNestsDeeperThan(text)) {
-        platform::Log::Error(file + ": (root): nested more than " + std::to_string(platform::kMaxJsonDepth) +
-                             " levels deep");
-        return list;
-    }
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::exception& e) {
-        platform::Log::Error(file + ": (root): not valid JSON: " + e.what());
-        return list;
-    }
-    if (!doc.is_object()) {
-        platform::Log::Error(file + ": (root): expected a JSON object");
-        return list;
-    }
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "weapons" && it.key() != "weaponItems")
-            platform::Log::Error(file + ": " + it.key() + ": unknown field");
-
-    auto weapons = doc.find("weapons");
-    if (weapons == doc.end() || !weapons->is_array()) {
-        platform::Log::Error(file + ": weapons: " +
-                             (weapons == doc.end() ? "missing (required)" : "expected an array of guns"));
-    } else {
-        for (size_t i = 0; i < weapons->size(); ++i) {
-            const std::string at = "weapons[" + std::to_string(i) + "]";
-            const json& o = (*weapons)[i];
-            if (!o.is_object()) {
-                platform::Log::Error(file + ": " + at + ": expected an object");
-                continue;
-            }
-            RecordReader r(o, file, at);
+/// Reads the catalogue document of `label` into `list`.
+void ReadCatalogue(WeaponInfoList& list, const std::string& label, const json& doc) {
+    ContentFile file(label);
+    ContentReader r(file, doc, "");
+    r.Each(
+        "weapons",
+        [&list, &file](ContentReader& g) {
+            const int errorsBefore = file.ErrorCount();
             Weapon w;
-            r.Int("WeaponId", w.WeaponId, true);
-            r.String("WeaponName", w.WeaponName, true);
-            r.Int("MaxLevel", w.MaxLevel, true);
-            r.Float("defaultForce", w.defaultForce, true);
-            r.Float("addForce", w.addForce, true);
-            r.Float("defaultAttackTime", w.defaultAttackTime, true);
-            r.Float("addAttackTime", w.addAttackTime, true);
-            r.Int("defaultCrit", w.defaultCrit, true);
-            r.Int("addCrit", w.addCrit, true);
-            r.Int("upgradeCoin", w.upgradeCoin, true);
-            r.Int("addUpgradeCoin", w.addUpgradeCoin, true);
-            r.Int("UnclockLevel", w.UnclockLevel, true);
-            r.String("Prefab", w.Prefab, true);
-            r.String("GunYellowSprite", w.GunYellowSprite, true);
-            r.String("GunWhiteSprite", w.GunWhiteSprite, true);
-            r.String("GunSprite", w.GunSprite, true);
-            r.ReportUnknown();
-            if (!r.Ok()) {
+            g.Int("WeaponId", w.WeaponId, Need::Required);
+            g.String("WeaponName", w.WeaponName, Need::Required);
+            g.Int("MaxLevel", w.MaxLevel, Need::Required);
+            g.Float("defaultForce", w.defaultForce, Need::Required);
+            g.Float("addForce", w.addForce, Need::Required);
+            g.Float("defaultAttackTime", w.defaultAttackTime, Need::Required);
+            g.Float("addAttackTime", w.addAttackTime, Need::Required);
+            g.Int("defaultCrit", w.defaultCrit, Need::Required);
+            g.Int("addCrit", w.addCrit, Need::Required);
+            g.Int("upgradeCoin", w.upgradeCoin, Need::Required);
+            g.Int("addUpgradeCoin", w.addUpgradeCoin, Need::Required);
+            g.Int("UnclockLevel", w.UnclockLevel, Need::Required);
+            g.String("Prefab", w.Prefab, Need::Required);
+            g.String("GunYellowSprite", w.GunYellowSprite, Need::Required);
+            g.String("GunWhiteSprite", w.GunWhiteSprite, Need::Required);
+            g.String("GunSprite", w.GunSprite, Need::Required);
+            g.ReportUnread();
+            if (file.ErrorCount() != errorsBefore) {
                 // A gun with a broken definition would give wrong stats; it is left out whole.
-                platform::Log::Error(file + ": " + at + ": gun left out of the catalogue");
-                continue;
+                file.Error(g.Path(), "gun left out of the catalogue");
+                return;
             }
             if (list.GetWeapon(w.WeaponId)) {
-                platform::Log::Error(file + ": " + at + ".WeaponId: gun " + std::to_string(w.WeaponId) +
-                                     " is defined twice; the first definition is used");
-                continue;
+                g.Error("WeaponId", "gun " + std::to_string(w.WeaponId) +
+                                        " is defined twice; the first definition is used");
+                return;
             }
             list.weapons.push_back(std::move(w));
-        }
-    }
-
-    auto items = doc.find("weaponItems");
-    if (items == doc.end() || !items->is_array()) {
-        platform::Log::Error(file + ": weaponItems: " +
-                             (items == doc.end() ? "missing (required)" : "expected an array of records"));
-    } else {
-        for (size_t i = 0; i < items->size(); ++i) {
-            const std::string at = "weaponItems[" + std::to_string(i) + "]";
-            const json& o = (*items)[i];
-            if (!o.is_object()) {
-                platform::Log::Error(file + ": " + at + ": expected an object");
-                continue;
-            }
-            RecordReader r(o, file, at);
+        },
+        Need::Required);
+    r.Each(
+        "weaponItems",
+        [&list](ContentReader& g) {
             WeaponItem item;
-            if (!r.Int("WeaponId", item.WeaponId, true)) {
-                r.ReportUnknown();
-                continue;
+            if (!g.Int("WeaponId", item.WeaponId, Need::Required)) {
+                g.SkipRest();
+                return;
             }
             const Weapon* def = list.GetWeapon(item.WeaponId);
             if (!def) {
-                r.Error("WeaponId", "unknown gun id " + std::to_string(item.WeaponId) + "; record left out");
-                continue;
+                g.Error("WeaponId", "unknown gun id " + std::to_string(item.WeaponId) + "; record left out");
+                g.SkipRest();
+                return;
             }
             // Starting values default to the definition's level 0.
             item.Force = def->defaultForce;
             item.AttackTime = def->defaultAttackTime;
             item.Crit = def->defaultCrit;
             item.upgradeCoin = def->upgradeCoin;
-            r.Int("Level", item.Level, false);
-            r.Float("Force", item.Force, false);
-            r.Float("AttackTime", item.AttackTime, false);
-            r.Int("Crit", item.Crit, false);
-            r.Int("upgradeCoin", item.upgradeCoin, false);
-            r.Bool("isUnclock", item.isUnclock, false);
-            r.ReportUnknown();
+            g.Int("Level", item.Level);
+            g.Float("Force", item.Force);
+            g.Float("AttackTime", item.AttackTime);
+            g.Int("Crit", item.Crit);
+            g.Int("upgradeCoin", item.upgradeCoin);
+            g.Bool("isUnclock", item.isUnclock);
             list.weaponItems.push_back(item);
-        }
-    }
+        },
+        Need::Required);
+    r.ReportUnread();
+}
+
+} // namespace
+
+WeaponInfoList WeaponInfoList::FromJson(const std::string& text, const std::string& file) {
+    WeaponInfoList list;
+    const std::optional<json> doc = ParseContentText(file, text);
+    if (doc) ReadCatalogue(list, file, *doc);
     return list;
 }
 
 WeaponInfoList& WeaponInfoList::Catalogue() {
     auto& slot = CatalogueSlot();
     if (!slot) {
-        const auto path = platform::Paths::AssetsDir() / kCatalogueFile;
-        if (auto text = platform::ReadFile(path.string())) {
-            slot = std::make_unique<WeaponInfoList>(FromJson(*text, kCatalogueFile));
-        } else {
-            platform::Log::Error(std::string(kCatalogueFile) + ": (root): missing file");
-            slot = std::make_unique<WeaponInfoList>();
-        }
+        slot = std::make_unique<WeaponInfoList>();
+        if (const std::optional<json> doc = ReadContentFile(kCatalogueFile))
+            ReadCatalogue(*slot, kCatalogueFile, *doc);
     }
     return *slot;
 }

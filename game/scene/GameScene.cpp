@@ -18,10 +18,8 @@
 #include "game/progress/WeaponInfoList.h"
 #include "platform/animation/ClipPlayer.h"
 #include "platform/audio/AudioClipLibrary.h"
-#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
-#include "platform/core/Resources.h"
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -73,31 +71,23 @@ Button* ControlOf(SceneObject* screen, const std::string& name) {
 std::vector<std::string> LevelNames() {
     const std::string file = "game/levels/levels.json";
     std::vector<std::string> names;
-    auto text = ReadFile((Paths::AssetsDir() / file).string());
-    if (!text) {
-        Log::Error(file + ": (root): missing file");
-        return names;
-    }
-    if (JsonNestsDeeperThan(*text)) {
-        Log::Error(file + ": (root): nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
-        return names;
-    }
-    try {
-        const auto doc = nlohmann::json::parse(*text);
-        const auto it = doc.is_object() ? doc.find("levels") : doc.end();
-        if (!doc.is_object() || it == doc.end() || !it->is_array()) {
-            Log::Error(file + ": levels: expected an array of level names");
-            return names;
-        }
-        for (size_t i = 0; i < it->size(); ++i) {
-            if ((*it)[i].is_string())
-                names.push_back((*it)[i].get<std::string>());
+    const std::optional<nlohmann::json> doc = ReadContentFile(file);
+    if (!doc) return names;
+    ContentFile content(file);
+    ContentReader r(content, *doc, "");
+    // Read entry by entry: a bad entry is one line and the others still play.
+    const nlohmann::json* levels = r.Raw("levels");
+    if (!levels || !levels->is_array()) {
+        r.Error("levels", "expected an array of level names");
+    } else {
+        for (size_t i = 0; i < levels->size(); ++i) {
+            if ((*levels)[i].is_string())
+                names.push_back((*levels)[i].get<std::string>());
             else
-                Log::Error(file + ": levels[" + std::to_string(i) + "]: expected a string");
+                content.Error("levels[" + std::to_string(i) + "]", "expected a string");
         }
-    } catch (const nlohmann::json::exception& e) {
-        Log::Error(file + ": (root): not valid JSON: " + e.what());
     }
+    r.ReportUnread();
     return names;
 }
 

@@ -12,7 +12,7 @@
 
 namespace platform {
 
-AppWindow::AppWindow(World& world) : world_(world), controls_(world) {}
+AppWindow::AppWindow(World& world, DesktopControls& controls) : world_(world), controls_(controls) {}
 
 AppWindow::~AppWindow() {
     Close();
@@ -76,6 +76,7 @@ double AppWindow::Present() {
 
 void AppWindow::Close() {
     if (!window_) return;
+    controls_.SetPauseHook({}); // the plate goes with the window
     window_->DetachGui();
     if (GuiSystem* gui = world_.GetSystem<GuiSystem>()) gui->Shutdown(world_);
     if (RenderSystem* render = world_.GetSystem<RenderSystem>()) render->Shutdown();

@@ -1,8 +1,8 @@
 #pragma once
 // AppWindow: the windowed side of a run. It opens the SDL window, starts the
 // renderer (RenderSystem) and the 2D pass (GuiSystem) in its GL context, and
-// adds the desktop controls (DesktopControls: Escape pause, the key stick;
-// F11 is the window's own).
+// puts the desktop controls (DesktopControls: Escape pause, the key stick;
+// F11 is the window's own) before the window's events.
 //
 // Lifecycle: Open (window, then renderer, then 2D pass; a renderer or UI that
 // cannot start logs one error line and the window stays: the render system
@@ -37,7 +37,8 @@ public:
         std::filesystem::path fontFile; ///< empty: the CJK font the project installs
     };
 
-    explicit AppWindow(World& world);
+    /// `controls` (the run's, kept by its owner) hear the window's events first.
+    AppWindow(World& world, DesktopControls& controls);
     ~AppWindow();
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
@@ -66,7 +67,7 @@ public:
 private:
     World& world_;
     std::unique_ptr<SdlWindow> window_;
-    DesktopControls controls_;
+    DesktopControls& controls_;
     InputSystem* input_ = nullptr;
     bool renderReady_ = false;
     bool uiReady_ = false;

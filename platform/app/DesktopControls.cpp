@@ -24,6 +24,12 @@ void DesktopControls::SetPaused(bool paused) {
     if (pauseHook_) pauseHook_(paused);
 }
 
+bool DesktopControls::ScriptedKey(Key key) {
+    if (key != Key::Escape) return true;
+    SetPaused(!paused_);
+    return false;
+}
+
 Vec2 DesktopControls::KeyDirection() const {
     Vec2 d{static_cast<float>((d_ || right_) - (a_ || left_)),
            static_cast<float>((w_ || up_) - (s_ || down_))};

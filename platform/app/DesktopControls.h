@@ -4,7 +4,9 @@
 //   - Escape pauses: the time scale goes to 0 (the one before is kept) and the
 //     pause hook shows the "Paused" plate; Escape again puts the time scale
 //     back. While paused, pointer presses are dropped, so nothing under the
-//     plate is pressed. Escape itself never reaches the game.
+//     plate is pressed. Escape itself never reaches the game. A script's
+//     `key Escape` (ScriptedKey) pauses and goes on the same way, with a
+//     window or headless.
 //   - WASD and the arrow keys deflect the on-screen joystick as a thumb would:
 //     while any of them is held, a primary-pointer press is made at the centre
 //     of the visible joystick's zone and dragged by the keys' direction (unit
@@ -40,6 +42,9 @@ public:
     /// One window event: false drops it (Escape, pointer events while paused or while the keys hold the
     /// stick).
     bool Filter(const InputEvent& event, InputSystem& input);
+    /// A script's key tap: Escape pauses or goes on as the real key does and is
+    /// taken (false); every other key goes to the game unchanged (true).
+    bool ScriptedKey(Key key);
     /// Before each frame: presses, drags or releases the stick for the held keys.
     void BeforeFrame(InputSystem& input);
 

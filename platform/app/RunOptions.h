@@ -24,12 +24,16 @@ struct RunOptions {
     /// after this many seconds of real time. Unset: 60 s plus twice its planned
     /// length (quitAfter, or the last action plus scriptTail). Runs without either have no limit.
     std::optional<double> realTimeLimit;
-    /// Write a PNG of the first frame whose game clock reaches screenshotAt,
-    /// drawn at windowWidth x windowHeight exactly, then end the run. Needs a
-    /// display; its frames step by headlessDelta, unpaced, so the picture
-    /// shows the same game time on every machine.
+    /// Write a PNG of the first frame whose game clock reaches screenshotAt
+    /// (unset: screenshotSceneDelay game seconds after the first frame of the
+    /// scene screenshotScene, or the first frame when that is empty), drawn at
+    /// windowWidth x windowHeight exactly, then end the run. Needs a display;
+    /// its frames step by headlessDelta, unpaced, so the picture shows the
+    /// same game time on every machine.
     std::string screenshotPath;
-    double screenshotAt = 0.0;
+    std::optional<double> screenshotAt;
+    std::string screenshotScene;
+    double screenshotSceneDelay = 0.0;
     /// Print the frame time split (FrameStats) to stdout at exit.
     bool stats = false;
     /// The UI font (empty: the CJK font the project installs).

@@ -19,7 +19,8 @@
 namespace platform {
 
 Runner::Runner(World& world, RunOptions options)
-    : signals_(std::make_unique<StopSignals>()), world_(world), options_(std::move(options)) {
+    : signals_(std::make_unique<StopSignals>()), world_(world), options_(std::move(options)),
+      controls_(world) {
     // Installed before any frame: systems must not be added while a frame walks them.
     InputSystem::Install(world_);
     UISystem::Install(world_);
@@ -53,6 +54,8 @@ bool Runner::LoadScript() {
         return false;
     }
     script_.emplace(std::move(parsed.actions), options_.scriptPath);
+    // A scripted Escape pauses as the real key does, with a window or headless.
+    script_->SetKeyFilter([this](Key key) { return controls_.ScriptedKey(key); });
     return true;
 }
 
@@ -107,7 +110,7 @@ int Runner::Run() {
         return 2;
     }
     if (!headless_) {
-        window_ = std::make_unique<AppWindow>(world_);
+        window_ = std::make_unique<AppWindow>(world_, controls_);
         AppWindow::Options open;
         open.title = options_.program;
         open.width = options_.windowWidth;
@@ -134,6 +137,7 @@ int Runner::Run() {
     const auto start = last;
     runClock_ = 0.0;
     timedOut_ = false;
+    sceneShownAt_.reset();
     while (!ShouldEnd(std::chrono::duration<double>(Clock::now() - start).count())) {
         float delta = options_.headlessDelta;
         if (window_) {
@@ -173,12 +177,25 @@ int Runner::Run() {
 }
 #endif
 
+bool Runner::ScreenshotDue() {
+    if (options_.screenshotAt) return world_.Time().time + 1e-9 >= *options_.screenshotAt;
+    if (options_.screenshotScene.empty()) return true;
+    if (!sceneShownAt_ && world_.ActiveSceneName() == options_.screenshotScene)
+        sceneShownAt_ = world_.Time().time;
+    return sceneShownAt_ && world_.Time().time + 1e-9 >= *sceneShownAt_ + options_.screenshotSceneDelay;
+}
+
 bool Runner::TakeScreenshot() {
-    const bool due = world_.Time().time + 1e-9 >= options_.screenshotAt;
-    // A clock held at time scale 0 never gets there; the picture is taken a minute of real time later.
-    const bool stuck = world_.Time().unscaledTime >= options_.screenshotAt + 60.0;
+    const bool due = ScreenshotDue();
+    // A clock held at time scale 0 never gets there, a scene may never come; the picture is taken a
+    // minute of real time later.
+    const bool stuck = world_.Time().unscaledTime >= options_.screenshotAt.value_or(0.0) + 60.0;
     if (!due && !stuck) return false;
-    if (!due) Log::Error(options_.program + ": the game clock stands still; taking the screenshot now");
+    if (!due)
+        Log::Error(options_.program + (options_.screenshotAt
+                                           ? ": the game clock stands still; taking the screenshot now"
+                                           : ": the " + options_.screenshotScene +
+                                                 " scene did not come up; taking the screenshot now"));
     std::vector<std::uint8_t> rgba;
     int width = 0, height = 0;
     std::string error;
@@ -197,8 +214,7 @@ bool Runner::TakeScreenshot() {
 
 int Runner::Finish() {
     window_.reset();
-    if (!options_.screenshotPath.empty() && screenshotCode_ &&
-        world_.Time().time + 1e-9 < options_.screenshotAt)
+    if (!options_.screenshotPath.empty() && screenshotCode_ && !ScreenshotDue())
         Log::Error(options_.program + ": the run ended at game time " + std::to_string(world_.Time().time) +
                    " s, before the screenshot was due; nothing written");
     if (options_.stats) std::fputs(stats_.Summary().c_str(), stdout);

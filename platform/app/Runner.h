@@ -36,13 +36,16 @@
 //
 // With a report path the log is captured from construction on and the
 // report is written at the end (RunReport.h).
-// The window side (renderer, UI, Escape pause, key stick, F11) is AppWindow.
+// The window side (renderer, UI, F11) is AppWindow; the desktop controls
+// (Escape pause, key stick) are the Runner's, so a script's `key Escape`
+// pauses and goes on as the real key does, headless too.
 // With a screenshot path the run needs a display (without one it logs one
 // line saying how to run under Xvfb and ends with 2); it ends after the
 // picture is written (1 when it could not be). With stats the frame time
 // split is printed to stdout at the end.
 // Main thread only.
 
+#include "platform/app/DesktopControls.h"
 #include "platform/app/FrameStats.h"
 #include "platform/app/RunOptions.h"
 #include "platform/app/RunReport.h"
@@ -97,6 +100,8 @@ private:
     std::optional<double> PlannedEnd() const;
     std::optional<double> RealTimeLimit() const;
     int Finish();
+    /// Whether the frame just drawn is the one the screenshot is for (or a later one).
+    bool ScreenshotDue();
     /// After a screenshot frame's Render: true once the picture is due (written or failed).
     bool TakeScreenshot();
 
@@ -118,12 +123,14 @@ private:
     std::optional<ScriptPlayer> script_;
     std::string scriptError_;
     std::function<void(bool)> pauseHook_;
+    DesktopControls controls_; // Escape pause and the key stick; the window's events and the script's keys
     std::unique_ptr<AppWindow> window_;
     FrameStats stats_;
     int screenshotCode_ = 0; // 1 while a requested screenshot is not written
     bool headless_ = true;
     double runClock_ = 0.0;
     bool timedOut_ = false;
+    std::optional<double> sceneShownAt_; // game time of the screenshot scene's first frame
 };
 
 } // namespace platform

@@ -41,7 +41,7 @@ int Runner::Run() {
     const bool screenshot = !options_.screenshotPath.empty();
     screenshotCode_ = screenshot ? 1 : 0;
     if (!headless_) {
-        window_ = std::make_unique<AppWindow>(world_);
+        window_ = std::make_unique<AppWindow>(world_, controls_);
         AppWindow::Options open;
         open.title = options_.program;
         open.width = options_.windowWidth;
@@ -63,6 +63,7 @@ int Runner::Run() {
     InputSystem::Install(world_);
     runClock_ = 0.0;
     timedOut_ = false;
+    sceneShownAt_.reset();
     browserStart_ = browserLast_ = emscripten_get_now() / 1000.0;
     // 0 frames per second: the browser's animation callback sets the pace.
     emscripten_set_main_loop_arg(&Runner::BrowserFrame, this, 0, 0);

@@ -3,9 +3,7 @@
 #include "platform/core/Resources.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
 
 namespace platform {
@@ -34,43 +32,7 @@ std::vector<std::string> Words(const std::string& s) {
     return out;
 }
 
-// A plain decimal number: an optional sign, digits with an optional fraction,
-// an optional exponent. strtod alone would also take "0x10" (16), "inf" and "nan".
-bool IsDecimal(const std::string& s) {
-    size_t i = 0;
-    const auto sign = [&] {
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    };
-    const auto digits = [&] {
-        const size_t from = i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
-            ++i;
-        return i - from;
-    };
-    sign();
-    size_t mantissa = digits();
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        sign();
-        if (digits() == 0) return false;
-    }
-    return i == s.size();
-}
-
 } // namespace
-
-std::optional<double> ParseDecimal(const std::string& s) {
-    if (!IsDecimal(s)) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (!end || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
 
 ParsedScript ParseScript(std::string_view text, const std::string& fileLabel) {
     ParsedScript result;

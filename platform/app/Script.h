@@ -17,6 +17,7 @@
 // space); blank lines are skipped. A UTF-8 byte-order mark at the start of the
 // text is skipped. Actions run in time order, lines of equal time in file order.
 
+#include "platform/app/Decimal.h"
 #include "platform/core/Math.h"
 #include "platform/input/Key.h"
 
@@ -44,10 +45,6 @@ struct ParsedScript {
     std::string error;                 ///< empty when the script is good
     bool Ok() const { return error.empty(); }
 };
-
-/// A plain decimal number ("2", "0.5", ".5", "-40", "1e1"), or none for anything
-/// else: hexadecimal ("0x10"), "inf", "nan", an out-of-range value, trailing text.
-std::optional<double> ParseDecimal(const std::string& text);
 
 /// Parses script text; `fileLabel` names the file in error messages.
 ParsedScript ParseScript(std::string_view text, const std::string& fileLabel);

@@ -57,6 +57,7 @@ void ScriptPlayer::Play(World& world, const ScriptAction& a) {
         input.Queue(InputEvent::Up(pointer_));
         return;
     case ScriptAction::Kind::Key:
+        if (keyFilter_ && !keyFilter_(a.key)) return;
         input.Queue(InputEvent::Pressed(a.key));
         followUps_.push_back(InputEvent::Released(a.key));
         return;

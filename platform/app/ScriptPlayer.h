@@ -19,7 +19,8 @@
 //     (if the script is not already holding it) and moves the pointer so the
 //     handle sits at (X, Y) canvas units (the joystick limits it to its
 //     radius); joystick 0 0 lets go.
-//   - key K: the key goes down this frame and up the next.
+//   - key K: the key goes down this frame and up the next; a key filter
+//     (SetKeyFilter) may take it instead, as the desktop controls take Escape.
 //   - quit: the run ends before this frame.
 // While a tap's release is still to come, later actions wait one frame, so
 // the order of the file is kept.
@@ -27,6 +28,7 @@
 #include "platform/app/Script.h"
 #include "platform/input/InputEvent.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,8 @@ public:
     /// Queues the input of every action due by `upcomingClock` (run-clock seconds) into the world's
     /// InputSystem.
     void BeforeFrame(World& world, double upcomingClock);
+    /// Asked before a key action is played: false takes the key (it never reaches the game).
+    void SetKeyFilter(std::function<bool(Key)> filter) { keyFilter_ = std::move(filter); }
     /// A `quit` action came due.
     bool QuitReached() const { return quit_; }
     /// Every action has been played.
@@ -60,6 +64,7 @@ private:
     size_t next_ = 0;
     std::vector<InputEvent> followUps_; // events for the next frame (tap releases, key releases)
     std::vector<std::string> errors_;
+    std::function<bool(Key)> keyFilter_;
     bool quit_ = false;
     bool pointerHeld_ = false;
     bool joystickHeld_ = false;

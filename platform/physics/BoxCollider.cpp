@@ -10,7 +10,9 @@ ColliderShape BoxCollider::WorldShape() const {
     s.kind = ColliderShape::Kind::Box;
     s.center = o.TransformPoint(center);
     s.rotation = o.Rotation();
-    s.halfExtents = glm::abs(size * o.LossyScale()) * 0.5f;
+    const Vec3 scaled = size * o.LossyScale();
+    s.halfExtents = glm::abs(scaled) * 0.5f;
+    s.positive = size.x > 0.0f && size.y > 0.0f && size.z > 0.0f && PositiveScale(o);
     return s;
 }
 

@@ -16,6 +16,7 @@ ColliderShape CapsuleCollider::WorldShape() const {
     s.rotation = o.Rotation();
     s.radius = std::abs(radius) * std::max(sc.x, sc.z);
     s.height = std::max(std::abs(height) * sc.y, 2.0f * s.radius);
+    s.positive = radius > 0.0f && height >= 0.0f && PositiveScale(o);
     return s;
 }
 

@@ -23,6 +23,7 @@ ColliderShape CharacterController::WorldShape() const {
     s.rotation = IdentityQuat();
     s.radius = std::abs(radius) * std::max(sc.x, sc.z);
     s.height = std::max(std::abs(height) * sc.y, 2.0f * s.radius);
+    s.positive = radius > 0.0f && height >= 0.0f && PositiveScale(o);
     return s;
 }
 

@@ -21,6 +21,11 @@ int Collider::Layer() const {
     return Object().Layer();
 }
 
+bool Collider::PositiveScale(const SceneObject& object) {
+    const Vec3 scale = object.LossyScale();
+    return scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f;
+}
+
 void Collider::OnEnabled() {
     PhysicsSystem::Of(GetWorld()).RegisterCollider(*this);
 }

@@ -15,10 +15,19 @@
 // A copy (templates, Instantiate) copies the settings only and joins the
 // world as a collider of its own when the copy is enabled.
 //
+// A solid the simulation cannot hold (a size or scale not above 0, or beyond
+// 100,000 units in size or distance) stays registered but is left out of the
+// world, with one error line, until its object is sound again.
+//
 // Trigger contacts: when two colliders of different objects begin to overlap
 // and at least one of them is a trigger, every component of each object hears
-// OnTriggerEnter with the other collider, once, after the physics step. The
-// pair reports again only after it separated. Non-trigger colliders stop rigid
+// OnTriggerEnter with the other collider, once, after the physics step. A
+// collider on a child of an object with an enabled Rigidbody is part of that
+// body (the nearest such ancestor; a child with a body of its own carries its
+// own colliders): the components of the object carrying the body hear its
+// contacts too. A component reached both ways hears a contact once, about the
+// other side; the objects in between hear nothing. The pair reports again
+// only after it separated. Non-trigger colliders stop rigid
 // bodies and character controllers; triggers stop nothing.
 //
 // Main thread only.
@@ -58,6 +67,8 @@ public:
 
     /// The solid in world units from the object's current transform.
     virtual ColliderShape WorldShape() const = 0;
+    /// True when every axis of the object's world scale is above 0 (neither flat nor mirrored).
+    static bool PositiveScale(const SceneObject& object);
     /// The point of the collider nearest to a world point (the point itself when inside).
     Vec3 ClosestPoint(const Vec3& point) const { return WorldShape().ClosestPoint(point); }
 

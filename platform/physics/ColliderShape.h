@@ -16,6 +16,9 @@ struct ColliderShape {
     Vec3 halfExtents{0.5f};    ///< box only
     float radius = 0.5f;       ///< sphere and capsule
     float height = 2.0f;       ///< capsule: total height including both caps (at least 2 × radius)
+    /// Every size and scale the solid is made of is above 0 (a capsule's height may be 0). The
+    /// extents above are taken without sign, so a flat or mirrored solid is told by this alone.
+    bool positive = true;
 
     /// The point of the solid nearest to `point` (the point itself when inside).
     Vec3 ClosestPoint(const Vec3& point) const;

@@ -54,6 +54,7 @@ struct ColliderBody {
     bool moved = false;                    // moved or changed since the last physics step
     float sweepThreshold = 0.0f;           // moves longer than this are swept
     bool warnedNonFinite = false;          // logged once until the transform is sound again
+    bool warnedUnsimulable = false;        // left out (not in the world), logged once until it can join
 };
 
 /// One registered rigid body.
@@ -73,6 +74,7 @@ struct BodyState {
     btVector3 readVelocity{0, 0, 0};
     btVector3 readAngular{0, 0, 0};
     float builtMass = -1.0f;
+    bool warnedFar = false; // beyond the simulation's reach, logged once until it is back
 };
 
 /// The enabled colliders a rigid body is made of: those on its object and on

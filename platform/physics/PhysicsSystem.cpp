@@ -131,6 +131,33 @@ bool IsFinite(const ColliderShape& s) {
            IsFinite(Vec3(s.rotation.x, s.rotation.y, s.rotation.z));
 }
 
+// The farthest a solid may reach from the origin, and the largest it may be. Beyond them the
+// broadphase's bounds arithmetic breaks down (a scale of 1e23 corrupted its heap); no level comes
+// near them.
+constexpr float kMaxReach = 1e5f;
+
+/// Why the simulation cannot hold the (finite) solid `s`, or null when it can. A flat solid has
+/// no inside to collide with, and a mirrored one cannot be placed by a rotation.
+const char* Unsimulable(const ColliderShape& s) {
+    if (!s.positive) return "a size or scale that is not above 0";
+    const Vec3 c = glm::abs(s.center);
+    if (std::max({c.x, c.y, c.z}) > kMaxReach) return "more than 100000 units from the origin";
+    float size = 0.0f;
+    switch (s.kind) {
+    case ColliderShape::Kind::Box:
+        size = 2.0f * std::max({s.halfExtents.x, s.halfExtents.y, s.halfExtents.z});
+        break;
+    case ColliderShape::Kind::Sphere:
+        size = 2.0f * s.radius;
+        break;
+    case ColliderShape::Kind::Capsule:
+        size = std::max(2.0f * s.radius, s.height);
+        break;
+    }
+    if (size > kMaxReach) return "larger than 100000 units";
+    return nullptr;
+}
+
 /// A stand-in for a solid that cannot be placed yet (rebuilt once it can).
 ColliderShape Sanitised(ColliderShape s) {
     s.center = Vec3(0.0f);
@@ -219,7 +246,8 @@ struct PhysicsSystem::Impl {
     std::vector<std::uint64_t> nowPairs;
     std::vector<std::uint64_t> beganPairs;
     std::vector<std::pair<std::uint32_t, ColliderBody*>> bySerial;
-    std::vector<Ref<Component>> receivers; // of the contact being dispatched
+    // Of the contact being dispatched: each component once, and whether it hears about side b.
+    std::vector<std::pair<Ref<Component>, bool>> receivers;
     // Registrations whose collider or body went: reused by the next one, with
     // their collision object and shape, so a pooled object's every launch
     // does not allocate them again.
@@ -351,6 +379,17 @@ struct PhysicsSystem::Impl {
         return finite;
     }
 
+    /// False (after one error line per episode) when the simulation cannot hold the finite solid
+    /// `s`: the collider is then left out of the world (see Sync) until it can.
+    static bool Simulable(ColliderBody& b, const ColliderShape& s) {
+        const char* why = Unsimulable(s);
+        if (why && !b.warnedUnsimulable)
+            Log::Error("physics: the collider of \"" + b.owner->Object().Name() + "\" cannot be simulated (" +
+                       why + "); it is left out until it can be");
+        b.warnedUnsimulable = why != nullptr;
+        return why == nullptr;
+    }
+
     /// How a solid came to its new placement.
     enum class Motion {
         Teleport, // set by code: nothing on the way is touched
@@ -373,10 +412,16 @@ struct PhysicsSystem::Impl {
         const ColliderShape s = b.owner->WorldShape();
         if (!Usable(b, s)) return;
         Watch(b);
-        if (b.owner->isTrigger != b.trigger || !SameSolid(s, b.built)) {
+        if (!Simulable(b, s)) {
+            RemoveFromWorld(b); // no ray, contact, body or controller sees it
+            return;
+        }
+        if (!b.inWorld || b.owner->isTrigger != b.trigger || !SameSolid(s, b.built)) {
+            // One that was left out joins where it now stands, never swept from before.
+            const bool joining = !b.inWorld;
             const btTransform from = b.sweepFrom;
             Build(b, s);
-            if (motion == Motion::Swept) b.sweepFrom = from;
+            if (motion == Motion::Swept && !joining) b.sweepFrom = from;
             return;
         }
         const btTransform t = Placement(s);
@@ -386,6 +431,16 @@ struct PhysicsSystem::Impl {
         b.object->setWorldTransform(t);
         dynamics->updateSingleAabb(b.object.get());
         b.moved = true;
+    }
+
+    /// The object carrying the body a collider on `o` is part of: the nearest of `o` and its
+    /// ancestors with an enabled rigid body (as Rigidbody makes its solid of them), or null.
+    static SceneObject* BodyObjectOf(SceneObject& o) {
+        for (SceneObject* at = &o; at; at = at->Parent()) {
+            const Rigidbody* body = at->GetComponent<Rigidbody>();
+            if (body && body->IsActiveAndEnabled()) return at;
+        }
+        return nullptr;
     }
 
     /// Syncs every collider on `root` and below it: they were moved along
@@ -498,6 +553,8 @@ struct PhysicsSystem::Impl {
         for (Collider* c : detail::BodyParts(*b.owner)) {
             if (!c->IsRegistered() || c->isTrigger) continue;
             ColliderShape s = c->WorldShape();
+            // The collider's own sync says why in its one line.
+            if (!IsFinite(s) || Unsimulable(s)) continue;
             s.center = inv * (s.center - origin);
             s.rotation = glm::normalize(inv * s.rotation);
             sig.insert(sig.end(), {static_cast<float>(s.kind), s.center.x, s.center.y, s.center.z,
@@ -561,6 +618,16 @@ struct PhysicsSystem::Impl {
         if (!IsFinite(o.Position()) || !IsFinite(Vec3(q.x, q.y, q.z)) || !std::isfinite(q.w) ||
             !IsFinite(rb.velocity) || !IsFinite(rb.angularVelocity)) {
             RemoveBody(b); // not simulated until its object is sound again
+            return;
+        }
+        const Vec3 reach = glm::abs(o.Position());
+        const bool far = std::max({reach.x, reach.y, reach.z}) > kMaxReach;
+        if (far && !b.warnedFar)
+            Log::Error("physics: the rigid body of \"" + o.Name() +
+                       "\" is more than 100000 units from the origin; it is not simulated until it is back");
+        b.warnedFar = far;
+        if (far) {
+            RemoveBody(b);
             return;
         }
         RebuildCompoundIfNeeded(b);
@@ -728,7 +795,10 @@ void PhysicsSystem::RegisterCollider(Collider& collider) {
     m.watched.emplace_back();
     collider.body_ = b.get();
     const ColliderShape shape = collider.WorldShape();
-    m.Build(*b, Impl::Usable(*b, shape) ? shape : Sanitised(shape));
+    // One that cannot be placed or simulated yet is built from a stand-in and left out until it can.
+    const bool usable = Impl::Usable(*b, shape) && Impl::Simulable(*b, shape);
+    m.Build(*b, usable ? shape : Sanitised(shape));
+    if (!usable) m.RemoveFromWorld(*b);
     b->fresh = true;
     m.colliders.push_back(std::move(b));
     m.newcomers.push_back(&collider);
@@ -848,7 +918,7 @@ void PhysicsSystem::PhysicsStep(World& world, float fixedDelta) {
     m.nowPairs.clear();
     for (auto& c : m.colliders) {
         ColliderBody& b = *c;
-        if (b.fresh || !b.moved) continue;
+        if (b.fresh || !b.moved || !b.inWorld) continue;
         const float travelled = (b.transform.getOrigin() - b.sweepFrom.getOrigin()).length();
         if (travelled <= b.sweepThreshold) continue;
         auto* convex = static_cast<btConvexShape*>(b.shape.get());
@@ -928,21 +998,33 @@ void PhysicsSystem::AfterPhysicsStep(World&) {
         Collider* a = stillThere(contact.a, contact.serialA);
         Collider* b = stillThere(contact.b, contact.serialB);
         if (!a || !b) continue; // an earlier handler of this step took one of them away
-        // Take the receivers first: handlers may add components or disable these colliders.
+        // Take the receivers first: handlers may add components or disable these colliders. The two
+        // objects' own components come first, then those of the objects carrying their bodies (a
+        // collider on a child is part of its ancestor's body); a component on both lists hears once.
         m.receivers.clear();
-        for (const auto& c : a->Object().Components())
-            if (c) m.receivers.emplace_back(c.get());
-        const size_t ofB = m.receivers.size();
-        for (const auto& c : b->Object().Components())
-            if (c) m.receivers.emplace_back(c.get());
+        auto take = [&](SceneObject* o, bool hearsB) {
+            if (!o) return;
+            for (const auto& c : o->Components()) {
+                if (!c) continue;
+                const bool listed = std::any_of(m.receivers.begin(), m.receivers.end(),
+                                                [&](const auto& r) { return r.first.Get() == c.get(); });
+                if (!listed) m.receivers.emplace_back(Ref<Component>(c.get()), hearsB);
+            }
+        };
+        SceneObject* bodyA = Impl::BodyObjectOf(a->Object());
+        SceneObject* bodyB = Impl::BodyObjectOf(b->Object());
+        take(&a->Object(), true);
+        take(&b->Object(), false);
+        take(bodyA, true);
+        take(bodyB, false);
         const size_t count = m.receivers.size();
         const Ref<Collider> refA = contact.a, refB = contact.b;
         for (size_t i = 0; i < count; ++i) {
             // Read by index each time: nothing a handler does reaches this
             // list, but the Ref copy keeps it sound if one ever did.
-            const Ref<Component> r = m.receivers[i];
+            const auto [r, hearsB] = m.receivers[i];
             if (Component* c = r.Get())
-                if (Collider* other = (i < ofB ? refB : refA).Get()) c->OnTriggerEnter(*other);
+                if (Collider* other = (hearsB ? refB : refA).Get()) c->OnTriggerEnter(*other);
         }
     }
     m.dispatching.clear();
@@ -1108,6 +1190,8 @@ std::uint32_t PhysicsSystem::MoveController(CharacterController& controller, con
     if (!self || !IsFinite(motion)) return kCollidedNone;
     m.EnsureSynced();
     const ColliderShape s = controller.WorldShape();
+    // A controller left out of the world (or not yet placed) neither moves nor blocks.
+    if (!self->inWorld || !IsFinite(s) || Unsimulable(s)) return kCollidedNone;
     const float r = std::max(s.radius, kMinExtent);
     const float halfHeight = std::max(s.height * 0.5f, r);
     btCapsuleShape capsule(r, std::max(0.0f, s.height - 2.0f * r));

@@ -15,6 +15,7 @@ ColliderShape SphereCollider::WorldShape() const {
     s.center = o.TransformPoint(center);
     s.rotation = o.Rotation();
     s.radius = std::abs(radius) * std::max({sc.x, sc.y, sc.z});
+    s.positive = radius > 0.0f && PositiveScale(o);
     return s;
 }
 

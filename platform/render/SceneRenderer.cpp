@@ -28,14 +28,6 @@ namespace {
 /// Cells per side of the sky's grid (its colour is worked out per vertex).
 constexpr int kSkyGrid = 16;
 
-struct SceneItem {
-    const GpuMesh* mesh = nullptr;
-    Mat4 model{1.0f};
-    Color color;
-    float depth = 0.0f;
-    bool flash = false;
-};
-
 /// The six planes of a view (x, y, z: normal pointing inwards; w: offset).
 using Frustum = std::array<Vec4, 6>;
 
@@ -181,21 +173,42 @@ void SceneRenderer::SetModel(GlProgram& p, const Mat4& model) {
 void SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSolver& poses,
                          const TrailTracker& trails, int width, int height, bool first, RenderStats& stats) {
     if (!Ready() || width <= 0 || height <= 0) return;
-    const Mat4 view = camera.WorldToCameraMatrix();
+    const View view = ViewOf(camera, width, height);
+    const Passes passes = SortIntoPasses(world, camera, poses, view, stats);
+    calls_ = 0;
+    glViewport(0, 0, width, height);
+    DrawOpaque(view, passes.opaque);
+    if (first) DrawSky(view);
+    DrawBlobs(view, passes.blobs);
+    DrawBlended(view, passes.blended);
+    DrawTrails(view, camera, trails);
+    DrawWorldImages(view, WorldImageList::Collect(world, camera, poses));
+    RestoreState();
+    stats.drawCalls += calls_;
+}
+
+SceneRenderer::View SceneRenderer::ViewOf(const Camera& camera, int width, int height) {
+    View v;
+    v.view = camera.WorldToCameraMatrix();
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     const Mat4 proj = glm::perspectiveLH_NO(glm::radians(camera.FieldOfView()), aspect, camera.NearClip(),
                                             camera.FarClip());
-    const Mat4 viewProj = proj * view;
-    const Vec3 eye = camera.Object().Position();
-    const Frustum frustum = FrustumOf(viewProj);
+    v.viewProj = proj * v.view;
+    v.eye = camera.Object().Position();
+    return v;
+}
 
-    // Sort the camera's renderers into the passes, with posed matrices and character looks.
-    std::vector<SceneItem> opaque, blobs, blended;
+// The camera's renderers sorted into the passes, with posed matrices and character looks.
+SceneRenderer::Passes SceneRenderer::SortIntoPasses(const World& world, const Camera& camera,
+                                                    const PoseSolver& poses, const View& view,
+                                                    RenderStats& stats) {
+    const Frustum frustum = FrustumOf(view.viewProj);
+    Passes passes;
     for (const DrawItem& d : DrawList::Collect(world, camera)) {
         const GpuMesh* mesh = MeshFor(static_cast<int>(d.mesh->kind), d.mesh->asset);
         if (!mesh) continue;
         const SceneObject& o = d.renderer->Object();
-        SceneItem item;
+        Item item;
         item.mesh = mesh;
         item.model = poses.WorldMatrix(o);
         if (!InView(frustum, item.model, BoundingRadius(static_cast<int>(d.mesh->kind)))) {
@@ -206,88 +219,95 @@ void SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSol
         item.color = d.material->GetColor();
         item.color.a *= look.alpha;
         item.flash = look.flash;
-        item.depth = (view * item.model[3]).z;
+        item.depth = (view.view * item.model[3]).z;
         if (mesh == &blobQuad_) {
             item.color = BlobColor(item.color);
             item.flash = false; // a shadow does not light up with its giant
-            if (item.color.a > 0.0f) blobs.push_back(item);
+            if (item.color.a > 0.0f) passes.blobs.push_back(item);
         } else if (d.transparent || look.alpha < 1.0f) {
-            if (item.color.a > 0.0f) blended.push_back(item);
+            if (item.color.a > 0.0f) passes.blended.push_back(item);
         } else {
-            opaque.push_back(item);
+            passes.opaque.push_back(item);
         }
     }
-    std::stable_sort(blended.begin(), blended.end(),
-                     [](const SceneItem& a, const SceneItem& b) { return a.depth > b.depth; });
+    std::stable_sort(passes.blended.begin(), passes.blended.end(),
+                     [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    return passes;
+}
 
-    int calls = 0;
-    glViewport(0, 0, width, height);
-    auto drawMesh = [&](GlProgram& p, const SceneItem& item) {
-        SetModel(p, item.model);
-        Color c = item.color;
-        if (item.flash) {
-            const Vec3 f = ProceduralPose::FlashColor({c.r, c.g, c.b});
-            c = {f.r, f.g, f.b, c.a};
-        }
-        glUniform4f(p.Uniform("uColor"), c.r, c.g, c.b, c.a);
-        item.mesh->Draw();
-        ++calls;
-    };
+void SceneRenderer::DrawMesh(GlProgram& p, const Item& item) {
+    SetModel(p, item.model);
+    Color c = item.color;
+    if (item.flash) {
+        const Vec3 f = ProceduralPose::FlashColor({c.r, c.g, c.b});
+        c = {f.r, f.g, f.b, c.a};
+    }
+    glUniform4f(p.Uniform("uColor"), c.r, c.g, c.b, c.a);
+    item.mesh->Draw();
+    ++calls_;
+}
 
-    // 1. Opaque meshes.
+// 1. Opaque meshes.
+void SceneRenderer::DrawOpaque(const View& view, const std::vector<Item>& items) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    SetFrameUniforms(mesh_, viewProj, eye);
-    for (const SceneItem& item : opaque)
-        drawMesh(mesh_, item);
+    SetFrameUniforms(mesh_, view.viewProj, view.eye);
+    for (const Item& item : items)
+        DrawMesh(mesh_, item);
+}
 
-    // 2. The sky, only where the depth buffer is still clear.
-    if (first) {
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
-        sky_.Use();
-        const Mat4 inverse = glm::inverse(viewProj);
-        const SceneLighting& l = lighting_;
-        glUniformMatrix4fv(sky_.Uniform("uInverseViewProj"), 1, GL_FALSE, glm::value_ptr(inverse));
-        glUniform1i(sky_.Uniform("uGrid"), kSkyGrid);
-        glUniform3fv(sky_.Uniform("uCameraPosition"), 1, glm::value_ptr(eye));
-        glUniform3fv(sky_.Uniform("uSunDirection"), 1, glm::value_ptr(l.sunDirection));
-        glUniform3fv(sky_.Uniform("uHorizonColor"), 1, glm::value_ptr(l.horizonColor));
-        glUniform3fv(sky_.Uniform("uZenithColor"), 1, glm::value_ptr(l.zenithColor));
-        glUniform3fv(sky_.Uniform("uBelowColor"), 1, glm::value_ptr(l.belowColor));
-        glBindVertexArray(skyVao_);
-        glDrawArrays(GL_TRIANGLES, 0, kSkyGrid * kSkyGrid * 6);
-        ++calls;
-    }
+// 2. The sky, only where the depth buffer is still clear.
+void SceneRenderer::DrawSky(const View& view) {
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    sky_.Use();
+    const Mat4 inverse = glm::inverse(view.viewProj);
+    const SceneLighting& l = lighting_;
+    glUniformMatrix4fv(sky_.Uniform("uInverseViewProj"), 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform1i(sky_.Uniform("uGrid"), kSkyGrid);
+    glUniform3fv(sky_.Uniform("uCameraPosition"), 1, glm::value_ptr(view.eye));
+    glUniform3fv(sky_.Uniform("uSunDirection"), 1, glm::value_ptr(l.sunDirection));
+    glUniform3fv(sky_.Uniform("uHorizonColor"), 1, glm::value_ptr(l.horizonColor));
+    glUniform3fv(sky_.Uniform("uZenithColor"), 1, glm::value_ptr(l.zenithColor));
+    glUniform3fv(sky_.Uniform("uBelowColor"), 1, glm::value_ptr(l.belowColor));
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, kSkyGrid * kSkyGrid * 6);
+    ++calls_;
+}
 
-    // 3. Blob shadows, laid over the ground without fighting it for depth.
+// 3. Blob shadows, laid over the ground without fighting it for depth. The
+// blending and read-only depth set here stay on for the passes after it.
+void SceneRenderer::DrawBlobs(const View& view, const std::vector<Item>& items) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LEQUAL);
-    if (!blobs.empty()) {
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(-2.0f, -4.0f);
-        SetFrameUniforms(blob_, viewProj, eye);
-        for (const SceneItem& item : blobs)
-            drawMesh(blob_, item);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-    }
+    if (items.empty()) return;
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-2.0f, -4.0f);
+    SetFrameUniforms(blob_, view.viewProj, view.eye);
+    for (const Item& item : items)
+        DrawMesh(blob_, item);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
 
-    // 4. Blended meshes, far to near, front faces only.
+// 4. Blended meshes, far to near, front faces only.
+void SceneRenderer::DrawBlended(const View& view, const std::vector<Item>& items) {
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
-    SetFrameUniforms(mesh_, viewProj, eye);
-    for (const SceneItem& item : blended)
-        drawMesh(mesh_, item);
+    SetFrameUniforms(mesh_, view.viewProj, view.eye);
+    for (const Item& item : items)
+        DrawMesh(mesh_, item);
+}
 
-    // 5. Bullet trails: thin glowing streaks.
+// 5. Bullet trails: thin glowing streaks.
+void SceneRenderer::DrawTrails(const View& view, const Camera& camera, const TrailTracker& trails) {
     glDisable(GL_CULL_FACE);
     bool trailUniforms = false;
     for (const TrailSegment& t : trails.Segments()) {
@@ -305,48 +325,49 @@ void SceneRenderer::Draw(const World& world, const Camera& camera, const PoseSol
         model[2] = Vec4(z * length, 0.0f);
         model[3] = Vec4((t.from + t.to) * 0.5f, 1.0f);
         if (!trailUniforms) {
-            SetFrameUniforms(mesh_, viewProj, eye);
+            SetFrameUniforms(mesh_, view.viewProj, view.eye);
             glUniform1f(mesh_.Uniform("uEmissive"), 1.0f);
             trailUniforms = true;
         }
-        SceneItem item;
+        Item item;
         item.mesh = &box_;
         item.model = model;
         item.color = {1.0f, 0.86f, 0.45f, 0.75f};
-        drawMesh(mesh_, item);
+        DrawMesh(mesh_, item);
     }
     if (trailUniforms) glUniform1f(mesh_.Uniform("uEmissive"), 0.0f);
+}
 
-    // 6. World-space images (health bars), holders far to near, siblings in order.
-    const auto images = WorldImageList::Collect(world, camera, poses);
-    if (!images.empty()) {
-        SetFrameUniforms(image_, viewProj, eye);
-        glDepthFunc(GL_LEQUAL);
-        glUniform1i(image_.Uniform("uTexture"), 0);
-        glActiveTexture(GL_TEXTURE0);
-        for (const WorldImageItem& w : images) {
-            SetModel(image_, w.model);
-            // A sprite is stretched over the quad; an empty or unknown one leaves a plain rectangle.
-            const SpriteTexture* sprite =
-                w.image->sprite.empty() ? nullptr : SpriteLibrary::Get(w.image->sprite);
-            glBindTexture(GL_TEXTURE_2D, sprite ? sprite->texture : 0);
-            glUniform1i(image_.Uniform("uUseTexture"), sprite ? 1 : 0);
-            const Vec4 c = w.image->color;
-            glUniform4f(image_.Uniform("uColor"), c.r, c.g, c.b, c.a);
-            glUniform1f(image_.Uniform("uFill"), w.fill);
-            glUniform1i(image_.Uniform("uFillOrigin"), w.image->fillOrigin == 1 ? 1 : 0);
-            glUniform1i(image_.Uniform("uMirror"), w.mirror ? 1 : 0);
-            quad_.Draw();
-            ++calls;
-        }
-        glBindTexture(GL_TEXTURE_2D, 0);
+// 6. World-space images (health bars), holders far to near, siblings in order.
+void SceneRenderer::DrawWorldImages(const View& view, const std::vector<WorldImageItem>& images) {
+    if (images.empty()) return;
+    SetFrameUniforms(image_, view.viewProj, view.eye);
+    glDepthFunc(GL_LEQUAL);
+    glUniform1i(image_.Uniform("uTexture"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    for (const WorldImageItem& w : images) {
+        SetModel(image_, w.model);
+        // A sprite is stretched over the quad; an empty or unknown one leaves a plain rectangle.
+        const SpriteTexture* sprite = w.image->sprite.empty() ? nullptr : SpriteLibrary::Get(w.image->sprite);
+        glBindTexture(GL_TEXTURE_2D, sprite ? sprite->texture : 0);
+        glUniform1i(image_.Uniform("uUseTexture"), sprite ? 1 : 0);
+        const Vec4 c = w.image->color;
+        glUniform4f(image_.Uniform("uColor"), c.r, c.g, c.b, c.a);
+        glUniform1f(image_.Uniform("uFill"), w.fill);
+        glUniform1i(image_.Uniform("uFillOrigin"), w.image->fillOrigin == 1 ? 1 : 0);
+        glUniform1i(image_.Uniform("uMirror"), w.mirror ? 1 : 0);
+        quad_.Draw();
+        ++calls_;
     }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
 
+// The state the next camera and the UI expect to find.
+void SceneRenderer::RestoreState() {
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     glFrontFace(GL_CCW);
     glBindVertexArray(0);
-    stats.drawCalls += calls;
 }
 
 } // namespace platform

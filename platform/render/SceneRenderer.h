@@ -17,12 +17,14 @@
 // Release while it is still current. The destructor never calls GL.
 
 #include "platform/core/Math.h"
+#include "platform/render/Color.h"
 #include "platform/render/GlProgram.h"
 #include "platform/render/GpuMesh.h"
 
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +33,7 @@ class PoseSolver;
 struct RenderStats;
 class TrailTracker;
 class World;
+struct WorldImageItem;
 
 /// The light and air of the scene (one warm daylight look for every level).
 struct SceneLighting {
@@ -70,6 +73,38 @@ public:
     const SceneLighting& Lighting() const { return lighting_; }
 
 private:
+    /// One mesh to draw in a pass.
+    struct Item {
+        const GpuMesh* mesh = nullptr;
+        Mat4 model{1.0f};
+        Color color;
+        float depth = 0.0f; ///< along the camera's view (blended meshes are drawn far to near)
+        bool flash = false;
+    };
+    /// The camera's matrices for one Draw.
+    struct View {
+        Mat4 view{1.0f};
+        Mat4 viewProj{1.0f};
+        Vec3 eye{0.0f};
+    };
+    struct Passes {
+        std::vector<Item> opaque, blobs, blended;
+    };
+
+    static View ViewOf(const Camera& camera, int width, int height);
+    Passes SortIntoPasses(const World& world, const Camera& camera, const PoseSolver& poses, const View& view,
+                          RenderStats& stats);
+    // The passes, in the order Draw runs them; each sets the GL state it needs
+    // on top of what the one before it left.
+    void DrawOpaque(const View& view, const std::vector<Item>& items);
+    void DrawSky(const View& view);
+    void DrawBlobs(const View& view, const std::vector<Item>& items);
+    void DrawBlended(const View& view, const std::vector<Item>& items);
+    void DrawTrails(const View& view, const Camera& camera, const TrailTracker& trails);
+    void DrawWorldImages(const View& view, const std::vector<WorldImageItem>& images);
+    void RestoreState();
+
+    void DrawMesh(GlProgram& p, const Item& item);
     void SetFrameUniforms(GlProgram& p, const Mat4& viewProj, const Vec3& eye);
     void SetModel(GlProgram& p, const Mat4& model);
     const GpuMesh* MeshFor(int kind, const std::string& asset);
@@ -78,6 +113,7 @@ private:
     GlProgram mesh_, blob_, image_, sky_;
     GpuMesh box_, sphere_, capsule_, plane_, blobQuad_, quad_;
     unsigned skyVao_ = 0;
+    int calls_ = 0; ///< draw calls of the Draw in progress
     std::set<std::string, std::less<>> warnedMeshes_;
 };
 

@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <limits>
@@ -92,6 +94,39 @@ bool IsBusy(int rc) {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+// Only these say something about the file's content; a full disk, a read-only folder or an I/O error
+// say something about where it lies, and such a file is never moved aside.
+bool IsCorrupt(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+/// SQLite's message for the last failure, with the system's reason when there is one
+/// ("disk I/O error: No space left on device").
+std::string Why(sqlite3* db) {
+    std::string why = sqlite3_errmsg(db);
+    if (const int err = sqlite3_system_errno(db); err != 0) why += std::string(": ") + std::strerror(err);
+    return why;
+}
+
+/// A URI naming `path` for sqlite3_open_v2 with SQLITE_OPEN_URI.
+std::string FileUri(const std::filesystem::path& path, const char* query) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec) absolute = path;
+    std::string uri = "file://";
+    for (const char c : absolute.string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+            uri += hex;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?" + query;
+}
+
 } // namespace
 
 const char* SettingsStore::TypeName(Type type) {
@@ -132,17 +167,31 @@ void SettingsStore::Open() {
     std::string why;
     OpenResult result = TryOpen(path_.string(), why);
     if (result == OpenResult::Ok) return;
+    Close(false);
     if (result == OpenResult::Busy) {
-        Close(false);
         OpenInMemory("settings: " + path_.string() + " is locked by another process (" + why +
                      "); settings are kept in memory for this run only");
         return;
     }
-    Close(false);
     if (!Exists(path_)) {
         OpenInMemory("settings: cannot create the settings store " + path_.string() + " (" + why +
                      "); settings are kept in memory for this run only");
         return;
+    }
+    if (result == OpenResult::Unwritable) {
+        std::string readWhy;
+        const OpenResult read = ReadIntoMemory(readWhy);
+        if (read == OpenResult::Ok) {
+            Log::Error("settings: cannot write to " + path_.string() + " (" + why +
+                       "); its values are kept for this run, but changes will not be saved");
+            return;
+        }
+        if (read != OpenResult::Corrupt) {
+            OpenInMemory("settings: cannot write to " + path_.string() + " (" + why + ") nor read it (" +
+                         readWhy + "); settings are kept in memory for this run only");
+            return;
+        }
+        why = readWhy; // corrupt after all: moved aside below when the folder allows
     }
     const std::filesystem::path aside = MoveAside(why);
     if (aside.empty()) return; // MoveAside went to memory with its own line
@@ -160,16 +209,17 @@ SettingsStore::OpenResult SettingsStore::TryOpen(const std::string& target, std:
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(target.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
-        why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        return IsBusy(rc) ? OpenResult::Busy : OpenResult::Unusable;
+        why = db_ ? Why(db_) : sqlite3_errstr(rc);
+        return IsBusy(rc) ? OpenResult::Busy : OpenResult::Unwritable;
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 
     // Each step that reads the file; the first failure decides.
     auto fail = [&](int code) {
-        why = sqlite3_errmsg(db_);
-        return IsBusy(code) ? OpenResult::Busy : OpenResult::Unusable;
+        why = Why(db_);
+        if (IsBusy(code)) return OpenResult::Busy;
+        return IsCorrupt(code) ? OpenResult::Corrupt : OpenResult::Unwritable;
     };
     auto firstRow = [&](const char* sql, std::string& text) -> int {
         sqlite3_stmt* stmt = nullptr;
@@ -192,26 +242,22 @@ SettingsStore::OpenResult SettingsStore::TryOpen(const std::string& target, std:
     if ((rc = firstRow("PRAGMA quick_check", check)) != SQLITE_OK) return fail(rc);
     if (check != "ok") {
         why = "integrity check: " + check;
-        return OpenResult::Unusable;
+        return OpenResult::Corrupt;
     }
     if (sqlite3_db_readonly(db_, "main") == 1) {
         why = "the file is read-only";
-        return OpenResult::Unusable;
+        return OpenResult::Unwritable;
     }
     std::string tables;
     if ((rc = firstRow("SELECT count(*) FROM sqlite_master WHERE name = 'settings'", tables)) != SQLITE_OK)
         return fail(rc);
-    auto prepareAll = [&]() -> int {
-        // An object of another shape under our name fails here.
-        for (const auto& [sql, stmt] : {std::pair{kFind, &find_}, std::pair{kUpsert, &upsert_},
-                                        std::pair{kDelete, &delete_}, std::pair{kList, &list_}}) {
-            const int code = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
-            if (code != SQLITE_OK) return code;
-        }
-        return SQLITE_OK;
-    };
     const bool haveTable = tables != "0";
-    if (haveTable && (rc = prepareAll()) != SQLITE_OK) return fail(rc);
+    if (haveTable && (rc = PrepareAll()) != SQLITE_OK) {
+        // A settings object of another shape (a plain SQL error) can never hold our entries.
+        if ((rc & 0xff) != SQLITE_ERROR) return fail(rc);
+        why = Why(db_);
+        return OpenResult::Corrupt;
+    }
 
     std::string mode;
     if ((rc = firstRow("PRAGMA journal_mode = WAL", mode)) != SQLITE_OK) return fail(rc);
@@ -220,7 +266,86 @@ SettingsStore::OpenResult SettingsStore::TryOpen(const std::string& target, std:
     if ((rc = firstRow("PRAGMA synchronous = NORMAL", mode)) != SQLITE_OK) return fail(rc);
     if (!haveTable) {
         if ((rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
-        if ((rc = prepareAll()) != SQLITE_OK) return fail(rc);
+        if ((rc = PrepareAll()) != SQLITE_OK) return fail(rc);
+    }
+    return OpenResult::Ok;
+}
+
+int SettingsStore::PrepareAll() {
+    for (const auto& [sql, stmt] : {std::pair{kFind, &find_}, std::pair{kUpsert, &upsert_},
+                                    std::pair{kDelete, &delete_}, std::pair{kList, &list_}}) {
+        const int code = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+        if (code != SQLITE_OK) return code;
+    }
+    return SQLITE_OK;
+}
+
+SettingsStore::OpenResult SettingsStore::ReadIntoMemory(std::string& why) {
+    // Reading a write-ahead-logged file needs its index beside it, which a read-only folder or a full
+    // disk may not let us make. Without a log to replay the file alone holds every value, and is read
+    // as it lies on disk.
+    std::error_code ec;
+    const auto logSize = std::filesystem::file_size(WithSuffix(path_, "-wal"), ec);
+    const bool noLog = ec || logSize == 0;
+    sqlite3* file = nullptr;
+    int rc = SQLITE_CANTOPEN;
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+        if (std::string_view(query) == "immutable=1" && !noLog) break;
+        sqlite3_close_v2(file);
+        file = nullptr;
+        rc = sqlite3_open_v2(FileUri(path_, query).c_str(), &file,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            why = file ? Why(file) : sqlite3_errstr(rc);
+            continue;
+        }
+        sqlite3_extended_result_codes(file, 1);
+        sqlite3_busy_timeout(file, kBusyTimeoutMs);
+        sqlite3_stmt* stmt = nullptr;
+        rc = sqlite3_prepare_v2(file, "PRAGMA quick_check", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+        const std::string check = rc == SQLITE_ROW ? std::string(ColumnText(stmt, 0)) : std::string();
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_ROW && check != "ok") {
+            sqlite3_close_v2(file);
+            why = "integrity check: " + check;
+            return OpenResult::Corrupt;
+        }
+        if (rc == SQLITE_ROW) {
+            rc = SQLITE_OK;
+            break;
+        }
+        why = Why(file);
+        if (IsCorrupt(rc)) {
+            sqlite3_close_v2(file);
+            return OpenResult::Corrupt;
+        }
+    }
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(file);
+        return IsBusy(rc) ? OpenResult::Busy : OpenResult::Unwritable;
+    }
+
+    // The whole file is copied into a database in memory, which then serves the run.
+    inMemory_ = true;
+    rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                         nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(db_, "main", file, "main");
+        rc = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(db_);
+        if (backup) sqlite3_backup_finish(backup);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        if (rc != SQLITE_OK) why = Why(file);
+    }
+    sqlite3_close_v2(file);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = PrepareAll();
+    if (rc != SQLITE_OK) {
+        if (why.empty() && db_) why = Why(db_);
+        const bool corrupt = IsCorrupt(rc) || (rc & 0xff) == SQLITE_ERROR; // a table of another shape
+        Close(false);
+        inMemory_ = false;
+        return corrupt ? OpenResult::Corrupt : OpenResult::Unwritable;
     }
     return OpenResult::Ok;
 }
@@ -282,13 +407,7 @@ void SettingsStore::OpenInMemory(const std::string& why) {
         Close(false);
         return; // every call answers its default
     }
-    for (const auto& [sql, stmt] : {std::pair{kFind, &find_}, std::pair{kUpsert, &upsert_},
-                                    std::pair{kDelete, &delete_}, std::pair{kList, &list_}}) {
-        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) != SQLITE_OK) {
-            Close(false);
-            return;
-        }
-    }
+    if (PrepareAll() != SQLITE_OK) Close(false);
 }
 
 bool SettingsStore::Exec(const char* sql) const {

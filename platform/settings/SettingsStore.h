@@ -6,18 +6,26 @@
 // one table keyed by the entry's name). A Set* that has returned survives the
 // process being killed at any moment; Flush() also makes everything durable
 // against power loss (a checkpoint with full sync). An entry read as another
-// type than the one it was stored with reads as the default. A database that
-// cannot be opened or is corrupt is moved aside under a timestamped name, one
-// error line names both paths, and the store starts empty; nothing else is
-// deleted. Keys and values are bound parameters, never pasted into SQL.
+// type than the one it was stored with reads as the default. Keys and values
+// are bound parameters, never pasted into SQL.
+//
+// Only a corrupt database (SQLite reports it corrupt or not a database, its
+// integrity check fails, or a "settings" object of another shape sits under
+// our name) is moved aside under a timestamped name, with one error line
+// naming both paths, and the store starts empty; nothing else is deleted or
+// moved. A file that can be read but not written (a full disk, a read-only
+// folder or file, an I/O error while opening) is read into memory: every value
+// is kept for the run, changes live until the process ends, one error line says
+// that changes will not be saved, and Flush() answers false. A write that fails
+// on an open store (the disk filled up meanwhile) logs one error line and
+// leaves the old value in place.
 //
 // Moving aside: "settings.sqlite" becomes "settings.sqlite.corrupt-YYYYMMDD-HHMMSS"
 // (UTC; "-2", "-3" appended if taken) and its -wal/-shm files move to that name
 // plus "-wal"/"-shm", so the old set still opens as one database. When no file
-// can be created at the path (or another process keeps it locked past a 5 s
-// wait), the store runs in memory for the process with one error line, and
-// Flush() answers false. A failed write logs an error line and leaves the old
-// value in place.
+// can be created at the path, the file can be neither written nor read, or
+// another process keeps it locked past a 5 s wait, the store runs empty in
+// memory for the process with one error line, and Flush() answers false.
 //
 // Safe to call from any thread (one lock); the game and the service layer
 // call it from the main thread.
@@ -85,8 +93,10 @@ public:
     static void SetCurrent(std::unique_ptr<SettingsStore> store);
 
 private:
-    /// How an attempt to open a database file ended.
-    enum class OpenResult { Ok, Unusable, Busy };
+    /// How an attempt to open a database file ended: usable; corrupt (its content can never serve, so it
+    /// may be moved aside); readable at best (a full disk, a read-only folder or file, an I/O error);
+    /// locked by another process.
+    enum class OpenResult { Ok, Corrupt, Unwritable, Busy };
     /// One stored row as the lookup statement returns it.
     struct Row {
         Type type = Type::String;
@@ -97,6 +107,10 @@ private:
 
     void Open();
     OpenResult TryOpen(const std::string& target, std::string& why);
+    /// Prepares the cached statements on db_; SQLite's result code.
+    int PrepareAll();
+    /// Copies the file at path_, opened read-only, into a database in memory that then serves the run.
+    OpenResult ReadIntoMemory(std::string& why);
     /// Renames the file and its -wal/-shm companions; the new main path, or empty on failure.
     std::filesystem::path MoveAside(const std::string& why);
     void OpenInMemory(const std::string& why);

@@ -99,24 +99,33 @@ SDKPackageType SDKConfigReader::GetSDKPackageType(std::string_view sdkType) {
 }
 
 SDKConfigData SDKConfigReader::ReadConfigData() {
+    return Read().data;
+}
+
+SDKConfigData SDKConfigReader::ReadConfigText(const std::string& text, std::string_view resourceName) {
+    return ReadText(text, resourceName).data;
+}
+
+SDKConfigReader::Reading SDKConfigReader::Read() {
     std::string path = std::string(SDKDefine::SDK_CONFIG_FILE_PATH) + "/" + SDKDefine::SDK_CONFIG_FILE_NAME;
     const std::string suffix = ".json";
     if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
         path.erase(path.size() - suffix.size());
     const std::optional<std::string> text = platform::Resources::LoadText(path);
-    if (!text) return GetInitConfigData();
-    return ReadConfigText(*text, path);
+    if (!text) return {GetInitConfigData(), {}};
+    return ReadText(*text, path);
 }
 
-SDKConfigData SDKConfigReader::ReadConfigText(const std::string& text, std::string_view resourceName) {
-    SDKConfigData data = GetInitConfigData();
+SDKConfigReader::Reading SDKConfigReader::ReadText(const std::string& text, std::string_view resourceName) {
+    Reading reading{GetInitConfigData(), {}};
+    SDKConfigData& data = reading.data;
     std::vector<FileEntry> entries;
     try {
         entries = ParseLayout(text);
     } catch (const nlohmann::json::exception& e) {
-        platform::Log::Error("SDKConfigReader: " + std::string(resourceName) +
-                             " is not a valid configuration: " + e.what());
-        return data;
+        reading.problem = std::string(resourceName) + " is not a valid configuration: " + e.what();
+        platform::Log::Error("SDKConfigReader: " + reading.problem);
+        return reading;
     }
     for (const FileEntry& e : entries) {
         if (!e.selected) continue;
@@ -131,5 +140,5 @@ SDKConfigData SDKConfigReader::ReadConfigText(const std::string& text, std::stri
             break;
         }
     }
-    return data;
+    return reading;
 }

@@ -13,7 +13,8 @@
 // that is not valid JSON or not of the layout (an object whose "allState" is
 // an array of objects with the documented member types) logs one error line
 // naming the resource and the parser's message, and the built-in list is
-// returned as with no file.
+// returned as with no file. Read() also tells why, so that a tool can report
+// a refused file as the failure it is.
 
 #include "sdk/config/SDKConfigData.h"
 #include "sdk/config/SDKPackageTheme.h"
@@ -24,6 +25,15 @@
 
 class SDKConfigReader {
 public:
+    /// The merged list, and why the file was refused ("" when it was applied or there is none).
+    struct Reading {
+        SDKConfigData data;
+        std::string problem;
+    };
+    /// ReadConfigData with the reason for a refused file.
+    static Reading Read();
+    /// ReadConfigText with the reason for a refused text.
+    static Reading ReadText(const std::string& text, std::string_view resourceName);
     /// The built-in list merged with the configuration file; never empty.
     static SDKConfigData ReadConfigData();
     /// The same for a configuration text; `resourceName` names it in the error line.

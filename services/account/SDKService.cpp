@@ -206,15 +206,19 @@ SDKService::Received SDKService::Received::From(const std::string& text) {
             std::make_shared<const std::optional<ServiceEnvelope>>(ServiceEnvelope::Parse(text))};
 }
 
-const std::optional<ServiceEnvelope>& SDKService::Arrived(std::string_view label, const Received& r) const {
+const ServiceEnvelope* SDKService::Arrived(std::string_view label, const Received& r) const {
     platform::Log::Info(Line(label, "<=", r.masked));
     const std::optional<ServiceEnvelope>& e = *r.envelope; // always read by Received::From
-    if (!e) platform::Log::Error(Line(label, "转换Json格式失败:", r.masked));
-    return e;
+    // Without a code the reply tells neither success nor failure.
+    if (!e || !e->HasCode()) {
+        platform::Log::Error(Line(label, "转换Json格式失败:", r.masked));
+        return nullptr;
+    }
+    return &*e;
 }
 
 void SDKService::HandleRegister(const Received& r, const Back& back) {
-    const auto& e = Arrived(kRegisterLabel, r);
+    const ServiceEnvelope* e = Arrived(kRegisterLabel, r);
     if (!e) {
         back(false, FormatError(kRegisterLabel));
         return;
@@ -238,7 +242,7 @@ void SDKService::HandleRegister(const Received& r, const Back& back) {
 }
 
 void SDKService::HandleGuestLogin(const Received& r, const Back& back) {
-    const auto& e = Arrived(kGuestLabel, r);
+    const ServiceEnvelope* e = Arrived(kGuestLabel, r);
     if (!e) {
         back(false, FormatError(kGuestLabel));
         return;
@@ -251,8 +255,9 @@ void SDKService::HandleGuestLogin(const Received& r, const Back& back) {
     }
     const auto account = e->ContentValue("kxAccount");
     const auto name = e->ContentValue("nikename");
-    if (!account || !name) {
-        // A list or an object is no account or name: keep what was known.
+    if (!account || account->empty() || !name) {
+        // A list or an object is no account or name, and a success without an account is no
+        // login: keep what was known.
         platform::Log::Error(Line(kGuestLabel, "转换Json格式失败:", r.masked));
         back(false, FormatError(kGuestLabel));
         return;
@@ -263,7 +268,7 @@ void SDKService::HandleGuestLogin(const Received& r, const Back& back) {
 }
 
 void SDKService::HandlePlatformLogin(const Received& r, const Back& back) {
-    const auto& e = Arrived(kPlatformLabel, r);
+    const ServiceEnvelope* e = Arrived(kPlatformLabel, r);
     if (!e) {
         back(false, FormatError(kPlatformLabel));
         return;
@@ -276,7 +281,7 @@ void SDKService::HandlePlatformLogin(const Received& r, const Back& back) {
     const auto account = e->ContentValue("kxAccount");
     const auto name = e->ContentValue("nikename");
     const auto head = e->ContentValue("head");
-    if (!account || !name || !head) {
+    if (!account || account->empty() || !name || !head) {
         platform::Log::Error(Line(kPlatformLabel, "转换Json格式失败:", r.masked));
         back(false, FormatError(kPlatformLabel));
         return;
@@ -315,7 +320,7 @@ void SDKService::uploadRankInfo(const std::string& name, int headID, float score
 }
 
 void SDKService::HandleUpload(const Received& r) {
-    const auto& e = Arrived(kUploadLabel, r);
+    const ServiceEnvelope* e = Arrived(kUploadLabel, r);
     if (!e) return;
     if (e->Succeeded())
         platform::Log::Info("Korvasdk:上传排行信息成功");
@@ -349,7 +354,7 @@ void SDKService::SendRankQuery(Back back, const std::string& rankName, const std
 }
 
 void SDKService::HandleRank(const Received& r, const Back& back, std::string_view label) {
-    const auto& e = Arrived(label, r);
+    const ServiceEnvelope* e = Arrived(label, r);
     if (!e) {
         back(false, FormatError(label));
         return;
@@ -378,11 +383,21 @@ void SDKService::HandleServerTime(const Received& r, const Back& back) {
         back(false, "获取服务器:json字符为空");
         return;
     }
+    if (!e->HasCode()) {
+        back(false, "获取服务器:json字符解析异常");
+        return;
+    }
     if (!e->Succeeded()) {
         back(false, e->Msg());
         return;
     }
-    back(true, e->ContentText());
+    // A time is text or a number; an object, a list, a boolean or nothing is not one.
+    const std::optional<std::string> time = e->Content();
+    if (!time || time->empty()) {
+        back(false, "获取服务器:json字符解析异常");
+        return;
+    }
+    back(true, *time);
 }
 
 void SDKService::AddGame() {

@@ -26,7 +26,10 @@
 // queries add "?" and their parameters), "Korvasdk:" + label + "<=" + reply
 // on arrival, "Korvasdk:" + label + "－ " + msg for a code other than "0",
 // and on the error log "Korvasdk:" + label + "转换Json格式失败:" + reply for a
-// reply that is no JSON envelope. Credentials ("kxUdid", "imei", "androidId",
+// reply that is no JSON envelope, has no "code", or succeeds without what the
+// operation needs (a device id, an account). The server time is no time unless
+// "content" is a non-empty string or a number; that failure, like a reply with
+// no envelope, has no log line. Credentials ("kxUdid", "imei", "androidId",
 // "address"; reply members "kxUdid", "kxAccount") show as "***" (LogMask).
 
 #include "sdk/core/Singleton.h"
@@ -132,8 +135,9 @@ private:
     bool RefuseBeforeLogin() const;
     void SendRankQuery(Back back, const std::string& rankName, const std::string& url,
                        std::string_view label);
-    /// Writes the arrival line and reads the envelope (format error line when there is none).
-    const std::optional<ServiceEnvelope>& Arrived(std::string_view label, const Received& r) const;
+    /// Writes the arrival line and gives the envelope; null, after the format error line, when the
+    /// reply has none or its envelope has no "code".
+    const ServiceEnvelope* Arrived(std::string_view label, const Received& r) const;
 
     std::string _kxAccount;
     std::string _kxHeadUrl;

@@ -12,7 +12,9 @@ std::optional<ServiceEnvelope> ServiceEnvelope::Parse(std::string_view reply) {
         auto it = doc.find(name);
         return it == doc.end() ? nlohmann::json() : *it;
     };
-    e.code_ = Text(member("code"));
+    const nlohmann::json code = member("code");
+    e.hasCode_ = code.is_string() || code.is_number();
+    e.code_ = Text(code);
     e.msg_ = Text(member("msg"));
     e.content_ = member("content");
     return e;
@@ -23,6 +25,11 @@ std::string ServiceEnvelope::Text(const nlohmann::json& value) {
     if (value.is_string()) return value.get<std::string>();
     // Numbers give their digits; anything else its JSON text.
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::string> ServiceEnvelope::Content() const {
+    if (content_.is_string() || content_.is_number()) return Text(content_);
+    return std::nullopt;
 }
 
 std::string ServiceEnvelope::ContentMember(std::string_view name) const {

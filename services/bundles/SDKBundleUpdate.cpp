@@ -128,7 +128,8 @@ void SDKBundleUpdate::EnsureStarted() {
     LOCAL_RES_PATH = (platform::Paths::DataDir() / "res").string() + "/";
     // An update killed mid-write leaves its temporary file; clear those before this one begins.
     if (const int stale = AtomicFile::RemoveStale(LOCAL_RES_PATH); stale > 0)
-        platform::Log::Info("removed " + std::to_string(stale) + " temporary file(s) left by an interrupted update");
+        platform::Log::Info("removed " + std::to_string(stale) +
+                            " temporary file(s) left by an interrupted update");
     platform::WebRequest::SetThreadLimit(data.REQUEST_THREADS);
     LocalBundleVersion.clear();
     ServerBundleVersion.clear();
@@ -179,6 +180,21 @@ void SDKBundleUpdate::ParseVersionFile(const std::string& content, Dict& dict, i
         return;
     }
     if (flag == 1) {
+        // The server's list must be one: a document of another shape lists nothing because it is
+        // broken, not because the set is up to date.
+        std::string problem;
+        const auto resource = document.is_object() ? document.find("resource") : document.end();
+        if (!document.is_object())
+            problem = "it is not a JSON object";
+        else if (resource == document.end())
+            problem = "\"resource\" is missing";
+        else if (!resource->is_object())
+            problem = "\"resource\" is not an object";
+        if (!problem.empty()) {
+            Log::Error("the server's version file is not a list of resource files: " + problem +
+                       "; nothing is updated");
+            return;
+        }
         jdServerFile = document;
     } else if (flag == 0) {
         jdLocalFile = document;
@@ -190,8 +206,17 @@ void SDKBundleUpdate::ParseVersionFile(const std::string& content, Dict& dict, i
     if (!document.is_object()) return;
     auto resource = document.find("resource");
     if (resource == document.end() || !resource->is_object() || resource->empty()) return;
-    for (auto it = resource->begin(); it != resource->end(); ++it)
+    for (auto it = resource->begin(); it != resource->end(); ++it) {
+        const bool token = it.value().is_string() || it.value().is_number();
+        if (flag == 1 && !token) {
+            // Its JSON text would be fetched and then written into the local list as a version.
+            Log::Error("Refused bundle file from the server: " + Printable(it.key()) +
+                       " (its version token is neither text nor a number)");
+            badTokens_.push_back(it.key());
+            continue;
+        }
         AddEntry(dict, it.key(), TokenText(it.value()));
+    }
 }
 
 template void SDKBundleUpdate::ParseVersionFile(const std::string&, std::map<std::string, std::string>&, int);
@@ -211,6 +236,7 @@ std::string SDKBundleUpdate::startLoadBoundle(FinishAction callback) {
     ServerBundleVersion.clear();
     NeedDownFiles.clear();
     notUpdated_.clear();
+    badTokens_.clear();
     jdServerFile.reset();
     NeedUpdateLocalVersionFile = false;
     totalUpdateFileCount = 0;
@@ -269,6 +295,7 @@ platform::Routine SDKBundleUpdate::DownLoad(std::string url, platform::WebReques
 
 void SDKBundleUpdate::CompareVersion() {
     const fs::path root(LOCAL_RES_PATH);
+    notUpdated_.insert(notUpdated_.end(), badTokens_.begin(), badTokens_.end());
     for (const auto& [name, token] : ServerBundleVersion) {
         auto local = LocalBundleVersion.find(name);
         if (local != LocalBundleVersion.end() && local->second == token) continue;

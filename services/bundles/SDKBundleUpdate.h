@@ -14,6 +14,14 @@
 // starts one update without a callback. startLoadBoundle() starts another
 // one (or, while one runs, hands its callback to the running one).
 //
+// Shape: the server's version file is a list only as a JSON object with a
+// "resource" object; anything else (no "resource", one that is not an object,
+// a document that is not an object) is a format error: one error line, nothing
+// fetched or changed, jdServerFile left empty, and, as for a file that is no
+// JSON, the callback is not called (a caller tells it from an up-to-date set
+// by the empty jdServerFile). A server entry whose token is neither a string
+// nor a number is refused like an unsafe name (below).
+//
 // Safety: names from the server become paths. A name that is empty or
 // absolute, has a ".." segment, a backslash, a NUL or a control character, is
 // the version file's own name, or resolves (through symbolic links too)
@@ -159,4 +167,5 @@ private:
     bool updating_ = false;
     int handled_ = 0;
     std::vector<std::string> notUpdated_; // refused or not written in this update, in order
+    std::vector<std::string> badTokens_;  // server entries whose token is neither text nor a number
 };

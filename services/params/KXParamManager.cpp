@@ -21,20 +21,24 @@ void KXParamManager::InitialParams() {
     HttpUtils::SetMaxReplyBytes(static_cast<std::uint64_t>(d.MAX_REPLY_BYTES));
     HttpUtils::SetThreadLimit(d.REQUEST_THREADS);
     const platform::Ref<KXParamManager> self(this);
-    HttpUtils::AsyncHttpGet(ParamsDefine::KXPARAMS_URL(), {}, [self](const std::string& text) {
-        // On the worker thread: the reading and the hand-off.
-        auto reading = std::make_shared<Reading>(Reading::Of(text));
-        UFThreadLoom::QueueOnMainThread([self, reading] {
-            if (KXParamManager* m = self.Get()) m->HandleReply(std::move(*reading));
-        });
-    });
+    // The default time limit, with the outcome: a reply of nothing is told apart from a failed request
+    // (which the transport has already reported).
+    HttpUtils::AsyncHttpGet(ParamsDefine::KXPARAMS_URL(), {}, HttpUtils::kDefaultTimeoutMs,
+                            [self](bool ok, const std::string& text) {
+                                // On the worker thread: the reading and the hand-off.
+                                auto reading = std::make_shared<Reading>(Reading::Of(text));
+                                reading->exchanged = ok;
+                                UFThreadLoom::QueueOnMainThread([self, reading] {
+                                    if (KXParamManager* m = self.Get()) m->HandleReply(std::move(*reading));
+                                });
+                            });
 }
 
 KXParamManager::Reading KXParamManager::Reading::Of(const std::string& text) {
     Reading r;
     r.text = text;
     if (text.empty()) return r;
-    r.data = KXParamsData::FromJson(text);
+    r.data = KXParamsData::FromReply(text);
     if (r.data) {
         r.stored = r.data->ToJson();
         r.line = LoadedLine(*r.data);
@@ -52,6 +56,9 @@ std::string KXParamManager::LoadedLine(const KXParamsData& data) {
 void KXParamManager::HandleReply(Reading reading) {
     std::string line;
     if (reading.text.empty()) {
+        if (reading.exchanged)
+            platform::Log::Error(
+                "KXParamManager: the parameter reply is empty; the stored parameters are used");
         paramsData = GetParamsFromLocal();
     } else if (reading.data) {
         paramsData = std::move(reading.data);

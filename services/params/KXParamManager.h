@@ -20,8 +20,14 @@
 // The hand-off holds a Ref, so a reply arriving after the object is gone is
 // dropped.
 //
+// A reply is readable only as a JSON object with its "code" and a "dataList"
+// list (KXParamsData::FromReply); anything else leaves the stored copy as it
+// was.
+//
 // Log lines: "获取在线参数:" with " || name : value" per unit once loaded;
-// "转换Json格式失败:" + reply for an unreadable reply; "在线参数列表中无该值=>"
+// "转换Json格式失败:" + reply for an unreadable reply; on the error log
+// "KXParamManager: the parameter reply is empty; ..." for a request that
+// succeeded with nothing in it (a failed request has the transport's line); "在线参数列表中无该值=>"
 // name " 使用默认值:" default for a missing set or name; "在线参数格式错误=>"
 // name ":" value " 使用默认值:" default for a value that is not an integer.
 
@@ -68,6 +74,7 @@ private:
     /// A reply read on the worker thread.
     struct Reading {
         std::string text;                 ///< as received ("" for a failure)
+        bool exchanged = false;           ///< the request succeeded (so an empty text is an empty reply)
         std::optional<KXParamsData> data; ///< the record, when readable
         std::string stored;               ///< the record's JSON text, to store
         std::string line;                 ///< the "获取在线参数:" log line

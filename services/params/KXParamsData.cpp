@@ -40,10 +40,18 @@ bool ReadString(const json& object, const char* name, std::string& out) {
 
 } // namespace
 
-std::optional<KXParamsData> KXParamsData::FromJson(std::string_view text) {
+namespace {
+
+// The record in `text`; `reply` also asks for "code" and "dataList" to be there.
+std::optional<KXParamsData> Read(std::string_view text, bool reply) {
     if (text.empty() || platform::JsonNestsDeeperThan(text)) return std::nullopt;
     const json doc = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    if (reply) {
+        const auto code = doc.find("code");
+        const auto list = doc.find("dataList");
+        if (code == doc.end() || code->is_null() || list == doc.end() || list->is_null()) return std::nullopt;
+    }
     KXParamsData d;
     if (!ReadInt(doc, "code", d.code) || !ReadInt(doc, "dataCount", d.dataCount) ||
         !ReadString(doc, "message", d.message))
@@ -61,6 +69,16 @@ std::optional<KXParamsData> KXParamsData::FromJson(std::string_view text) {
         }
     }
     return d;
+}
+
+} // namespace
+
+std::optional<KXParamsData> KXParamsData::FromJson(std::string_view text) {
+    return Read(text, /*reply=*/false);
+}
+
+std::optional<KXParamsData> KXParamsData::FromReply(std::string_view text) {
+    return Read(text, /*reply=*/true);
 }
 
 std::string KXParamsData::ToJson() const {

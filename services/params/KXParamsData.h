@@ -10,6 +10,8 @@
 // or a fraction where an integer belongs, an integer beyond 32 bits, a list
 // entry that is not an object - makes the whole text unreadable. Writing
 // gives the four members in declaration order, each unit with its three.
+// A reply from the server must also carry its "code" and a "dataList" that is
+// a list (FromReply): any other JSON object is no parameter list.
 // Plain value type; parsing never throws.
 
 #include "services/params/KXParamUnit.h"
@@ -27,6 +29,8 @@ struct KXParamsData {
 
     /// The record in `text`, or none when the text is empty or unreadable.
     static std::optional<KXParamsData> FromJson(std::string_view text);
+    /// The record in a server reply: as FromJson, and none when "code" or "dataList" is absent or null.
+    static std::optional<KXParamsData> FromReply(std::string_view text);
     /// The record as JSON text, members in declaration order.
     std::string ToJson() const;
     friend bool operator==(const KXParamsData&, const KXParamsData&) = default;

@@ -166,7 +166,8 @@ struct Picture {
     int width = 0, height = 0;
     std::unique_ptr<unsigned char, void (*)(void*)> pixels{nullptr, stbi_image_free};
     const unsigned char* At(int x, int y) const {
-        return pixels.get() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        return pixels.get() +
+               (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
     }
     /// How many pixels of the box (x0, y0)-(x1, y1), top-left origin, pass `test`.
     template <class Test>
@@ -231,6 +232,24 @@ TEST_F(ScreenshotCommandTest, TheStartScreenShowsItsControlAndLevelWhereTheLayou
             p.Count(c.startX - 120, c.levelY + 3 * band, c.startX + 120, c.levelY + 5 * band, NearWhite), 20)
             << c.size;
     }
+}
+
+// Without --at the picture was the boot scene's first frame: one flat colour.
+// Now it is the game scene once its opening fade from black is over.
+TEST_F(ScreenshotCommandTest, WithoutAtTheShotIsTheGameSceneOnceItHasFadedIn) {
+    if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    const auto file = scratch.Path() / "default-start.png";
+    const auto run = Giants({"--screenshot", file.string()}, true);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const Picture p = Load(file);
+    ASSERT_TRUE(p.pixels) << file;
+    // The START control (540 x 960: its centre at 270, 750) is bright green on both sides of its label.
+    EXPECT_GT(p.Count(270 - 110, 742, 270 - 94, 758, Green), 200);
+    EXPECT_GT(p.Count(270 + 94, 742, 270 + 110, 758, Green), 200);
+    // The boot scene's wait is over: the game time is past it.
+    const auto at = run.err.find("game time ");
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_GT(std::stod(run.err.substr(at + 10)), 1.0) << run.err;
 }
 
 } // namespace

@@ -227,11 +227,17 @@ TEST_F(SettingsCommandTest, WithoutDataDirTheStoreLivesInTheUserDataDirectory) {
 }
 
 TEST_F(SettingsCommandTest, HelpDescribesTheSettingsCommands) {
-    const Result help = Giants({"--help"});
+    const Result help = Giants({"settings", "--help"});
     EXPECT_EQ(help.code, 0);
     for (const char* fragment : {"giants settings list", "giants settings get KEY", "--int|--float|--string",
                                  "giants settings delete KEY", "settings.sqlite", "2 usage error"})
         EXPECT_NE(help.out.find(fragment), std::string::npos) << fragment;
+    // The game's own help lists the command and where its help is.
+    const Result general = Giants({"--help"});
+    EXPECT_EQ(general.code, 0);
+    EXPECT_NE(general.out.find("  settings "), std::string::npos) << general.out;
+    EXPECT_NE(general.out.find("COMMAND --help"), std::string::npos) << general.out;
+    EXPECT_EQ(general.out.find("--int"), std::string::npos) << "settings' options are its own";
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 // OUTDIR/borders.txt ("NAME LEFT BOTTOM RIGHT TOP" in picture pixels), so their
 // corners keep their shape at any size.
 
+#include "tools/ToolArgs.h"
+
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -469,16 +471,26 @@ std::vector<Sprite> Sprites() {
 
 int main(int argc, char** argv) {
     const std::vector<Sprite> sprites = Sprites();
-    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+    const tools::ToolArgs args = tools::ReadToolArgs(argc, argv, "giants-sprites");
+    switch (args.action) {
+    case tools::ToolArgs::Action::UsageError:
+        return 2;
+    case tools::ToolArgs::Action::Help:
+        std::fputs("usage: giants-sprites OUTDIR | --list | --help\n\n"
+                   "Draws the game's UI pictures into OUTDIR (made if missing): NAME.png for each\n"
+                   "picture and borders.txt with the nine-slice borders. --list prints the\n"
+                   "pictures' names and writes nothing. A folder whose name starts with \"-\" is\n"
+                   "written ./-NAME.\n",
+                   stdout);
+        return 0;
+    case tools::ToolArgs::Action::List:
         for (const Sprite& s : sprites)
             std::printf("%s\n", s.name);
         return 0;
+    case tools::ToolArgs::Action::Write:
+        break;
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: giants-sprites OUTDIR | --list\n");
-        return 2;
-    }
-    const std::filesystem::path dir = argv[1];
+    const std::filesystem::path dir = args.outDir;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {

@@ -9,6 +9,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/WavFile.h"
+#include "tools/ToolArgs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -311,16 +312,25 @@ bool WriteWav(const std::filesystem::path& path, const Buffer& samples) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+    const tools::ToolArgs args = tools::ReadToolArgs(argc, argv, "giants-synth");
+    switch (args.action) {
+    case tools::ToolArgs::Action::UsageError:
+        return 2;
+    case tools::ToolArgs::Action::Help:
+        std::fputs("usage: giants-synth OUTDIR | --list | --help\n\n"
+                   "Computes the game's sound clips into OUTDIR (made if missing), NAME.wav for\n"
+                   "each clip. --list prints the clips' names and writes nothing. A folder whose\n"
+                   "name starts with \"-\" is written ./-NAME.\n",
+                   stdout);
+        return 0;
+    case tools::ToolArgs::Action::List:
         for (const auto& s : kSounds)
             std::printf("%s\n", s.name);
         return 0;
+    case tools::ToolArgs::Action::Write:
+        break;
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: giants-synth OUTDIR | --list\n");
-        return 2;
-    }
-    const std::filesystem::path dir = argv[1];
+    const std::filesystem::path dir = args.outDir;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {

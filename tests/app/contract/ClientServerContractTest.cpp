@@ -1,16 +1,19 @@
 // The contract between the game's service client and the reference server:
 // the real client (account, ranking, server time, parameters, upload, bundle
 // update) talks to the real giants-devserver started in-process on ports the
-// system chooses. Nothing between them is written by hand, so a change of
-// either side's wire form breaks these tests.
+// system chooses, once with its SQLite database and once with a database on
+// a throw-away PostgreSQL server. Nothing between them is written by hand, so
+// a change of either side's wire form breaks these tests.
 
 #include "app/giants-devserver/DevServer.h"
+#include "app/giants-devserver/SqlDatabase.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Resources.h"
 #include "platform/settings/SettingsStore.h"
 #include "services/account/SDKService.h"
 #include "services/bundles/SDKBundleUpdate.h"
 #include "services/params/KXParamManager.h"
+#include "tests/app/devserver/TestPostgres.h"
 #include "tests/services/account/ServiceTestWorld.h"
 
 #include <nlohmann/json.hpp>
@@ -47,8 +50,47 @@ struct Answer {
     }
 };
 
-class ContractTest : public testing_support::ServiceTestWorld {
+enum class Backend { Sqlite, Postgres };
+
+void PrintTo(Backend b, std::ostream* os) {
+    *os << (b == Backend::Sqlite ? "SQLite" : "PostgreSQL");
+}
+
+class ContractTest : public testing_support::ServiceTestWorld, public ::testing::WithParamInterface<Backend> {
 protected:
+    void SetUp() override {
+        if (GetParam() != Backend::Postgres) return;
+        std::string why;
+        testing_support::TestPostgres* pg = testing_support::TestPostgres::Shared(why);
+        if (!pg) GTEST_SKIP() << why;
+        options.database = pg->NewDatabase(why);
+        ASSERT_FALSE(options.database.empty()) << why;
+    }
+
+    /// How many devices the server's database holds under `kxUdid`.
+    std::int64_t DevicesWithId(const std::string& kxUdid) {
+        std::string error;
+        auto db = devserver::SqlDatabase::Open(
+            options.database.empty() ? (state.Path() / "accounts.sqlite").string() : options.database, error);
+        if (!db) {
+            ADD_FAILURE() << error;
+            return -1;
+        }
+        std::int64_t n = -1;
+        EXPECT_TRUE(db->Transaction(
+            false,
+            [&](devserver::SqlSession& s, std::string& err) {
+                devserver::SqlRows rows;
+                if (!s.Exec("SELECT count(*) FROM devices WHERE kx_udid = $1", {kxUdid}, &rows, err))
+                    return false;
+                n = rows.at(0).Int(0);
+                return true;
+            },
+            error))
+            << error;
+        return n;
+    }
+
     static constexpr std::int64_t kNow = 1766000000000; // the server's fixed clock, ms
 
     ContractTest() {
@@ -95,16 +137,16 @@ protected:
     std::unique_ptr<devserver::DevServer> server;
 };
 
-TEST_F(ContractTest, RegistrationAndGuestLoginKeepTheServersId) {
+TEST_P(ContractTest, RegistrationAndGuestLoginKeepTheServersId) {
     StartServer();
     SignIn();
     const std::string udid = platform::SettingsStore::Current().GetString(SDKService::kUdidKey);
     EXPECT_FALSE(udid.empty());
     // The server knows the device under the id the client kept.
-    EXPECT_NE(Slurp(state.Path() / "accounts.json").find(udid), std::string::npos);
+    EXPECT_EQ(DevicesWithId(udid), 1);
 }
 
-TEST_F(ContractTest, AnUploadedScoreComesBackInBothRankingsAndTheServerTimeIsTheServers) {
+TEST_P(ContractTest, AnUploadedScoreComesBackInBothRankingsAndTheServerTimeIsTheServers) {
     StartServer();
     SignIn();
     Service().uploadRankInfo("DEBUG", 1, 11.2f, "normal");
@@ -131,7 +173,7 @@ TEST_F(ContractTest, AnUploadedScoreComesBackInBothRankingsAndTheServerTimeIsThe
     EXPECT_NE(time.text.find(std::to_string(kNow / 1000)), std::string::npos) << time.text;
 }
 
-TEST_F(ContractTest, ParametersSeededOnTheServerReachTheClient) {
+TEST_P(ContractTest, ParametersSeededOnTheServerReachTheClient) {
     Put(state.Path() / "seed.json", R"({"ZYVersion":"7","InterCount":"3","提示":"中文"})");
     options.paramsFile = state.Path() / "seed.json";
     StartServer();
@@ -143,7 +185,7 @@ TEST_F(ContractTest, ParametersSeededOnTheServerReachTheClient) {
     EXPECT_EQ(params.GetParam("Missing", "fallback"), "fallback");
 }
 
-TEST_F(ContractTest, TheConsolesTestImageIsStoredByTheServerUnderItsName) {
+TEST_P(ContractTest, TheConsolesTestImageIsStoredByTheServerUnderItsName) {
     StartServer();
     const fs::path image = fs::path(GIANTS_SOURCE_ASSETS) / "console" / "aaaa.jpg";
     ASSERT_TRUE(fs::exists(image));
@@ -165,7 +207,7 @@ TEST_F(ContractTest, TheConsolesTestImageIsStoredByTheServerUnderItsName) {
     EXPECT_EQ(Slurp(state.Path() / "uploads" / stored), Slurp(image));
 }
 
-TEST_F(ContractTest, ABundleUpdateFetchesWhatTheServerPublishesThenFindsNothingToDo) {
+TEST_P(ContractTest, ABundleUpdateFetchesWhatTheServerPublishesThenFindsNothingToDo) {
     Put(bundles.Path() / "a.txt", "alpha");
     Put(bundles.Path() / "ui" / "b.txt", "beta");
     StartServer();
@@ -202,3 +244,8 @@ TEST_F(ContractTest, ABundleUpdateFetchesWhatTheServerPublishesThenFindsNothingT
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Databases, ContractTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                             return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+                         });

@@ -38,6 +38,37 @@ KilledRun RunAndKill(const std::string& program, const std::vector<std::string>&
     return run;
 }
 
+std::optional<std::chrono::milliseconds>
+TimeUntilLine(const std::string& program, const std::vector<std::string>& args,
+              const std::filesystem::path& scratch, const std::string& text, std::chrono::milliseconds limit,
+              const std::map<std::string, std::string>& set, const std::vector<std::string>& unset,
+              std::string& err) {
+    std::filesystem::create_directories(scratch);
+    const auto outPath = scratch / "timed.stdout", errPath = scratch / "timed.stderr";
+    const auto start = std::chrono::steady_clock::now();
+    const int child =
+        testing_support::StartChild(program, args, {set, unset, ""}, "/dev/null", outPath, errPath);
+    if (child < 0) return std::nullopt;
+    std::optional<std::chrono::milliseconds> found;
+    int status = 0;
+    bool ended = false;
+    while (!ended && !found && std::chrono::steady_clock::now() - start < limit) {
+        // Read before asking whether the child ended: a line written just before its end still counts.
+        if (testing_support::ReadAll(errPath).find(text) != std::string::npos)
+            found = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                          start);
+        else
+            ended = ::waitpid(child, &status, WNOHANG) == child;
+        if (!found && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    err = testing_support::ReadAll(errPath);
+    return found;
+}
+
 std::uint32_t KillSeed() {
     if (const char* env = std::getenv("GIANTS_CRASH_SEED"))
         return static_cast<std::uint32_t>(std::strtoul(env, nullptr, 10));

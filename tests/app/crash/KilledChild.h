@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +27,15 @@ KilledRun RunAndKill(const std::string& program, const std::vector<std::string>&
                      const std::filesystem::path& scratch, std::chrono::microseconds delay,
                      const std::map<std::string, std::string>& set = {},
                      const std::vector<std::string>& unset = {});
+
+/// Runs `program` like RunAndKill until a line containing `text` shows on its
+/// standard error, then kills it. The real time from the start to that line,
+/// or none when the child ended or `limit` passed first (`err` gets what it printed).
+std::optional<std::chrono::milliseconds>
+TimeUntilLine(const std::string& program, const std::vector<std::string>& args,
+              const std::filesystem::path& scratch, const std::string& text, std::chrono::milliseconds limit,
+              const std::map<std::string, std::string>& set, const std::vector<std::string>& unset,
+              std::string& err);
 
 /// The seed of the random kill moments: GIANTS_CRASH_SEED when set, else a fresh one.
 std::uint32_t KillSeed();

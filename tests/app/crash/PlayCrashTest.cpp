@@ -25,18 +25,11 @@ TEST(PlayCrashTest, TheStoredProgressSurvivesAKillAtAnyMomentOfPlay) {
     const auto store = data.Path() / "settings.sqlite";
     const std::uint32_t seed = crash_testing::KillSeed();
     // Fewer kills under AddressSanitizer, where the game starts and plays
-    // about ten times slower (level 0 is won about 3 s into a run there).
+    // about ten times slower.
     const int runs = crash_testing::KillRuns(100, 12);
     std::printf("play: %d kills, seed %u (GIANTS_CRASH_SEED=%u replays the moments)\n", runs, seed, seed);
     SCOPED_TRACE("GIANTS_CRASH_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);
-#if defined(__SANITIZE_ADDRESS__)
-    std::uniform_int_distribution<int> delayMs(0, 5000);
-#else
-    // Start-up, the boot wait, the service layer's first requests and about a
-    // level of play (level 0 is won about 0.3 s into a run).
-    std::uniform_int_distribution<int> delayMs(0, 350);
-#endif
     // Nothing answers on port 9: the service layer's requests fail at once,
     // whatever else runs on this machine.
     const std::map<std::string, std::string> env = {{"GIANTS_ACCOUNT_SERVER", "http://127.0.0.1:9"},
@@ -44,17 +37,33 @@ TEST(PlayCrashTest, TheStoredProgressSurvivesAKillAtAnyMomentOfPlay) {
                                                     {"GIANTS_AUDIO", "silent"},
                                                     {"HOME", (home.Path() / "home").string()},
                                                     {"XDG_DATA_HOME", (home.Path() / "xdg").string()}};
+    const std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    // The kill window: start-up, the boot wait, the service layer's first
+    // requests and about a level of play, measured on this build (level 0 is
+    // won about 0.3 s into a release run, 0.65 s into a debug run and 3 s
+    // under AddressSanitizer): twice the time to the first victory, so the
+    // win, the press of "next" and its store fall inside it too.
+    std::string measuredErr;
+    testing_support::TempDir fresh;
+    const auto win = crash_testing::TimeUntilLine(
+        GIANTS_EXE,
+        {"--headless", "--autoplay", "--data-dir", fresh.Str(), "--seed", "1", "--quit-after", "3000"},
+        scratch.Path(), "游戏胜利", std::chrono::seconds(120), env, unset, measuredErr);
+    ASSERT_TRUE(win) << "level 0 was not won: " << measuredErr;
+    std::uniform_int_distribution<int> delayMs(0, static_cast<int>(2 * win->count()));
+    std::printf("play: level 0 won %lld ms into a run; kills from 0 to %d ms\n",
+                static_cast<long long>(win->count()), delayMs.max());
 
     int level = 0, stage = 0, firstJoin = 0, rises = 0;
     std::vector<std::string> stored; // the keys found after the last kill
     for (int r = 0; r < runs; ++r) {
         const int delay = delayMs(random);
         SCOPED_TRACE("run " + std::to_string(r) + ", killed after " + std::to_string(delay) + " ms");
-        const auto run = crash_testing::RunAndKill(GIANTS_EXE,
-                                                   {"--headless", "--autoplay", "--data-dir", data.Str(),
-                                                    "--seed", std::to_string(r + 1), "--quit-after", "3000"},
-                                                   scratch.Path(), std::chrono::milliseconds(delay), env,
-                                                   {"DISPLAY", "WAYLAND_DISPLAY"});
+        const auto run =
+            crash_testing::RunAndKill(GIANTS_EXE,
+                                      {"--headless", "--autoplay", "--data-dir", data.Str(), "--seed",
+                                       std::to_string(r + 1), "--quit-after", "3000"},
+                                      scratch.Path(), std::chrono::milliseconds(delay), env, unset);
         ASSERT_TRUE(run.killed) << "the game ended before its kill (exit " << run.code << "): " << run.err;
         ASSERT_TRUE(crash_testing::FilesStartingWith(data.Path(), "settings.sqlite.corrupt").empty())
             << "the store was moved aside as corrupt after the kill";

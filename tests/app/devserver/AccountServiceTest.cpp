@@ -12,10 +12,10 @@ namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-TEST_F(DevServerTest, RegistrationGivesOneIdPerDeviceAndGame) {
+TEST_P(BackendTest, RegistrationGivesOneIdPerDeviceAndGame) {
     Start();
     const std::string a = Register("device-a");
-    EXPECT_EQ(a, "kxd00000001");
+    EXPECT_TRUE(IsRandomId(a, "kxd")) << a;
     EXPECT_EQ(Register("device-a"), a) << "the same device registers again";
     const std::string b = Register("device-b");
     EXPECT_NE(b, a);
@@ -31,7 +31,7 @@ TEST_F(DevServerTest, RegistrationGivesOneIdPerDeviceAndGame) {
     EXPECT_EQ(raw.doc["content"]["kxUdid"], Register("my pc"));
 }
 
-TEST_F(DevServerTest, ConcurrentRegistrationsGetDistinctIdsAndAllAreKept) {
+TEST_P(BackendTest, ConcurrentRegistrationsGetDistinctIdsAndAllAreKept) {
     Start();
     constexpr int kThreads = 8, kEach = 5;
     std::vector<std::thread> threads;
@@ -52,10 +52,11 @@ TEST_F(DevServerTest, ConcurrentRegistrationsGetDistinctIdsAndAllAreKept) {
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kEach; ++i)
             EXPECT_TRUE(ids.count(Register("dev-" + std::to_string(t) + "-" + std::to_string(i))));
-    EXPECT_EQ(Register("one-more"), "kxd00000041");
+    EXPECT_TRUE(IsRandomId(Register("one-more"), "kxd"));
+    EXPECT_EQ(Query("SELECT count(*) FROM devices"), kThreads * kEach + 1);
 }
 
-TEST_F(DevServerTest, MalformedRegistrationsAreRefusedWith400) {
+TEST_P(BackendTest, MalformedRegistrationsAreRefusedWith400) {
     Start();
     const Pairs good = {
         {"imei", "x"}, {"androidId", "x"}, {"address", "x"}, {"mobileType", "android"}, {"gameCode", kGame}};
@@ -86,23 +87,26 @@ TEST_F(DevServerTest, MalformedRegistrationsAreRefusedWith400) {
         EXPECT_EQ(r.Code(), "400") << c.what;
         EXPECT_NE(r.Msg().find(c.message), std::string::npos) << c.what << ": " << r.Msg();
     }
-    EXPECT_EQ(Register("x"), "kxd00000001") << "no refused request created a device";
+    EXPECT_EQ(Query("SELECT count(*) FROM devices"), 0) << "no refused request created a device";
 }
 
-TEST_F(DevServerTest, GuestLoginKeepsOneAccountPerDeviceAndEchoesTheName) {
+TEST_P(BackendTest, GuestLoginKeepsOneAccountPerDeviceAndEchoesTheName) {
     Start();
     const std::string udid = Register("device-a");
     const Reply first = GuestLogin(udid, "默认 设备");
     ASSERT_EQ(first.Code(), "0") << first.body;
-    EXPECT_EQ(first.doc["content"]["kxAccount"], "kxa00000001");
+    const std::string account = first.doc["content"]["kxAccount"];
+    EXPECT_TRUE(IsRandomId(account, "kxa")) << account;
     EXPECT_EQ(first.doc["content"]["nikename"], "默认 设备");
     const Reply again = GuestLogin(udid, "renamed");
-    EXPECT_EQ(again.doc["content"]["kxAccount"], "kxa00000001");
+    EXPECT_EQ(again.doc["content"]["kxAccount"], account);
     EXPECT_EQ(again.doc["content"]["nikename"], "renamed");
-    EXPECT_EQ(GuestLogin(Register("device-b")).doc["content"]["kxAccount"], "kxa00000002");
+    const std::string other = GuestLogin(Register("device-b")).doc["content"]["kxAccount"];
+    EXPECT_TRUE(IsRandomId(other, "kxa")) << other;
+    EXPECT_NE(other, account);
 }
 
-TEST_F(DevServerTest, LoginWithAnUnknownDeviceAnswers2000) {
+TEST_P(BackendTest, LoginWithAnUnknownDeviceAnswers2000) {
     Start();
     const std::string udid = Register("device-a");
     struct Case {
@@ -121,7 +125,7 @@ TEST_F(DevServerTest, LoginWithAnUnknownDeviceAnswers2000) {
     }
 }
 
-TEST_F(DevServerTest, PlatformLoginFollowsThePlatformAccountAcrossDevices) {
+TEST_P(BackendTest, PlatformLoginFollowsThePlatformAccountAcrossDevices) {
     Start();
     const auto login = [&](const std::string& udid, const Pairs& extra) {
         Pairs pairs = {{"kxUdid", udid}, {"platformType", "social"}};
@@ -143,7 +147,7 @@ TEST_F(DevServerTest, PlatformLoginFollowsThePlatformAccountAcrossDevices) {
     EXPECT_NE(missing.Msg().find("platformAccount"), std::string::npos) << missing.Msg();
 }
 
-TEST_F(DevServerTest, InjectedFailuresComeFirstThenRefusalsThenService) {
+TEST_P(BackendTest, InjectedFailuresComeFirstThenRefusalsThenService) {
     options.failRegister = 2;
     options.rejectRegister = 1;
     options.failLogin = 1;
@@ -171,7 +175,7 @@ TEST_F(DevServerTest, InjectedFailuresComeFirstThenRefusalsThenService) {
     }
 }
 
-TEST_F(DevServerTest, ServerTimeIsMillisecondsSince1970) {
+TEST_P(BackendTest, ServerTimeIsMillisecondsSince1970) {
     Start();
     using namespace std::chrono;
     const auto now = [] {
@@ -192,7 +196,7 @@ TEST_F(DevServerTest, ServerTimeIsMillisecondsSince1970) {
     EXPECT_EQ(post.status, 405);
 }
 
-TEST_F(DevServerTest, RankingsOrderBestScoresAndMarkTheRequester) {
+TEST_P(BackendTest, RankingsOrderBestScoresAndMarkTheRequester) {
     options.fixedTime = 1700000000000;
     Start();
     const std::string ann = Account("ann"), bob = Account("bob"), cat = Account("cat");
@@ -204,6 +208,9 @@ TEST_F(DevServerTest, RankingsOrderBestScoresAndMarkTheRequester) {
           Upload{ann, "Ann", "5"}, Upload{cat, "Cat 2", "-3"}}) {
         const Reply r = UploadScore(u.account, u.name, u.score);
         EXPECT_EQ(r.Code(), "0") << r.body;
+        // One second between uploads, so a tie goes to who reached it first, not to the random ids.
+        options.fixedTime = *options.fixedTime + 1000;
+        Start();
     }
     const Reply total = Rank("total", cat);
     ASSERT_EQ(total.Code(), "0") << total.body;
@@ -227,7 +234,7 @@ TEST_F(DevServerTest, RankingsOrderBestScoresAndMarkTheRequester) {
     EXPECT_TRUE(Rank("total", cat, "weekly").doc["content"]["self"].is_null());
 }
 
-TEST_F(DevServerTest, TodayCountsOnlyTheCurrentUtcDay) {
+TEST_P(BackendTest, TodayCountsOnlyTheCurrentUtcDay) {
     constexpr std::int64_t kDay = 86400000, kMonday = 1700006400000; // 2023-11-15 00:00 UTC
     options.fixedTime = kMonday + kDay - 1;
     Start();
@@ -251,7 +258,7 @@ TEST_F(DevServerTest, TodayCountsOnlyTheCurrentUtcDay) {
     EXPECT_EQ(total.doc["content"]["list"][1]["userScore"], 50);
 }
 
-TEST_F(DevServerTest, ScoresAndRankingsNeedAKnownAccountAndWellFormedFields) {
+TEST_P(BackendTest, ScoresAndRankingsNeedAKnownAccountAndWellFormedFields) {
     Start();
     const std::string ann = Account("ann");
     const Reply unknown = UploadScore("kxa99999999", "X", "1");
@@ -285,7 +292,7 @@ TEST_F(DevServerTest, ScoresAndRankingsNeedAKnownAccountAndWellFormedFields) {
 namespace devserver_test {
 namespace {
 
-TEST_F(DevServerTest, AGameAnnouncementOnTheRegistrationAddressIsKeptApart) {
+TEST_P(BackendTest, AGameAnnouncementOnTheRegistrationAddressIsKeptApart) {
     Start();
     const Reply r = PostForm("/app/v1/mobile/register", {{"platformId", "1111111111"},
                                                          {"platformUrl", "market://details?id=a.b&x=1 2"},
@@ -295,12 +302,12 @@ TEST_F(DevServerTest, AGameAnnouncementOnTheRegistrationAddressIsKeptApart) {
     ASSERT_EQ(r.Code(), "0") << r.body;
     EXPECT_EQ(r.doc["content"]["platformId"], "1111111111");
     EXPECT_FALSE(r.doc["content"].contains("kxUdid")) << "an announcement registers no device";
-    EXPECT_EQ(Register("d"), "kxd00000001");
+    EXPECT_EQ(Query("SELECT count(*) FROM devices"), 0) << "an announcement registers no device";
     Start();
-    const json stored = json::parse(ReadFile(options.dataDir / "accounts.json"));
-    ASSERT_EQ(stored["games"].size(), 1u);
-    EXPECT_EQ(stored["games"][0]["platformUrl"], "market://details?id=a.b&x=1 2") << "the link arrives whole";
-    EXPECT_EQ(stored["games"][0]["name"], "巨人");
+    EXPECT_EQ(Query("SELECT count(*) FROM games"), 1);
+    EXPECT_EQ(Query("SELECT count(*) FROM games WHERE platform_url = 'market://details?id=a.b&x=1 2'"), 1)
+        << "the link arrives whole";
+    EXPECT_EQ(Query("SELECT count(*) FROM games WHERE name = '巨人'"), 1);
     EXPECT_EQ(PostForm("/app/v1/mobile/register", {{"platformId", ""}, {"mobileType", "android"}}).status,
               400);
 }
@@ -311,7 +318,7 @@ TEST_F(DevServerTest, AGameAnnouncementOnTheRegistrationAddressIsKeptApart) {
 namespace devserver_test {
 namespace {
 
-TEST_F(DevServerTest, EqualScoresRankByWhoReachedThemFirst) {
+TEST_P(BackendTest, EqualScoresRankByWhoReachedThemFirst) {
     options.fixedTime = 1700006400000;
     Start();
     const std::string ann = Account("ann"), bob = Account("bob"); // Ann has the smaller id
@@ -332,5 +339,12 @@ TEST_F(DevServerTest, EqualScoresRankByWhoReachedThemFirst) {
     }
 }
 
+} // namespace
+} // namespace devserver_test
+
+namespace devserver_test {
+namespace {
+INSTANTIATE_TEST_SUITE_P(Databases, BackendTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
 } // namespace
 } // namespace devserver_test

@@ -3,9 +3,11 @@
 // ports the system chooses, with clients that speak the game's wire forms.
 
 #include "app/giants-devserver/DevServer.h"
+#include "app/giants-devserver/SqlDatabase.h"
 #include "platform/core/Log.h"
 #include "services/http/HttpParams.h"
 #include "services/http/HttpUtils.h"
+#include "tests/app/devserver/TestPostgres.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +60,14 @@ struct Reply {
         return doc.is_object() && doc.contains("msg") ? doc["msg"].get<std::string>() : "";
     }
 };
+
+/// True for a server-made id: `prefix` and 32 lower-case hex digits.
+inline bool IsRandomId(const std::string& id, const std::string& prefix) {
+    if (id.size() != prefix.size() + 32 || id.compare(0, prefix.size(), prefix) != 0) return false;
+    for (std::size_t i = prefix.size(); i < id.size(); ++i)
+        if (!((id[i] >= '0' && id[i] <= '9') || (id[i] >= 'a' && id[i] <= 'f'))) return false;
+    return true;
+}
 
 inline Reply ToReply(const httplib::Result& r) {
     Reply out;
@@ -151,6 +161,30 @@ protected:
             {{"kxUdid", account}, {"rankName", rankName}, {"mobileType", "android"}, {"gameCode", kGame}});
     }
 
+    /// Runs `sql` (one number back, "SELECT count(*) ...") on the server's account database; -1 on failure.
+    std::int64_t Query(const std::string& sql) {
+        std::string error;
+        auto db = devserver::SqlDatabase::Open(
+            options.database.empty() ? (options.dataDir / "accounts.sqlite").string() : options.database,
+            error);
+        std::int64_t n = -1;
+        if (!db) {
+            ADD_FAILURE() << error;
+            return n;
+        }
+        const bool ok = db->Transaction(
+            true,
+            [&](devserver::SqlSession& s, std::string& err) {
+                devserver::SqlRows rows;
+                if (!s.Exec(sql, {}, &rows, err)) return false;
+                if (!rows.empty() && !rows[0].values.empty()) n = rows[0].Int(0);
+                return true;
+            },
+            error);
+        EXPECT_TRUE(ok) << sql << ": " << error;
+        return n;
+    }
+
     std::vector<std::string> Lines() {
         std::lock_guard lock(linesMutex);
         return lines;
@@ -162,6 +196,32 @@ protected:
     std::unique_ptr<devserver::DevServer> server;
     std::mutex linesMutex;
     std::vector<std::string> lines;
+};
+
+/// The account database a BackendTest runs on.
+enum class Backend { Sqlite, Postgres };
+
+inline void PrintTo(Backend b, std::ostream* os) {
+    *os << (b == Backend::Sqlite ? "SQLite" : "PostgreSQL");
+}
+
+inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+/// A DevServerTest run once per account database: SQLite in the data
+/// directory, and a fresh database on the process's throw-away PostgreSQL
+/// server (skipped, with the reason, where PostgreSQL cannot run).
+class BackendTest : public DevServerTest, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        if (GetParam() != Backend::Postgres) return;
+        std::string why;
+        testing_support::TestPostgres* pg = testing_support::TestPostgres::Shared(why);
+        if (!pg) GTEST_SKIP() << why;
+        options.database = pg->NewDatabase(why);
+        ASSERT_FALSE(options.database.empty()) << why;
+    }
 };
 
 } // namespace devserver_test

@@ -15,7 +15,7 @@ TEST_F(DevServerTest, OnePortServesEveryRole) {
     const int port = server->AccountPort();
     EXPECT_EQ(server->ParamsPort(), port);
     EXPECT_EQ(server->UpdatePort(), port);
-    EXPECT_EQ(Register("d"), "kxd00000001");
+    EXPECT_TRUE(IsRandomId(Register("d"), "kxd"));
     EXPECT_EQ(Get(port, std::string("/gameserver/app/v1/gameParam/") + kKey).doc["code"], 1);
     EXPECT_EQ(Get(port, "/gameupdate/p/resource/android/a.txt").body, "one");
     EXPECT_NE(server->StartLine().find("127.0.0.1:" + std::to_string(port)), std::string::npos);
@@ -139,14 +139,14 @@ TEST_F(DevServerTest, ARestartOnTheSameDataDirectoryCarriesOn) {
          Form({{"kxUdid", account}, {"rankName", "normal"}, {"mobileType", "android"}, {"gameCode", kGame}}))
             .c_str()));
     EXPECT_EQ(today.doc["content"]["self"]["userScore"], 42) << today.body;
-    EXPECT_EQ(post("/app/v1/mobile/register", {{"imei", "bob"},
-                                               {"androidId", "bob"},
-                                               {"address", "bob"},
-                                               {"mobileType", "android"},
-                                               {"gameCode", kGame}})
-                  .doc["content"]["kxUdid"],
-              "kxd00000002")
-        << "ids go on from where they were";
+    const std::string bob = post("/app/v1/mobile/register", {{"imei", "bob"},
+                                                             {"androidId", "bob"},
+                                                             {"address", "bob"},
+                                                             {"mobileType", "android"},
+                                                             {"gameCode", kGame}})
+                                .doc["content"]["kxUdid"];
+    EXPECT_TRUE(IsRandomId(bob, "kxd")) << bob;
+    EXPECT_NE(bob, udid) << "a new device gets an id of its own";
 }
 
 TEST_F(DevServerTest, AnUnreadableAccountsFileIsMovedAsideNotOverwritten) {
@@ -164,9 +164,10 @@ TEST_F(DevServerTest, AnUnreadableAccountsFileIsMovedAsideNotOverwritten) {
         Start();
         EXPECT_EQ(ReadFile(options.dataDir / "accounts.json.broken"), c.text);
         EXPECT_TRUE(log->Contains("accounts.json.broken", platform::LogLevel::Error));
-        EXPECT_EQ(Register("d"), "kxd00000001");
+        const std::string id = Register("d");
+        EXPECT_EQ(Query("SELECT count(*) FROM devices"), 1) << "it started empty";
         Start();
-        EXPECT_EQ(Register("d"), "kxd00000001") << "the new file is readable";
+        EXPECT_EQ(Register("d"), id) << "the new database is readable";
     }
 }
 
@@ -208,9 +209,11 @@ namespace {
 TEST_F(DevServerTest, AChangeThatCannotBeSavedIsNotMade) {
     Start();
     const std::string ann = Account("ann");
-    // A folder where the state file's temporary copy goes makes every save fail (tests run as root,
-    // so permissions would not).
-    std::filesystem::create_directory(options.dataDir / "accounts.json.tmp");
+    const std::string annDevice = Register("ann");
+    // Triggers that refuse every new device and score stand for a database that cannot be written.
+    Query(
+        "CREATE TRIGGER refuse_devices BEFORE INSERT ON devices BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    Query("CREATE TRIGGER refuse_scores BEFORE INSERT ON scores BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     const Reply reg = PostForm("/app/v1/mobile/register", {{"imei", "bob"},
                                                            {"androidId", "bob"},
                                                            {"address", "bob"},
@@ -218,14 +221,17 @@ TEST_F(DevServerTest, AChangeThatCannotBeSavedIsNotMade) {
                                                            {"gameCode", kGame}});
     EXPECT_EQ(reg.status, 500);
     EXPECT_NE(reg.Msg().find("could not be saved"), std::string::npos) << reg.body;
+    EXPECT_NE(reg.Msg().find("disk full"), std::string::npos) << reg.body;
     EXPECT_EQ(UploadScore(ann, "Ann", "5").status, 500);
-    EXPECT_EQ(Register("ann"), "kxd00000001") << "reading still works";
+    EXPECT_EQ(Register("ann"), annDevice) << "reading still works";
 
-    std::filesystem::remove(options.dataDir / "accounts.json.tmp");
-    EXPECT_EQ(Register("bob"), "kxd00000002") << "the failed registration used no id";
+    Query("DROP TRIGGER refuse_devices");
+    Query("DROP TRIGGER refuse_scores");
+    EXPECT_EQ(Query("SELECT count(*) FROM devices"), 1) << "the failed registration left no device";
     EXPECT_EQ(Rank("total", ann).doc["content"]["count"], 0) << "the failed upload left no score";
+    const std::string bob = Register("bob");
     Start();
-    EXPECT_EQ(Register("bob"), "kxd00000002");
+    EXPECT_EQ(Register("bob"), bob);
 
     // The same for an upload whose folder cannot be made.
     WriteFile(options.dataDir / "uploads", "a file in the way");
@@ -276,6 +282,8 @@ TEST_F(DevServerTest, ARankingListsTheFirstHundredAndStillPlacesTheRequester) {
     }
     WriteFile(options.dataDir / "accounts.json", state.dump());
     Start();
+    EXPECT_FALSE(std::filesystem::exists(options.dataDir / "accounts.json")) << "imported once";
+    EXPECT_EQ(ReadFile(options.dataDir / "accounts.json.bak"), state.dump()) << "kept as a backup";
     const Reply r = Rank("total", "kxa00000101");
     const json& c = r.doc["content"];
     EXPECT_EQ(c["count"], 101) << r.body.substr(0, 200);
@@ -284,7 +292,8 @@ TEST_F(DevServerTest, ARankingListsTheFirstHundredAndStillPlacesTheRequester) {
     EXPECT_EQ(c["list"][99]["userScore"], 900);
     EXPECT_EQ(c["self"]["rank"], 101);
     EXPECT_EQ(c["self"]["userScore"], 899);
-    EXPECT_EQ(Register("new"), "kxd00000102");
+    EXPECT_TRUE(IsRandomId(Register("new"), "kxd"));
+    EXPECT_EQ(Query("SELECT count(*) FROM devices"), 102);
 }
 
 } // namespace

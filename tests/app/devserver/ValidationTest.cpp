@@ -130,7 +130,7 @@ TEST_F(DevServerTest, MalformedRequestsNeverBreakTheServer) {
             EXPECT_TRUE(doc.is_object() && doc.contains("msg")) << r->status << " " << r->body;
         }
     }
-    EXPECT_EQ(Register("still-here"), "kxd00000001");
+    EXPECT_TRUE(IsRandomId(Register("still-here"), "kxd"));
     EXPECT_EQ(Get(port, "/gameupdate/p/resource/android/a.txt").body, "a");
 }
 

@@ -91,7 +91,16 @@ TEST_F(WebRootTest, PageAndServicesShareOnePortWithIsolationHeaders) {
     const auto missing = client.Get("/no-such-file.js");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
-    for (const httplib::Result* r : {&page, &wasm, &service, &missing}) {
+    const auto head = client.Head("/giants.js");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->get_header_value("Content-Length"), "11");
+    EXPECT_TRUE(head->body.empty());
+    // A reply the server makes itself, without a service: a body over its limit.
+    const auto refused = client.Post("/giants.js", std::string(2 * 1024 * 1024, 'x'), "text/plain");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 413);
+    for (const httplib::Result* r : {&page, &wasm, &service, &missing, &head, &refused}) {
         EXPECT_EQ((*r)->get_header_value("Cross-Origin-Opener-Policy"), "same-origin");
         EXPECT_EQ((*r)->get_header_value("Cross-Origin-Embedder-Policy"), "require-corp");
         EXPECT_EQ((*r)->get_header_value("Cross-Origin-Resource-Policy"), "same-origin");

@@ -89,13 +89,14 @@ protected:
         http.Get(kFolder + "ui/b.txt", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("beta", "text/plain");
         });
-        for (const char* product : {"html", "empty", "array"})
+        for (const char* product : {"html", "empty", "array", "noresource"})
             http.Get("/gameupdate/" + std::string(product) + "/resource/android/bundle_list.json",
                      [product](const httplib::Request&, httplib::Response& res) {
                          const std::string p = product;
-                         res.set_content(p == "html"    ? "<html>busy</html>"
-                                         : p == "array" ? "[1]"
-                                                        : "",
+                         res.set_content(p == "html"         ? "<html>busy</html>"
+                                         : p == "array"      ? "[1]"
+                                         : p == "noresource" ? R"({"version":"v3"})"
+                                                             : "",
                                          "text/plain");
                      });
         server.Start();
@@ -112,10 +113,10 @@ protected:
         const fs::path out = work.Path() / "out.txt", err = work.Path() / "err.txt";
         const std::string base = server.BaseUrl();
         const std::string command =
-            "GIANTS_ACCOUNT_SERVER=" + Quote(base) + " GIANTS_PARAMS_SERVER=" + Quote(base) +
+            environment + "GIANTS_ACCOUNT_SERVER=" + Quote(base) + " GIANTS_PARAMS_SERVER=" + Quote(base) +
             " GIANTS_UPDATE_SERVER=" + Quote(base) + " GIANTS_UPDATE_PRODUCT=" + product +
             " GIANTS_APP_KEY=" + kKey + " GIANTS_UPLOAD_HOST=127.0.0.1:" + std::to_string(server.Port()) +
-            " " + Quote(GIANTS_SDK_BINARY) + " --settings " +
+            " " + extraEnv + " " + Quote(GIANTS_SDK_BINARY) + " --settings " +
             Quote((work.Path() / "settings.json").string()) + " --data-dir " + Quote(dataDir().string()) +
             " " + args + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
         const int status = std::system(command.c_str());
@@ -132,6 +133,8 @@ protected:
     std::atomic<int> registrations{0}, logins{0};
     std::atomic<bool> holdTime{false};
     std::string product = "prod"; ///< the update server's product folder
+    std::string environment;      ///< more "NAME=value " words before the command
+    std::string extraEnv;         ///< more NAME=VALUE words for the run's environment
 };
 
 TEST_F(GiantsSdkTest, RegisterThenLoginRunAfterTheStartUpChain) {
@@ -190,7 +193,7 @@ TEST_F(GiantsSdkTest, BundlesUpdateFetchesTheChangedFilesThenFindsNothingToDo) {
 }
 
 TEST_F(GiantsSdkTest, BundlesUpdateWithAnUnreadableServerListFails) {
-    for (const char* folder : {"html", "empty", "array"}) {
+    for (const char* folder : {"html", "empty", "array", "noresource"}) {
         product = folder;
         RunResult r = Run("bundles update");
         EXPECT_EQ(r.code, 1) << folder << "\n" << r.err;
@@ -238,6 +241,20 @@ TEST_F(GiantsSdkTest, OneRunPerOperation) {
     }
 }
 
+TEST_F(GiantsSdkTest, ConfigWithAConfigurationFileThatIsRefusedFails) {
+    const fs::path assets = work.Path() / "assets";
+    fs::create_directories(assets / "resources" / "Configs");
+    std::ofstream(assets / "resources" / "Configs" / "SDKConfig.json") << R"({"allState": "Admob"})";
+    environment = "GIANTS_ASSETS=" + Quote(assets.string()) + " ";
+    const RunResult r = Run("config");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_TRUE(r.out.starts_with("false Configs/SDKConfig is not a valid configuration: ")) << r.out;
+    EXPECT_EQ(r.out.find("services selected"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("error: SDKConfigReader: Configs/SDKConfig is not a valid configuration"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(GiantsSdkTest, UsageErrorsExitWithTwoAndRunNothing) {
     const char* cases[] = {
         "",                                           // no command
@@ -255,16 +272,41 @@ TEST_F(GiantsSdkTest, UsageErrorsExitWithTwoAndRunNothing) {
         RunResult r = Run(args);
         EXPECT_EQ(r.code, 2) << args;
         EXPECT_EQ(r.out, "") << args;
-        EXPECT_NE(r.err.find("usage: giants-sdk"), std::string::npos) << args << "\n" << r.err;
+        // One line that says where to look: the command's usage or the help.
+        EXPECT_EQ(r.err.rfind("giants-sdk: ", 0), 0u) << args << "\n" << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << args << "\n" << r.err;
+        EXPECT_TRUE(r.err.find("usage: giants-sdk") != std::string::npos ||
+                    r.err.find("giants-sdk --help") != std::string::npos)
+            << args << "\n"
+            << r.err;
     }
+    EXPECT_EQ(registrations, 0) << "nothing started";
+}
+
+// Without the URL opener the review printed a store prompt, then buried the reason among the start-up lines.
+TEST_F(GiantsSdkTest, AReviewWithoutTheUrlOpenerSaysWhatIsMissingInOneLine) {
+    testing_support::TempDir emptyPath;
+    extraEnv = "PATH=" + Quote(emptyPath.Str());
+    const RunResult r = Run("review");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "giants-sdk: review needs xdg-open, which is not installed (the store page opens in the "
+                     "browser through it; install the xdg-utils package)\n");
     EXPECT_EQ(registrations, 0) << "nothing started";
 }
 
 TEST_F(GiantsSdkTest, TimeLimitGivesAClearFalseResult) {
     holdTime = true;
+    const auto start = std::chrono::steady_clock::now();
     RunResult r = Run("time --timeout 1");
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "false no result within 1 s\n");
+    // The request still held by the server does not keep the process 3 s longer.
+    EXPECT_LT(took, 2.5) << "the run ended " << took - 1.0 << " s after its time limit";
+
+    const RunResult half = Run("time --timeout 0.5");
+    EXPECT_EQ(half.out, "false no result within 0.5 s\n");
 }
 
 } // namespace

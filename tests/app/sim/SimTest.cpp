@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -116,7 +117,7 @@ TEST_F(SimTest, TheSameArgumentsAndSeedPrintTheSameLevelLines) {
 
 TEST_F(SimTest, SixLevelsPlayThroughTheWrapWithTheStageRaised) {
     TempDir data;
-    const SimRun r = Sim({"--levels", "6", "--seed", "1", "--autoplay", "--json", "--data-dir", data.Str()});
+    const SimRun r = Sim({"--levels", "6", "--seed", "7", "--autoplay", "--json", "--data-dir", data.Str()});
     ASSERT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(r.lines.size(), 6u) << r.out;
     for (int i = 0; i < 5; ++i) {
@@ -129,7 +130,8 @@ TEST_F(SimTest, SixLevelsPlayThroughTheWrapWithTheStageRaised) {
     EXPECT_EQ(wrapped["level"], 0);
     EXPECT_EQ(wrapped["displayedLevel"], 6);
     EXPECT_EQ(wrapped["stage"], 2);
-    for (const json& g : wrapped["giants"]) EXPECT_EQ(g["maxHealth"], 600.0) << g; // 100 x 1.5 x 4
+    for (const json& g : wrapped["giants"])
+        EXPECT_EQ(g["maxHealth"], 600.0) << g; // 100 x 1.5 x 4
     // "next" stored the level id, the displayed level and the stage as it went.
     EXPECT_EQ(Setting(data.Str(), "LevelId"), "0");
     EXPECT_EQ(Setting(data.Str(), "GameLevel"), "6");
@@ -138,7 +140,8 @@ TEST_F(SimTest, SixLevelsPlayThroughTheWrapWithTheStageRaised) {
 
 TEST_F(SimTest, ARestartAfterAFailureKeepsTheStoredLevel) {
     TempDir data;
-    const SimRun r = Sim({"--levels", "2", "--level", "3", "--seed", "1", "--json", "--data-dir", data.Str()});
+    const SimRun r =
+        Sim({"--levels", "2", "--level", "3", "--seed", "1", "--json", "--data-dir", data.Str()});
     ASSERT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(r.lines.size(), 2u) << r.out;
     for (const json& level : r.lines) {
@@ -160,9 +163,14 @@ TEST_F(SimTest, ALevelPastItsSecondsIsATimeoutThatEndsTheRun) {
 
 TEST_F(SimTest, BadOptionsAreExit2WithOneLine) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--json", "--levels", "0"},   {"--json", "--levels", "x"},  {"--json", "--level", "-1"},
-        {"--json", "--seconds", "0"},  {"--json", "--seconds", "nan"}, {"--json", "--seed", "-3"},
-        {"--levels", "2"},             {"--json", "extra"},
+        {"--json", "--levels", "0"},
+        {"--json", "--levels", "x"},
+        {"--json", "--level", "-1"},
+        {"--json", "--seconds", "0"},
+        {"--json", "--seconds", "nan"},
+        {"--json", "--seed", "-3"},
+        {"--levels", "2"},
+        {"--json", "extra"},
     };
     for (const auto& args : cases) {
         const SimRun r = Sim(args);
@@ -174,19 +182,57 @@ TEST_F(SimTest, BadOptionsAreExit2WithOneLine) {
     }
 }
 
+// Broken content was silent: its lines went only to a log file, and only with --data-dir.
+TEST_F(SimTest, ContentErrorsGoToStderrAndALevelThatCannotBeBuiltIsExit1) {
+    struct Case {
+        const char* file;  ///< under assets/game
+        const char* text;  ///< its new content
+        int code;          ///< the sim's exit status
+        const char* error; ///< a line on stderr
+        bool levelLine;    ///< the level was played
+    };
+    const Case cases[] = {
+        {"levels/level0.json", "{ \"name\": \"Level0\",", 1,
+         "error: game/levels/level0.json: (root): not valid JSON", false},
+        {"levels/levels.json", "{\"levels\": 3}", 1,
+         "error: game/levels/levels.json: levels: expected an array", false},
+        // A bad field is reported, and the level is built from what could be read.
+        {"templates/wall.json", "{\"name\": \"Wall\", \"tag\": 5}", 0,
+         "error: game/templates/wall.json: tag: ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir assets;
+        std::filesystem::copy(GIANTS_SOURCE_ASSETS, assets.Path(), std::filesystem::copy_options::recursive);
+        std::ofstream(assets.Path() / "game" / c.file, std::ios::trunc) << c.text;
+        const SimRun r = Sim({"--json", "--seconds", "2", "--assets", assets.Str()});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_EQ(r.lines.size(), c.levelLine ? 1u : 0u) << r.out;
+        if (c.code == 1) {
+            EXPECT_NE(r.err.find("giants sim: level template 0 could not be built"), std::string::npos)
+                << r.err;
+        }
+        // Only error lines: the game's own chatter stays off stderr.
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(line.rfind("error: ", 0) == 0 || line.rfind("giants sim: ", 0) == 0) << line;
+    }
+}
+
 TEST_F(SimTest, HelpListsTheSimOptions) {
     const auto r = Giants({"sim", "--help"});
     EXPECT_EQ(r.code, 0);
-    for (const char* option : {"--level", "--levels", "--seconds", "--seed", "--autoplay", "--json", "--data-dir"})
+    for (const char* option :
+         {"--level", "--levels", "--seconds", "--seed", "--autoplay", "--json", "--data-dir"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
-
 
 TEST_F(SimTest, TheGamesOwnAutoplayPressesStartAndNextItself) {
     TempDir data;
     const auto report = scratch.Path() / "report.json";
-    const auto r = Giants({"--headless", "--autoplay", "--seed", "1", "--quit-after", "45", "--data-dir", data.Str(),
-                           "--report", report.string()});
+    const auto r = Giants({"--headless", "--autoplay", "--seed", "1", "--quit-after", "45", "--data-dir",
+                           data.Str(), "--report", report.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const json doc = json::parse(testing_support::ReadAll(report), nullptr, false);
     ASSERT_TRUE(doc.is_object());

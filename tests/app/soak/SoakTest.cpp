@@ -44,7 +44,7 @@ TEST(SoakTest, MemoryPoolListsAndSceneSizeStayBoundedOverManyLevels) {
     if (levels == 0) GTEST_SKIP() << "too slow under AddressSanitizer; GIANTS_SOAK_LEVELS=14 runs it";
     const auto run = testing_support::RunChild(
         GIANTS_EXE,
-        {"sim", "--levels", std::to_string(levels), "--autoplay", "--seed", "1", "--memory", "--json"},
+        {"sim", "--levels", std::to_string(levels), "--autoplay", "--seed", "7", "--memory", "--json"},
         scratch.Path(),
         {{{"HOME", (home.Path() / "home").string()}, {"XDG_DATA_HOME", (home.Path() / "xdg").string()}},
          {},

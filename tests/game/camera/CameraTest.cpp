@@ -3,10 +3,12 @@
 // 0) and restored (alpha 1, layer 11), hand-over between two buildings in one
 // frame, and one view ray per frame.
 
+#include "game/camera/CameraContent.h"
 #include "game/camera/CameraControl.h"
 #include "game/combat/Build.h"
 #include "tests/support/TestWorld.h"
 
+#include "platform/app/RunReport.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
@@ -214,6 +216,18 @@ TEST_F(CameraTest, OneViewRayPerFrameAndColoursWrittenOnlyOnAChange) {
     house.State[0].Obj->GetComponent<platform::MeshRenderer>()->GetMaterial().SetColor({1, 1, 1, 0.25f});
     Frames(5);
     EXPECT_FLOAT_EQ(ColourOf(house.State[0]).a, 0.25f);
+}
+
+TEST_F(CameraTest, TheReportsCameraFieldShowsWhereTheCameraIsAndWhatItSeesThrough) {
+    platform::RunReport report;
+    AddCameraReport(report);
+    const auto doc = report.Build(*world, true, {}, {});
+    ASSERT_TRUE(doc.contains("camera"));
+    const auto& camera = doc["camera"];
+    ASSERT_TRUE(camera.is_object()) << camera.dump();
+    EXPECT_EQ(camera["localPosition"].size(), 3u);
+    EXPECT_EQ(camera["targetPos"].size(), 3u);
+    EXPECT_TRUE(camera.contains("seeThrough"));
 }
 
 } // namespace

@@ -10,8 +10,11 @@
 #include "game/combat/WeaponGun.h"
 #include "game/progress/WeaponInfoList.h"
 
+#include "platform/core/Paths.h"
+#include "platform/core/Resources.h"
 #include "platform/physics/BoxCollider.h"
 
+#include <cmath>
 #include <vector>
 
 using namespace giants;
@@ -70,6 +73,40 @@ TEST_F(FireTest, HeldStepsFireAt0And26And52AtAnAttackTimeOfHalfASecond) {
         if (player->ShotsFired() != before) fired.push_back(step - 1); // step 0 is the press's
     }
     EXPECT_EQ(fired, (std::vector<int>{0, 26, 52}));
+}
+
+/// The cadence rule: a shot every ceil(AttackTime / 0.02) + 1 steps, one per step at 0 or below.
+int RuleSteps(float attackTime) {
+    if (attackTime <= 0.0f) return 1;
+    return static_cast<int>(std::ceil(static_cast<double>(attackTime) / 0.02 - 1e-3)) + 1;
+}
+
+TEST_F(FireTest, EveryAttackTimeOfTheCatalogueFiresInTheRulesWholeSteps) {
+    // Every attack time a shipped gun reaches through its levels, and the edges.
+    std::vector<float> times = {0.0f, -0.1f, 0.2f, 0.28f, 0.3f, 0.4f, 0.45f, 0.5f, 0.02f, 0.021f};
+    const auto text = platform::ReadFile((platform::Paths::AssetsDir() / "game/weapons.json").string());
+    ASSERT_TRUE(text);
+    const WeaponInfoList shipped = WeaponInfoList::FromJson(*text, "game/weapons.json");
+    ASSERT_FALSE(shipped.weapons.empty());
+    for (const Weapon& w : shipped.weapons)
+        for (int level = 0; level < w.MaxLevel; ++level)
+            times.push_back(w.defaultAttackTime - w.addAttackTime * static_cast<float>(level));
+    for (float t : times) {
+        SCOPED_TRACE(t);
+        Arm(1000);
+        player->gun->AttackTime = t;
+        std::vector<int> fired;
+        for (int step = 0; step < 120; ++step) {
+            const int before = player->ShotsFired();
+            Frames(1);
+            if (player->ShotsFired() != before) fired.push_back(step);
+        }
+        ASSERT_GE(fired.size(), 3u);
+        // The press fires at once; from then on the gun's own time rules.
+        for (size_t i = 1; i < fired.size(); ++i) EXPECT_EQ(fired[i] - fired[i - 1], RuleSteps(t));
+        Release();
+        Frames(2);
+    }
 }
 
 TEST_F(FireTest, APickUpShows50FiresFiftyOneAndDropsBackToMove) {
@@ -186,6 +223,20 @@ TEST_F(FireTest, AShotWhoseRayFindsNothingReturnsItsBulletAtOnce) {
         if (target) world->Destroy(*target);
         Frames(200); // every bullet in flight ends (contact or its 3 s timer)
     }
+}
+
+TEST_F(FireTest, OnlyHitsThatDamageCountAndThoseOnTheDeadAreCountedApart) {
+    Giants& giant = AddGiant("Giant", {0.0f, 0.0f, 25.0f}, 20.0f); // two hits of 10 kill it
+    player->targetGiants = platform::Ref<Giants>(&giant);
+    Arm(100);
+    player->gun->AttackTime = 0.0f; // a shot every step: bullets are in flight when it falls
+    Frames(40);
+    Release();
+    Frames(60);
+    EXPECT_EQ(giant.gState, GiantsState::Die);
+    EXPECT_EQ(player->GiantHits(), 2);
+    EXPECT_GT(player->DeadGiantHits(), 0);
+    EXPECT_LE(player->GiantHits() + player->DeadGiantHits(), player->ShotsFired());
 }
 
 TEST_F(FireTest, AGiantWhoseComponentSitsOnAParentIsStillDamaged) {

@@ -210,7 +210,7 @@ TEST_F(PlayerTest, TheReportShowsThePlayersModeHealthGunTargetAndPosition) {
     EXPECT_TRUE(p["gun"].is_null());
     EXPECT_EQ(p["target"], "G");
     EXPECT_EQ(p["position"], nlohmann::ordered_json::array({1.0, 0.0, 2.0}));
-    EXPECT_TRUE(doc["camera"].is_null()); // no CameraControl in this world
+    EXPECT_FALSE(doc.contains("camera")) << "the camera reports itself (game/camera)";
 }
 
 } // namespace

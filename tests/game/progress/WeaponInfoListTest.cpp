@@ -152,35 +152,52 @@ TEST_F(WeaponInfoListTest, BrokenFilesAreOneLineEachAndTheRestIsRead) {
         std::string text;
         std::string line;
         size_t weapons, items;
+        size_t lines; ///< error lines in all
     };
+    const std::string gun1Typo = gun1.substr(0, gun1.size() - 1) + R"(, "MaxLvl": 3})";
     const Case cases[] = {
         {"a missing field", R"({"weapons": [{"WeaponId": 0}, )" + gun1 + R"(], "weaponItems": []})",
-         "cat.json: weapons[0].WeaponName: missing (required)", 1, 0},
+         "cat.json: weapons[0].WeaponName: missing (required)", 1, 0, 16},
         {"a wrong type",
          R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Force": "big"}]})",
-         "cat.json: weaponItems[0].Force: expected a number", 1, 1},
+         "cat.json: weaponItems[0].Force: expected a number", 1, 1, 1},
         {"an unknown gun id",
-         R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 7}, {"WeaponId": 1}]})",
-         "cat.json: weaponItems[0].WeaponId: unknown gun id 7; record left out", 1, 1},
+         R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 7, "Level": 2}, {"WeaponId": 1}]})",
+         "cat.json: weaponItems[0].WeaponId: unknown gun id 7; record left out", 1, 1, 1},
+        {"a record without its gun id",
+         R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"Level": 2, "Force": 3}, {"WeaponId": 1}]})",
+         "cat.json: weaponItems[0].WeaponId: missing (required)", 1, 1, 1},
         {"an unknown field", R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Lvl": 2}]})",
-         "cat.json: weaponItems[0].Lvl: unknown field", 1, 1},
+         "cat.json: weaponItems[0].Lvl: unknown field", 1, 1, 1},
+        {"an unknown field in a definition leaves the gun out",
+         R"({"weapons": [)" + gun1Typo + R"(], "weaponItems": [{"WeaponId": 1}]})",
+         "cat.json: weapons[0]: gun left out of the catalogue", 0, 0, 3},
+        {"a gun defined twice", R"({"weapons": [)" + gun1 + ", " + gun1 + R"(], "weaponItems": []})",
+         "cat.json: weapons[1].WeaponId: gun 1 is defined twice; the first definition is used", 1, 0, 1},
+        {"an unknown field at the top", R"({"weapons": [)" + gun1 + R"(], "weaponItems": [], "guns": []})",
+         "cat.json: guns: unknown field", 1, 0, 1},
+        {"a list that is not one", R"({"weapons": [)" + gun1 + R"(], "weaponItems": {"WeaponId": 1}})",
+         "cat.json: weaponItems: expected an array of objects", 1, 0, 1},
         {"a whole number as a fraction",
          R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Crit": 2.5}]})",
-         "cat.json: weaponItems[0].Crit: expected a whole number", 1, 1},
+         "cat.json: weaponItems[0].Crit: expected a whole number", 1, 1, 1},
         {"a number beyond a float",
          R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Force": 1e39}]})",
-         "cat.json: weaponItems[0].Force: expected a number", 1, 1},
+         "cat.json: weaponItems[0].Force: expected a finite number", 1, 1, 1},
         {"a whole number beyond 63 bits",
          R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Crit": 18446744073709551615}]})",
-         "cat.json: weaponItems[0].Crit: expected a whole number", 1, 1},
-        {"no records", R"({"weapons": [)" + gun1 + R"(]})", "cat.json: weaponItems: missing (required)", 1,
-         0},
-        {"not JSON", "{\"weapons\": [", "cat.json: (root): not valid JSON", 0, 0},
-        {"not an object", "[1, 2]", "cat.json: (root): expected a JSON object", 0, 0},
+         "cat.json: weaponItems[0].Crit: out of range for a whole number", 1, 1, 1},
+        {"no records", R"({"weapons": [)" + gun1 + R"(]})", "cat.json: weaponItems: missing (required)", 1, 0,
+         1},
+        {"not JSON", "{\"weapons\": [", "cat.json: (root): not valid JSON", 0, 0, 1},
+        {"not an object", "[1, 2]", "cat.json: (root): expected a JSON object", 0, 0, 1},
         {"nested 100,000 deep",
          R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1, "Force": )" +
              std::string(100000, '[') + std::string(100000, ']') + "}]}",
-         "cat.json: (root): nested more than 256 levels deep", 0, 0},
+         "cat.json: (root): nested more than 256 levels deep", 0, 0, 1},
+        {"larger than the cap",
+         R"({"weapons": [)" + gun1 + R"(], "weaponItems": [{"WeaponId": 1}]})" + std::string(4 << 20, ' '),
+         "cat.json: (root): larger than 4 MiB", 0, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,6 +207,7 @@ TEST_F(WeaponInfoListTest, BrokenFilesAreOneLineEachAndTheRestIsRead) {
         EXPECT_EQ(list.weaponItems.size(), c.items);
         EXPECT_TRUE(log->Contains(c.line, LogLevel::Error))
             << (log->Lines().empty() ? "" : log->Lines()[0].text);
+        EXPECT_EQ(log->Lines().size(), c.lines) << (log->Lines().empty() ? "" : log->Lines().back().text);
     }
     // A record takes its definition's level-0 values for what it leaves out.
     WeaponInfoList list = WeaponInfoList::FromJson(

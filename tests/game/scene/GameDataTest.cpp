@@ -5,6 +5,7 @@
 #include "platform/ui/Text.h"
 
 #include <climits>
+#include <string>
 
 using namespace giants;
 
@@ -87,6 +88,63 @@ TEST_F(GameDataTest, LevelAndStageStoreWhatTheyAdd) {
     Data().NextStage(1);
     EXPECT_EQ(Data().Stage, 2);
     EXPECT_EQ(Store().GetInt("GameStage", -1), 2);
+}
+
+TEST_F(GameDataTest, HostileSavedValuesAreMendedAtLoadAndStored) {
+    struct Case {
+        const char* key;
+        int stored;
+        int coins, level, stage; // as loaded
+        int kept;                // what the store holds afterwards
+        int errors;
+    };
+    const Case cases[] = {
+        {"CoinFloat", -500, 0, 1, 1, 0, 1},
+        {"CoinFloat", INT_MIN, 0, 1, 1, 0, 1},
+        {"CoinFloat", 250, 250, 1, 1, 250, 0},
+        {"GameStage", 0, 0, 1, 1, 1, 1},
+        {"GameStage", -1, 0, 1, 1, 1, 1},
+        {"GameStage", INT_MIN, 0, 1, 1, 1, 1},
+        {"GameStage", 3, 0, 1, 3, 3, 0},
+        {"GameLevel", 0, 0, 1, 1, 1, 1},
+        {"GameLevel", -7, 0, 1, 1, 1, 1},
+        {"GameLevel", INT_MAX, 0, INT_MAX, 1, INT_MAX, 0},
+    };
+    LoadGame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        Store().SetInt("FirstJoinGame", 1);
+        for (const char* k : {"CoinFloat", "GameLevel", "GameStage"}) Store().DeleteKey(k);
+        Store().SetInt(c.key, c.stored);
+        log->Clear();
+        Data().Init();
+        EXPECT_EQ(Data().CoinFloat, c.coins);
+        EXPECT_EQ(Data().Level, c.level);
+        EXPECT_EQ(Data().Stage, c.stage);
+        EXPECT_EQ(Store().GetInt(c.key, 12345), c.kept);
+        EXPECT_EQ(log->Count("is below"), c.errors);
+    }
+}
+
+TEST_F(GameDataTest, ACreditAfterAMendedBalanceCountsFromZero) {
+    Store().SetInt("CoinFloat", -500);
+    LoadGame();
+    EXPECT_EQ(UI().startUI->CoinText->text, "0");
+    Data().AddCoinFloat(100);
+    EXPECT_EQ(Data().CoinFloat, 100);
+}
+
+TEST_F(GameDataTest, LevelAndStageHoldAtTheTopInsteadOfWrapping) {
+    LoadGame();
+    Data().Level = INT_MAX;
+    Data().NextLevel(1);
+    EXPECT_EQ(Data().Level, INT_MAX);
+    EXPECT_EQ(Store().GetInt("GameLevel", 0), INT_MAX);
+    Data().Stage = INT_MAX - 1;
+    Data().NextStage(1);
+    Data().NextStage(1);
+    EXPECT_EQ(Data().Stage, INT_MAX);
+    EXPECT_EQ(Store().GetInt("GameStage", 0), INT_MAX);
 }
 
 TEST_F(GameDataTest, DebugKeysActOnlyWhenTurnedOn) {

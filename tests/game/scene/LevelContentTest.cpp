@@ -1,18 +1,24 @@
 // The shipped level templates against the scene contract and the pace they promise.
 
+#include "tests/game/scene/GameSceneFixture.h"
+
 #include "game/combat/Build.h"
 #include "game/combat/GiiantsBase.h"
+#include "game/combat/GunBar.h"
+#include "game/combat/LevelItem.h"
 #include "game/combat/Player.h"
 #include "game/content/ContentRegistry.h"
 #include "game/scene/GameContent.h"
-#include "game/combat/LevelItem.h"
-#include "game/combat/GunBar.h"
+#include "platform/core/Paths.h"
 #include "platform/navigation/NavGeometry.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/MeshRenderer.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace giants;
 
@@ -108,5 +114,90 @@ TEST_F(LevelContentTest, TheFirstLevelSuitsANewcomer) {
         nearest = std::min(nearest, glm::length(s->Object().LocalPosition() - start));
     EXPECT_LT(nearest, 10.0f);
 }
+
+TEST_F(LevelContentTest, EveryShippedContentFileReadsWithoutAnErrorLine) {
+    namespace fs = std::filesystem;
+    const fs::path game = Paths::AssetsDir() / "game";
+    int files = 0;
+    for (const char* folder : {"templates", "levels", "screens", "animators"})
+        for (const auto& entry : fs::directory_iterator(game / folder)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.path().extension() != ".json" || name == "levels.json") continue;
+            SCOPED_TRACE(std::string(folder) + "/" + name);
+            ++files;
+            if (std::string(folder) == "animators")
+                EXPECT_NE(ContentAnimator(entry.path().stem().string()), nullptr);
+            else
+                EXPECT_NE(LoadContentFile(*world, std::string(folder) + "/" + name), nullptr);
+        }
+    EXPECT_GT(files, 30);
+    for (const auto& line : log->Lines())
+        EXPECT_NE(line.level, LogLevel::Error) << line.text;
+}
+
+/// The game scene over a copy of the shipped assets whose level list is `levels`.
+struct LevelListCase {
+    const char* what;
+    std::string levels;             ///< the text of levels.json
+    std::vector<std::string> built; ///< the level templates in play, in order
+    const char* line;               ///< the one error line about the list
+};
+
+void PrintTo(const LevelListCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class LevelListTest : public GameSceneTest, public ::testing::WithParamInterface<LevelListCase> {
+protected:
+    LevelListTest() : savedAssets_(Paths::AssetsDir()) {
+        std::filesystem::copy(savedAssets_, assets_.Path(), std::filesystem::copy_options::recursive);
+        Paths::SetAssetsDir(assets_.Path());
+    }
+    ~LevelListTest() override { Paths::SetAssetsDir(savedAssets_); }
+
+    testing_support::TempDir assets_;
+    std::filesystem::path savedAssets_;
+};
+
+TEST_P(LevelListTest, ABadEntryIsOneLineAndTheOthersPlay) {
+    const LevelListCase& c = GetParam();
+    std::ofstream(assets_.Path() / "game/levels/levels.json", std::ios::binary | std::ios::trunc) << c.levels;
+    LoadGame();
+    std::vector<std::string> built;
+    for (const auto& item : Manager().levelItems) {
+        ASSERT_TRUE(item);
+        built.push_back(item->Object().Name());
+    }
+    EXPECT_EQ(built, c.built);
+    std::vector<std::string> lines;
+    for (const auto& l : log->Lines())
+        if (l.level == LogLevel::Error && l.text.rfind("game/levels/levels.json", 0) == 0)
+            lines.push_back(l.text);
+    EXPECT_EQ(lines, std::vector<std::string>{c.line});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, LevelListTest,
+    ::testing::Values(
+        LevelListCase{"a name that is no string",
+                      R"({"levels": ["level3", 3, "level1"]})",
+                      {"Level3", "Level1"},
+                      "game/levels/levels.json: levels[1]: expected a string"},
+        LevelListCase{"an unknown field",
+                      R"({"levels": ["level1"], "order": "fixed"})",
+                      {"Level1"},
+                      "game/levels/levels.json: order: unknown field"},
+        LevelListCase{"no list",
+                      R"({"levels": "level0"})",
+                      {},
+                      "game/levels/levels.json: levels: expected an array of level names"},
+        LevelListCase{
+            "nothing", "{}", {}, "game/levels/levels.json: levels: expected an array of level names"},
+        LevelListCase{
+            "not an object", R"(["level0"])", {}, "game/levels/levels.json: (root): expected a JSON object"},
+        LevelListCase{"over the cap",
+                      R"({"levels": ["level0"]})" + std::string(5 << 20, ' '),
+                      {},
+                      "game/levels/levels.json: (root): larger than 4 MiB"}));
 
 } // namespace

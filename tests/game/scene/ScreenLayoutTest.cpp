@@ -218,3 +218,17 @@ TEST_F(SpoiltScreenTest, AMissingControlIsOneLineAndTheOthersStillWork) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SpoiltScreenTest, AStoredLevelWhoseTemplateCannotBeReadBuildsTemplateZero) {
+    Replace("game/levels/levels.json", R"("level2")", R"("no-such-level")");
+    Store().SetInt("LevelId", 2);
+    LoadGame();
+    EXPECT_EQ(log->Count("level template 2 could not be read; building level 0"), 1);
+    EXPECT_EQ(Manager().levelId, 0);
+    ASSERT_TRUE(Manager().levelItem);
+    EXPECT_FALSE(Level().giants.empty()) << "a level that can end";
+}
+
+} // namespace

@@ -50,7 +50,8 @@ protected:
         input = &InputSystem::Install(*world);
         UISystem::Install(*world);
         AnimationSystem::Install(*world);
-        window = std::make_unique<AppWindow>(*world);
+        controls = std::make_unique<DesktopControls>(*world);
+        window = std::make_unique<AppWindow>(*world, *controls);
         AppWindow::Options options;
         options.title = "app window test";
         std::string error;
@@ -84,6 +85,7 @@ protected:
     }
 
     InputSystem* input = nullptr;
+    std::unique_ptr<DesktopControls> controls;
     std::unique_ptr<AppWindow> window;
     std::vector<std::uint8_t> pixels;
     int width = 0, height = 0;

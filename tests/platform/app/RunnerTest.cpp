@@ -391,6 +391,46 @@ TEST_F(RunnerTest, APausedGameStillGetsItsActionsAndEndsTheScriptedRun) {
     }
 }
 
+// A scripted Escape reached the game as a plain key and paused nothing, though the real key pauses.
+TEST_F(RunnerTest, AScriptedEscapePausesAndGoesOnAsTheRealKeyDoes) {
+    /// Counts the frames that saw Escape, which the pause takes for itself.
+    class EscapeWatch : public Component {
+        GIANTS_COMPONENT(EscapeWatch)
+    public:
+        int seen = 0;
+        void OnFrame() override {
+            if (GetWorld().GetSystem<InputSystem>()->KeyDown(Key::Escape)) ++seen;
+        }
+    };
+    struct Case {
+        const char* what;
+        const char* script;
+        double gameEnd; ///< the game clock when the run ends at run clock 5
+        int coins;      ///< keys still reach the game while it is paused
+    };
+    const Case cases[] = {
+        {"paused from 1 s to the end", "1 key Escape\n2 key J\n5 quit\n", 1.0, 100},
+        {"paused from 1 s to 3 s", "1 key Escape\n2 key J\n3 key Escape\n4 key J\n5 quit\n", 3.0, 200},
+        {"never paused", "2 key J\n5 quit\n", 5.0, 100},
+    };
+    constexpr double kFrame = 1.0 / 60.0;
+    for (const Case& c : cases) {
+        World w;
+        MiniGame& mini = w.CreateObject("Game").AddComponent<MiniGame>();
+        mini.coinsText = w.CreateObject("Coins").AddComponent<Text>("0");
+        EscapeWatch& watch = w.CreateObject("Watch").AddComponent<EscapeWatch>();
+        RunOptions o = Options(WriteScript(c.script));
+        o.reportPath.clear();
+        Runner runner(w, o);
+        ASSERT_TRUE(runner.LoadScript());
+        EXPECT_EQ(runner.Run(), 0) << c.what;
+        EXPECT_NEAR(runner.RunClock(), 5.0 - kFrame, 1e-4) << c.what;
+        EXPECT_NEAR(w.Time().time, c.gameEnd - kFrame, 2 * kFrame) << c.what;
+        EXPECT_EQ(mini.coins, c.coins) << c.what;
+        EXPECT_EQ(watch.seen, 0) << c.what << ": Escape reached the game";
+    }
+}
+
 TEST_F(RunnerTest, ARunThatCannotReachItsEndStopsAtItsRealTimeLimitWithOneLine) {
     world->SetTimeScale(1e-7f); // not paused, but the game clock all but stands still
     RunOptions o = Options(WriteScript("1 key J\n"));

@@ -67,10 +67,12 @@ TEST_F(ScriptModeTest, ArgumentAndScriptErrorsExitWithTwoAndNameTheProblem) {
         {{"--headless", "--script", bad, "--report", report}, "run.txt:3: joystick takes two numbers: X Y"},
         {{"--headless", "--script", (dir.Path() / "none.txt").string()},
          "none.txt: cannot read the script file"},
-        {{"--headless", "--quit-after", "soon"}, "--quit-after needs a number of seconds, not \"soon\""},
-        {{"--headless", "--quit-after", "inf"}, "--quit-after needs a number of seconds, not \"inf\""},
-        {{"--headless", "--quit-after", "0x10"}, "--quit-after needs a number of seconds, not \"0x10\""},
-        {{"--headless", "--quit-after", "-1"}, "--quit-after needs a number of seconds, not \"-1\""},
+        {{"--headless", "--quit-after", "soon"},
+         "--quit-after needs a number of seconds from 0, not \"soon\""},
+        {{"--headless", "--quit-after", "inf"}, "--quit-after needs a number of seconds from 0, not \"inf\""},
+        {{"--headless", "--quit-after", "0x10"},
+         "--quit-after needs a number of seconds from 0, not \"0x10\""},
+        {{"--headless", "--quit-after", "-1"}, "--quit-after needs a number of seconds from 0, not \"-1\""},
         {{"--headless", "--script"}, "option --script needs a value (FILE)"},
     };
     for (const Case& c : cases) {

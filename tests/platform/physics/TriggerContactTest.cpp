@@ -368,4 +368,73 @@ TEST_F(TriggerContactTest, CharacterControllerAndRigidBodyCollidersReportContact
     EXPECT_EQ(zoneRec.others, (std::vector<std::string>{"Crate"}));
 }
 
+// A collider on a child of an object with a body is part of that body: its contacts also reach the
+// components of the object carrying the body, once each, and not those of objects in between.
+TEST_F(TriggerContactTest, AChildCollidersContactsAlsoReachTheObjectCarryingItsBodyOnceEach) {
+    SceneObject& giant = world->CreateObject("Giant");
+    giant.SetPosition({0, 0, 0});
+    giant.AddComponent<Rigidbody>().isKinematic = true;
+    auto& giantRec = giant.AddComponent<ContactRecorder>();
+    SceneObject& arm = world->CreateObject("Arm");
+    arm.SetParent(&giant, false);
+    auto& armRec = arm.AddComponent<ContactRecorder>();
+    SceneObject& point = Sphere(*world, "Point", {0, 0, 0}, 0.5f, true);
+    point.SetParent(&arm, false);
+    point.SetLocalPosition({0, 2, 0});
+    auto& pointRec = point.AddComponent<ContactRecorder>();
+    // A child with a body of its own carries its own colliders.
+    SceneObject& shield = world->CreateObject("Shield");
+    shield.SetParent(&giant, false);
+    shield.SetLocalPosition({0, -5, 0});
+    shield.AddComponent<Rigidbody>().isKinematic = true;
+    auto& shieldRec = shield.AddComponent<ContactRecorder>();
+    SceneObject& plate = Box(*world, "Plate", {0, 0, 0}, {1, 1, 1}, 0, true);
+    plate.SetParent(&shield, false);
+    plate.SetLocalPosition({0, 0, 0});
+
+    SceneObject& bullet = Sphere(*world, "Bullet", {10, 2, 0}, 0.2f, true);
+    auto& bulletRec = bullet.AddComponent<ContactRecorder>();
+    Step(3);
+    bullet.SetPosition({0, 2, 0}); // into the point
+    Step(3);
+    EXPECT_EQ(pointRec.others, (std::vector<std::string>{"Bullet"}));
+    EXPECT_EQ(giantRec.others, (std::vector<std::string>{"Bullet"})) << "the body's object hears it too";
+    EXPECT_TRUE(armRec.others.empty()) << "an object in between carries no body";
+    EXPECT_EQ(bulletRec.others, (std::vector<std::string>{"Point"})) << "the bullet hears the collider once";
+    EXPECT_TRUE(shieldRec.others.empty());
+
+    bullet.SetPosition({0, -5, 0}); // into the plate, on a body of its own
+    Step(3);
+    EXPECT_EQ(shieldRec.others, (std::vector<std::string>{"Bullet"}));
+    EXPECT_EQ(giantRec.others.size(), 1u) << "the outer body does not carry the plate";
+    EXPECT_EQ(bulletRec.others, (std::vector<std::string>{"Point", "Plate"}));
+
+    // A disabled body carries nothing.
+    giant.GetComponent<Rigidbody>()->SetEnabled(false);
+    bullet.SetPosition({10, 2, 0});
+    Step(3);
+    bullet.SetPosition({0, 2, 0});
+    Step(3);
+    EXPECT_EQ(pointRec.others.size(), 2u);
+    EXPECT_EQ(giantRec.others.size(), 1u);
+}
+
+// When the body's object is itself one side of the contact, its components hear it once, about the
+// other side.
+TEST_F(TriggerContactTest, TheBodysObjectHearsAContactWithItsOwnChildOnce) {
+    SceneObject& body = Sphere(*world, "Body", {0, 0, 0}, 1.0f, true);
+    body.AddComponent<Rigidbody>().isKinematic = true;
+    auto& bodyRec = body.AddComponent<ContactRecorder>();
+    SceneObject& child = world->CreateObject("Child");
+    child.SetParent(&body, false);
+    child.SetLocalPosition({5, 0, 0});
+    child.AddComponent<BoxCollider>();
+    auto& childRec = child.AddComponent<ContactRecorder>();
+    Step(3);
+    child.SetLocalPosition({0.5f, 0, 0});
+    Step(3);
+    EXPECT_EQ(bodyRec.others, (std::vector<std::string>{"Child"}));
+    EXPECT_EQ(childRec.others, (std::vector<std::string>{"Body"}));
+}
+
 } // namespace

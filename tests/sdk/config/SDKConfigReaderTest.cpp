@@ -3,6 +3,7 @@
 #include "tests/support/TestWorld.h"
 
 #include <fstream>
+#include <optional>
 
 using namespace platform;
 
@@ -150,6 +151,36 @@ TEST_F(ConfigFileTest, AnUnreadableFileIsOneErrorLineAndNoSelection) {
         ASSERT_EQ(log->Lines().size(), 1u);
         EXPECT_EQ(log->Lines()[0].level, LogLevel::Error);
         EXPECT_NE(log->Lines()[0].text.find("Configs/SDKConfig"), std::string::npos);
+    }
+}
+
+TEST_F(ConfigFileTest, ReadTellsWhyAFileWasRefused) {
+    struct Case {
+        std::optional<std::string> file; ///< none: no file at all
+        bool refused;
+    };
+    const Case cases[] = {
+        {std::nullopt, false},
+        {R"({"allState": [{"sdkName": "Umeng", "selected": true}]})", false},
+        {R"({})", false},
+        {"{ not json", true},
+        {R"({"allState": 5})", true},
+        {R"({"allState": [{"sdkName": "Umeng", "selected": "yes"}]})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.value_or("(no file)"));
+        std::filesystem::remove_all(assets.Path() / "resources");
+        if (c.file) WriteConfig(*c.file);
+        log->Clear();
+        const SDKConfigReader::Reading r = SDKConfigReader::Read();
+        EXPECT_EQ(r.data.allState.size(), 20u);
+        EXPECT_EQ(!r.problem.empty(), c.refused) << r.problem;
+        if (c.refused) {
+            EXPECT_NE(r.problem.find("Configs/SDKConfig is not a valid configuration: "), std::string::npos)
+                << r.problem;
+            EXPECT_TRUE(Selected(r.data).empty());
+            EXPECT_TRUE(log->Contains(r.problem, LogLevel::Error)) << "the error line says the same";
+        }
     }
 }
 

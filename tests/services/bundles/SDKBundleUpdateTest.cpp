@@ -183,6 +183,85 @@ TEST_F(SDKBundleUpdateTest, EqualListsFetchNothingTouchNothingAndCallNothing) {
     EXPECT_TRUE(log->Contains("parse error", LogLevel::Error)) << "the reader's message for \"<html>\"";
 }
 
+// A server list without its "resource" object lists nothing because it is not a list: a format error
+// with an error line, nothing fetched or changed, and no document kept, so that no caller mistakes it
+// for a set that is up to date.
+TEST_F(SDKBundleUpdateTest, AServerListWithoutItsResourceObjectIsAFormatErrorNotAnUpToDateSet) {
+    struct Case {
+        const char* server;
+        const char* line; ///< part of the error line
+    };
+    const Case cases[] = {
+        {R"({"version":"v2"})", "\"resource\" is missing"},
+        {R"({"version":"v2","resource":null})", "\"resource\" is not an object"},
+        {R"({"version":"v2","resource":"a"})", "\"resource\" is not an object"},
+        {R"({"version":"v2","resource":["a"]})", "\"resource\" is not an object"},
+        {R"(["version","v2"])", "not a JSON object"},
+        {"17", "not a JSON object"},
+    };
+    const std::string local = R"({"version":"v1","resource":{"a":"1"}})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        fs::remove_all(Res());
+        WriteLocal("bundle_list", local);
+        WriteLocal("a", "old a");
+        server.Put("bundle_list.json", c.server);
+        server.Put("a", "new a");
+        log->Clear();
+        Outcome outcome;
+        auto& updater = MakeUpdater(&outcome);
+        RunUntilIdle(updater);
+        EXPECT_TRUE(log->Contains("the server's version file", LogLevel::Error));
+        EXPECT_TRUE(log->Contains(c.line, LogLevel::Error)) << c.line;
+        EXPECT_TRUE(log->Contains("本次更新文件数：0", LogLevel::Info));
+        EXPECT_FALSE(updater.jdServerFile.has_value()) << "a list of the wrong shape is not kept as read";
+        EXPECT_EQ(outcome.calls, 0) << "as for a list that is no JSON";
+        EXPECT_EQ(updater.currentVersion, "v1");
+        EXPECT_EQ(ReadLocal("bundle_list"), local);
+        EXPECT_EQ(ReadLocal("a"), "old a");
+        EXPECT_EQ(server.Requested().back(), kFolder + "bundle_list.json");
+        world->Destroy(updater.Object());
+        Step();
+    }
+}
+
+// A token is a string or a number. Anything else names no version: that entry is refused like an
+// unsafe name (not fetched, old token kept, reported), and the rest of the list goes on.
+TEST_F(SDKBundleUpdateTest, ATokenThatIsNeitherTextNorANumberIsRefusedAndTheRestGoesOn) {
+    WriteLocal("bundle_list", R"({"version":"v1","resource":{"a":"1","b":"2"}})");
+    WriteLocal("a", "old a");
+    server.Put("bundle_list.json",
+               R"({"version":"v2","resource":{"a":["x"],"b":3,"c":{"v":1},"d":true,"e":null,"f":"1"}})");
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        server.Put(name, std::string("new ") + name);
+
+    Outcome outcome;
+    auto& updater = MakeUpdater(&outcome);
+    RunUntilIdle(updater);
+
+    EXPECT_EQ(server.Requested(),
+              (std::vector<std::string>{kFolder + "bundle_list.json", kFolder + "b", kFolder + "f"}));
+    EXPECT_EQ(ReadLocal("a"), "old a");
+    EXPECT_EQ(ReadLocal("b"), "new b");
+    EXPECT_FALSE(ReadLocal("c").has_value());
+    EXPECT_EQ(log->Count("Refused bundle file from the server: "), 4);
+    EXPECT_TRUE(log->Contains("Refused bundle file from the server: \"a\" (its version token is neither text "
+                              "nor a number)",
+                              LogLevel::Error));
+    EXPECT_TRUE(log->Contains("本次更新文件数：2"));
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.text, R"(resource files not updated: "a", "c", "d", "e")");
+    EXPECT_EQ(updater.currentVersion, "v1");
+    const auto written = nlohmann::ordered_json::parse(ReadLocal("bundle_list").value_or("null"));
+    EXPECT_EQ(written["version"], "v1");
+    EXPECT_EQ(written["resource"]["a"], "1") << "a refused entry keeps its old token";
+    EXPECT_EQ(written["resource"]["b"], 3);
+    EXPECT_EQ(written["resource"]["f"], "1");
+    for (const char* gone : {"c", "d", "e"})
+        EXPECT_FALSE(written["resource"].contains(gone)) << gone << ": a new refused entry gets none";
+}
+
 TEST_F(SDKBundleUpdateTest, SubfolderNameIsFetchedFromThatPathAndWrittenIntoANewSubfolder) {
     server.Put("bundle_list.json", R"({"version":"2","resource":{"ui/menu/main.txt":"1"}})");
     server.Put("ui/menu/main.txt", "menu");

@@ -111,7 +111,7 @@ TEST_F(KXParamManagerTest, StoredCopyIsWrittenBackInDeclarationOrder) {
 TEST_F(KXParamManagerTest, FirstUnitOfANameWinsAndNamesAreCaseSensitive) {
     server.SetDefaultReply(RawHttpServer::Reply(
         200,
-        R"({"dataList":[{"name":"Dup","value":"first"},{"name":"Dup","value":"second"},{"name":"dup","value":"lower"}]})"));
+        R"({"code":0,"dataList":[{"name":"Dup","value":"first"},{"name":"Dup","value":"second"},{"name":"dup","value":"lower"}]})"));
     KXParamManager& m = Loaded();
     EXPECT_EQ(m.GetParam("Dup", "x"), "first");
     EXPECT_EQ(m.GetParam("dup", "x"), "lower");
@@ -143,7 +143,7 @@ TEST_F(KXParamManagerTest, IntegerLookupsParseWholeIntegersOnly) {
     nlohmann::json list = nlohmann::json::array();
     for (std::size_t i = 0; i < std::size(cases); ++i)
         list.push_back({{"name", "P" + std::to_string(i)}, {"value", cases[i].value}});
-    server.SetDefaultReply(RawHttpServer::Reply(200, nlohmann::json{{"dataList", list}}.dump()));
+    server.SetDefaultReply(RawHttpServer::Reply(200, nlohmann::json{{"code", 0}, {"dataList", list}}.dump()));
     KXParamManager& m = Loaded();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -220,6 +220,27 @@ TEST(KXParamsDataTest, ReadsExactMembersAndRefusesWrongTypes) {
     }
     const KXParamsData d{3, 1, "msg", {KXParamUnit("n", "v", "r")}};
     EXPECT_EQ(KXParamsData::FromJson(d.ToJson()), d);
+}
+
+TEST(KXParamsDataTest, AReplyNeedsItsCodeAndItsList) {
+    struct Case {
+        std::string text;
+        bool readable;
+    };
+    const Case cases[] = {
+        {R"({"code":1,"dataList":[]})", true},
+        {R"({"code":0,"dataCount":1,"message":"","dataList":[{"name":"a","value":"b"}]})", true},
+        {R"({"dataList":[{"name":"a","value":"b"}]})", false},
+        {R"({"code":0})", false},
+        {R"({"code":0,"dataList":null})", false},
+        {R"({"code":null,"dataList":[]})", false},
+        {R"({"a":"b"})", false},
+        {R"({})", false},
+        {R"({"code":"0","dataList":[]})", false}, // the record's own rules still hold
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KXParamsData::FromReply(c.text).has_value(), c.readable) << c.text;
 }
 
 } // namespace

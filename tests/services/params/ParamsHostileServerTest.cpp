@@ -138,6 +138,48 @@ TEST_F(ParamsHostileServerTest, HostileRepliesFallBackToTheStoredCopyAndStoreNot
     EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
 }
 
+// A reply is a parameter list only with its code and its list: any other JSON object would otherwise
+// replace the stored copy with an empty list, for this run and every later one. The format error
+// line is the one for text that is no JSON; a reply of nothing gets an error line of its own.
+TEST_F(ParamsHostileServerTest, RepliesWithoutTheirFieldsAreFormatErrorsAndTheStoredCopyStays) {
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* line; ///< the one line that says what was wrong
+        LogLevel level;
+    };
+    const Case cases[] = {
+        {"an object of other members", R"({"a":"b"})", "转换Json格式失败:{\"a\":\"b\"}", LogLevel::Info},
+        {"an empty object", "{}", "转换Json格式失败:{}", LogLevel::Info},
+        {"a list without a code", R"({"dataList":[{"name":"A","value":"server"}]})",
+         "转换Json格式失败:", LogLevel::Info},
+        {"a code without a list", R"({"code":0})", "转换Json格式失败:", LogLevel::Info},
+        {"a null code", R"({"code":null,"dataList":[]})", "转换Json格式失败:", LogLevel::Info},
+        {"a null list", R"({"code":0,"dataList":null})", "转换Json格式失败:", LogLevel::Info},
+        // The transport takes a byte-order mark off, so both reach the manager as nothing.
+        {"an empty reply", "", "KXParamManager: the parameter reply is empty", LogLevel::Error},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", "KXParamManager: the parameter reply is empty",
+         LogLevel::Error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        log->Clear();
+        platform::Settings().SetString("KXParams", kStored);
+        server.ClearStreamingReply();
+        server.SetDefaultReply(RawHttpServer::Reply(200, c.body));
+        KXParamManager& m = Loaded();
+        EXPECT_EQ(m.GetParam("A", "default"), "stored") << "the stored copy stands in";
+        EXPECT_EQ(Stored(), kStored) << "the stored copy stays";
+        EXPECT_TRUE(log->Contains(c.line, c.level)) << c.line;
+        EXPECT_FALSE(log->Contains("网络异常(HttpGet)")) << "the request itself succeeded";
+    }
+    // The next run still has the copy: the server is down now.
+    Fresh();
+    server.SetDefaultReply(RawHttpServer::Reply(500, ""));
+    EXPECT_EQ(Loaded().GetParam("A", "default"), "stored");
+}
+
 TEST_F(ParamsHostileServerTest, ALargeReadableReplyIsReadOffTheMainThreadAndStored) {
     // About 1 MiB of units: read on the worker, so the frame only stores it.
     std::string body = R"({"code":0,"dataList":[)";
