@@ -23,11 +23,13 @@ inline constexpr float kFrame = 1.0f / 60.0f;
 /// A private data directory and settings store for one benchmark, removed afterwards.
 struct Sandbox {
     explicit Sandbox(const std::string& name) {
-        dir = std::filesystem::temp_directory_path() / ("giants-bench-" + name + "-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("giants-bench-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         platform::Paths::SetDataDir(dir);
-        platform::SettingsStore::SetCurrent(std::make_unique<platform::SettingsStore>(dir / "settings.sqlite"));
+        platform::SettingsStore::SetCurrent(
+            std::make_unique<platform::SettingsStore>(dir / "settings.sqlite"));
     }
     ~Sandbox() {
         platform::SettingsStore::SetCurrent(nullptr);
@@ -42,7 +44,8 @@ struct Sandbox {
 inline bool Press(platform::World& world, const char* name) {
     platform::UISystem* ui = world.GetSystem<platform::UISystem>();
     platform::Button* button = ui ? ui->FindButton(world, name).button : nullptr;
-    const platform::RectTransform* rect = button ? button->Object().GetComponent<platform::RectTransform>() : nullptr;
+    const platform::RectTransform* rect =
+        button ? button->Object().GetComponent<platform::RectTransform>() : nullptr;
     if (!rect) return false;
     const platform::Vec2 at = rect->ScreenRect().Center();
     platform::InputSystem::Install(world).Queue(platform::InputEvent::Down(at));

@@ -8,7 +8,6 @@ namespace giants {
 
 // The camera's component reader and report field.
 
-
 /// Registers the CameraControl reader.
 void RegisterCameraContent();
 /// Adds the "camera" field to the report.

@@ -11,10 +11,10 @@ namespace giants {
 namespace {
 
 constexpr float kViewRayLength = 34.0f;
-constexpr float kGlideSpeed = 5.0f;    // units per second
-constexpr float kSettled = 0.01f;      // close enough to the target
+constexpr float kGlideSpeed = 5.0f; // units per second
+constexpr float kSettled = 0.01f;   // close enough to the target
 constexpr float kSeeThroughAlpha = 0.5f;
-constexpr int kSeeThroughLayer = 0;    // off the aiming ray's layers
+constexpr int kSeeThroughLayer = 0; // off the aiming ray's layers
 constexpr int kBuildingLayer = 11;
 
 } // namespace

@@ -35,19 +35,19 @@ class Player;
 class CameraControl : public platform::Component {
     GIANTS_COMPONENT(CameraControl)
 public:
-    platform::Ref<Player> _player;       ///< unused by the camera's behaviour
-    platform::ObjectRef CameraPoint;     ///< start of the view ray
-    bool isFollow = false;               ///< unused
-    platform::ObjectRef mainCamera;      ///< unused
-    platform::ObjectRef _cameraPos;      ///< where the camera should be; the view ray points at it
-    platform::ObjectRef _camera;         ///< the main camera's object, set at the first frame
-    platform::Vec3 defaultCamera{0.0f};  ///< the camera's local position at the first frame
-    platform::Vec3 defaultPos{0.0f};     ///< unused
-    platform::Vec3 targetPos{0.0f};      ///< the local position the camera glides to
-    platform::Vec3 vec{0.0f};            ///< unused
-    platform::Vec3 _mousePos{0.0f};      ///< unused
-    float speed = 8.0f;                  ///< unused
-    float aniTime = 0.0f;                ///< set to 0 at the first frame
+    platform::Ref<Player> _player;      ///< unused by the camera's behaviour
+    platform::ObjectRef CameraPoint;    ///< start of the view ray
+    bool isFollow = false;              ///< unused
+    platform::ObjectRef mainCamera;     ///< unused
+    platform::ObjectRef _cameraPos;     ///< where the camera should be; the view ray points at it
+    platform::ObjectRef _camera;        ///< the main camera's object, set at the first frame
+    platform::Vec3 defaultCamera{0.0f}; ///< the camera's local position at the first frame
+    platform::Vec3 defaultPos{0.0f};    ///< unused
+    platform::Vec3 targetPos{0.0f};     ///< the local position the camera glides to
+    platform::Vec3 vec{0.0f};           ///< unused
+    platform::Vec3 _mousePos{0.0f};     ///< unused
+    float speed = 8.0f;                 ///< unused
+    float aniTime = 0.0f;               ///< set to 0 at the first frame
     platform::Ref<platform::MeshRenderer> RayHitMesh; ///< the mesh made see-through, or none
 
     /// View rays cast so far (one per frame).

@@ -17,9 +17,9 @@ namespace giants {
 
 class BuildBase : public platform::Component {
 public:
-    float Health = 100.0f;        ///< current health; may go below zero
-    float maxHealth = 100.0f;     ///< starting health (template value)
-    int _stage = 0;               ///< index of the next stage to collapse = stages collapsed so far
+    float Health = 100.0f;         ///< current health; may go below zero
+    float maxHealth = 100.0f;      ///< starting health (template value)
+    int _stage = 0;                ///< index of the next stage to collapse = stages collapsed so far
     std::vector<BuildStage> State; ///< the stages in collapse order
 
     /// _stage = 0; Health = maxHealth.

@@ -11,7 +11,8 @@
 namespace giants {
 
 void Bullet::SetBulletLaunch(platform::Vec3 targetPoint, platform::Vec3 initPos,
-                             std::function<void(Giants*)> GiantsCallBack, std::function<void()> BuildCallBack) {
+                             std::function<void(Giants*)> GiantsCallBack,
+                             std::function<void()> BuildCallBack) {
     TriggerGiantsAction = std::move(GiantsCallBack);
     TriggerBuildAction = std::move(BuildCallBack);
     if (platform::SceneObject* tail = TailTran.Get()) tail->SetActive(true);

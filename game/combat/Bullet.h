@@ -29,12 +29,13 @@ class Giants;
 class Bullet : public platform::Component {
     GIANTS_COMPONENT(Bullet)
 public:
-    float Speed = 100.0f;                                ///< units per second
-    std::function<void(Giants*)> TriggerGiantsAction;    ///< called on touching a giant
-    std::function<void()> TriggerBuildAction;            ///< called on touching a building or a wall
-    platform::ObjectRef TailTran;                        ///< the trail, active while flying
+    float Speed = 100.0f;                             ///< units per second
+    std::function<void(Giants*)> TriggerGiantsAction; ///< called on touching a giant
+    std::function<void()> TriggerBuildAction;         ///< called on touching a building or a wall
+    platform::ObjectRef TailTran;                     ///< the trail, active while flying
 
-    /// Stores the callbacks, shows the trail, places the bullet at `initPos` looking at `targetPoint`, activates it.
+    /// Stores the callbacks, shows the trail, places the bullet at `initPos` looking at `targetPoint`,
+    /// activates it.
     void SetBulletLaunch(platform::Vec3 targetPoint, platform::Vec3 initPos,
                          std::function<void(Giants*)> GiantsCallBack, std::function<void()> BuildCallBack);
 

@@ -110,7 +110,8 @@ nlohmann::ordered_json GiantsReport(platform::World& world) {
         e["health"] = Round3(g->totalHealth);
         e["maxHealth"] = Round3(g->maxHealth);
         e["bar"] = Round3(g->GBarFillAmount);
-        e["lag"] = g->GhealthShadow ? nlohmann::ordered_json(Round3(g->GhealthShadow->FillAmount())) : nullptr;
+        e["lag"] =
+            g->GhealthShadow ? nlohmann::ordered_json(Round3(g->GhealthShadow->FillAmount())) : nullptr;
         e["barShown"] = g->GHealth ? g->GHealth->ActiveSelf() : false;
         e["alert"] = g->SighSymbol ? g->SighSymbol->ActiveSelf() : false;
         e["numbers"] = g->numbers;

@@ -15,9 +15,9 @@ namespace giants {
 class ExplosionEffect : public platform::Component {
     GIANTS_COMPONENT(ExplosionEffect)
 public:
-    platform::ObjectRef Effect;                       ///< kept for the template; no operation uses it
+    platform::ObjectRef Effect;                           ///< kept for the template; no operation uses it
     std::vector<platform::Ref<platform::Rigidbody>> Cube; ///< the debris pieces
-    platform::ObjectRef ExplosionPoint;               ///< centre of the blast
+    platform::ObjectRef ExplosionPoint;                   ///< centre of the blast
 
     static constexpr float kForce = 1500.0f;
     static constexpr float kRadius = 10.0f;

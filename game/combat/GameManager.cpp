@@ -18,7 +18,8 @@ void GameManager::OnCreated() {
 }
 
 void GameManager::OnFirstFrame() {
-    giants::WeaponInfoList* list = GameData::data ? GameData::data->WeaponInfoList : &WeaponInfoList::Catalogue();
+    giants::WeaponInfoList* list =
+        GameData::data ? GameData::data->WeaponInfoList : &WeaponInfoList::Catalogue();
     if (!list) list = &WeaponInfoList::Catalogue();
     for (int id = 0; id <= 2; ++id) {
         const int level = platform::Settings().GetInt(WeaponInfoList::LevelKey(id), 0);

@@ -2,10 +2,10 @@
 
 #include "game/combat/Build.h"
 #include "game/combat/CombatEvents.h"
-#include "game/combat/Point.h"
-#include "game/progress/GameData.h"
 #include "game/combat/GameManager.h"
 #include "game/combat/LevelItem.h"
+#include "game/combat/Point.h"
+#include "game/progress/GameData.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
 
@@ -101,7 +101,8 @@ platform::Routine Giants::IeAttackBuild(platform::Ref<Giants> self) {
                 g->gState = GiantsState::Idle;
                 if (level) {
                     const platform::Ref<Build> gone = g->targetBuild;
-                    std::erase_if(level->builds, [&](const platform::Ref<Build>& b) { return b.SameTarget(gone); });
+                    std::erase_if(level->builds,
+                                  [&](const platform::Ref<Build>& b) { return b.SameTarget(gone); });
                 }
                 g->targetBuild.Reset();
                 co_await platform::WaitSeconds{1.0};
@@ -132,7 +133,8 @@ platform::Routine Giants::IeAttackBuild(platform::Ref<Giants> self) {
             co_await platform::WaitSeconds{windUp};
             if (!self) co_return;
             g = self.Get();
-            if (Build* target = g->targetBuild.Get()) target->CrucialInjury(heavy ? 2.0f * g->Attack : g->Attack);
+            if (Build* target = g->targetBuild.Get())
+                target->CrucialInjury(heavy ? 2.0f * g->Attack : g->Attack);
             const double recovery = Recovery(*g, heavy ? g->AttackTime : g->AttackTime - 1.0f);
             co_await platform::WaitSeconds{recovery};
             if (!self) co_return;
@@ -156,7 +158,8 @@ platform::Routine Giants::IeAttackBuild(platform::Ref<Giants> self) {
                 co_await platform::WaitSeconds{1.0};
                 if (!self) co_return;
                 g = self.Get();
-                if (TargetPlayerObject(*g)) g->GetWorld().Events().Send(PlayerStruck{g->targetPlayer, kTrampleHarm});
+                if (TargetPlayerObject(*g))
+                    g->GetWorld().Events().Send(PlayerStruck{g->targetPlayer, kTrampleHarm});
                 const double recovery = Recovery(*g, g->AttackTime);
                 co_await platform::WaitSeconds{recovery};
                 if (!self) co_return;

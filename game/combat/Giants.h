@@ -30,7 +30,7 @@ public:
     /// The behaviour routine.
     static platform::Routine IeAttackBuild(platform::Ref<Giants> self);
 
-    static constexpr float kReach = 25.0f;       ///< a giant closer than this to its building strikes it
+    static constexpr float kReach = 25.0f;        ///< a giant closer than this to its building strikes it
     static constexpr float kTrampleReach = 10.0f; ///< closer than this to the player it tramples
     static constexpr int kTrampleHarm = 100;
 

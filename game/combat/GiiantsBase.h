@@ -35,28 +35,28 @@ class Point;
 
 class GiiantsBase : public platform::Component {
 public:
-    std::vector<CrucialPoint> crucialPoints;        ///< weak points
-    std::vector<platform::Ref<Point>> point;        ///< the giant's Point components; nothing reads it
-    GiantsState gState = GiantsState::Idle;         ///< current state
-    float totalHealth = 100.0f;                     ///< current health (template value before scaling)
-    float maxHealth = 100.0f;                       ///< health after scaling at start: the bar's full value
-    platform::Ref<platform::Animator> ani;          ///< the animator on the giant's own object
-    float speed = 3.5f;                             ///< walking and chasing speed of the agent
-    float Attack = 10.0f;                           ///< harm of a light blow on a building
-    float AttackTime = 5.0f;                        ///< recovery time after a blow, seconds
-    platform::Ref<Build> targetBuild;               ///< the building approached or struck
-    platform::Ref<Player> targetPlayer;             ///< the player, once the giant turned on them
-    int numbers = 2;                                ///< hits still to take before turning on the player
-    platform::Ref<platform::NavMeshAgent> agent;    ///< the agent on the giant's own object
-    platform::MaterialPtr WhiteMaterial;            ///< the body's material once dead
+    std::vector<CrucialPoint> crucialPoints;     ///< weak points
+    std::vector<platform::Ref<Point>> point;     ///< the giant's Point components; nothing reads it
+    GiantsState gState = GiantsState::Idle;      ///< current state
+    float totalHealth = 100.0f;                  ///< current health (template value before scaling)
+    float maxHealth = 100.0f;                    ///< health after scaling at start: the bar's full value
+    platform::Ref<platform::Animator> ani;       ///< the animator on the giant's own object
+    float speed = 3.5f;                          ///< walking and chasing speed of the agent
+    float Attack = 10.0f;                        ///< harm of a light blow on a building
+    float AttackTime = 5.0f;                     ///< recovery time after a blow, seconds
+    platform::Ref<Build> targetBuild;            ///< the building approached or struck
+    platform::Ref<Player> targetPlayer;          ///< the player, once the giant turned on them
+    int numbers = 2;                             ///< hits still to take before turning on the player
+    platform::Ref<platform::NavMeshAgent> agent; ///< the agent on the giant's own object
+    platform::MaterialPtr WhiteMaterial;         ///< the body's material once dead
     platform::Ref<platform::SkinnedMeshRenderer> meshMater; ///< the body renderer
-    platform::ObjectRef EffectSmoke;                ///< smoke object; the player's knock-back centre
-    platform::ObjectRef GHealth;                    ///< health bar holder, hidden until hurt
-    platform::Ref<platform::Image> GhealthBar;      ///< the bar: health / maxHealth at once
-    platform::Ref<platform::Image> GhealthShadow;   ///< the lagging bar behind it
-    platform::ObjectRef SighSymbol;                 ///< alert sign, shown when it turns on the player
-    float gTime = 0.0f;                             ///< seconds before the lagging bar drains
-    float GBarFillAmount = 1.0f;                    ///< the fill the bar was last set to (may be negative)
+    platform::ObjectRef EffectSmoke;                        ///< smoke object; the player's knock-back centre
+    platform::ObjectRef GHealth;                            ///< health bar holder, hidden until hurt
+    platform::Ref<platform::Image> GhealthBar;              ///< the bar: health / maxHealth at once
+    platform::Ref<platform::Image> GhealthShadow;           ///< the lagging bar behind it
+    platform::ObjectRef SighSymbol;                         ///< alert sign, shown when it turns on the player
+    float gTime = 0.0f;                                     ///< seconds before the lagging bar drains
+    float GBarFillAmount = 1.0f; ///< the fill the bar was last set to (may be negative)
 
     static constexpr int kCoinsPerKill = 50;
     static constexpr int kCoinsPerPoint = 30;

@@ -2,10 +2,10 @@
 
 #include "game/combat/Build.h"
 #include "game/combat/GiiantsBase.h"
+#include "game/combat/GunBar.h"
+#include "game/combat/LevelItem.h"
 #include "game/combat/Player.h"
 #include "game/content/ContentRegistry.h"
-#include "game/combat/LevelItem.h"
-#include "game/combat/GunBar.h"
 
 namespace giants {
 

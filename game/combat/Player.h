@@ -70,36 +70,36 @@ struct PlayerStruck;
 class Player : public platform::Component {
     GIANTS_COMPONENT(Player)
 public:
-    platform::ObjectRef _cameraPoint;          ///< the camera pivot this class moves and turns
-    platform::ObjectRef _cPP;                  ///< unused
-    platform::Ref<LevelItem> levelItem;        ///< the level holding this player (its giants are targets)
+    platform::ObjectRef _cameraPoint;              ///< the camera pivot this class moves and turns
+    platform::ObjectRef _cPP;                      ///< unused
+    platform::Ref<LevelItem> levelItem;            ///< the level holding this player (its giants are targets)
     PlayerAniState paState = PlayerAniState::Idle; ///< the animation state as last sent
-    ControlMode CMode = ControlMode::Ready;    ///< the current mode
-    platform::ObjectRef playerTran;            ///< unused
+    ControlMode CMode = ControlMode::Ready;        ///< the current mode
+    platform::ObjectRef playerTran;                ///< unused
     platform::Ref<platform::CharacterController> cController; ///< own controller, taken at the first frame
-    platform::Ref<platform::RectTransform> JoystickHandle;     ///< its anchoredPosition is the deflection
-    platform::Vec3 vec{0.0f};                  ///< unused
-    platform::Vec3 _mousePos{0.0f};            ///< unused
-    platform::Ref<platform::Animator> ani;     ///< the character's animator
-    float moveSpeed = 14.0f;                   ///< run speed, units per second
-    platform::ObjectRef firePoint;             ///< the HUD crosshair; shots go through its pixel position
-    platform::ObjectRef GunParent;             ///< holder of the gun model, active only in Lens mode
-    platform::Ref<WeaponGun> gun;              ///< the carried gun, none when unarmed
-    float AttackTime = 0.0f;                   ///< seconds left until the next shot
-    std::int32_t weaponId = 0;                 ///< unused
-    std::int32_t BulletsNum = 0;               ///< shots left
-    std::int32_t gunId = 0;                    ///< catalogue id of the carried gun
-    float speed = 15.0f;                       ///< unused
-    platform::ObjectRef bodyTrans;             ///< the upper body, turned to the target while aiming
-    platform::Ref<Giants> targetGiants;        ///< the current target, may be none
-    float health = 0.0f;                       ///< set to maxHealth at the first frame
+    platform::Ref<platform::RectTransform> JoystickHandle;    ///< its anchoredPosition is the deflection
+    platform::Vec3 vec{0.0f};                                 ///< unused
+    platform::Vec3 _mousePos{0.0f};                           ///< unused
+    platform::Ref<platform::Animator> ani;                    ///< the character's animator
+    float moveSpeed = 14.0f;                                  ///< run speed, units per second
+    platform::ObjectRef firePoint;      ///< the HUD crosshair; shots go through its pixel position
+    platform::ObjectRef GunParent;      ///< holder of the gun model, active only in Lens mode
+    platform::Ref<WeaponGun> gun;       ///< the carried gun, none when unarmed
+    float AttackTime = 0.0f;            ///< seconds left until the next shot
+    std::int32_t weaponId = 0;          ///< unused
+    std::int32_t BulletsNum = 0;        ///< shots left
+    std::int32_t gunId = 0;             ///< catalogue id of the carried gun
+    float speed = 15.0f;                ///< unused
+    platform::ObjectRef bodyTrans;      ///< the upper body, turned to the target while aiming
+    platform::Ref<Giants> targetGiants; ///< the current target, may be none
+    float health = 0.0f;                ///< set to maxHealth at the first frame
     float maxHealth = 100.0f;
-    platform::ObjectRef EffectHitGiants;       ///< hit-effect template of giant hits
+    platform::ObjectRef EffectHitGiants;                       ///< hit-effect template of giant hits
     platform::Quat raw_rotation = platform::IdentityQuat();    ///< camera point rotation before the aim
     platform::Quat lookat_rotation = platform::IdentityQuat(); ///< camera point rotation facing the target
-    float per_second_rotate = 1080.0f;         ///< unused
-    float lerp_speed = 0.0f;                   ///< unused
-    float lerp_tm = 0.0f;                      ///< unused
+    float per_second_rotate = 1080.0f;                         ///< unused
+    float lerp_speed = 0.0f;                                   ///< unused
+    float lerp_tm = 0.0f;                                      ///< unused
     bool isShootForward = false;
     bool isShootLeft = false;
     bool isShootRight = false;
@@ -112,7 +112,8 @@ public:
 
     /// Switches the mode (1 Move, 2 Lens); the HUD's CutPlayerControlMode calls it.
     void SetControlMode(int ModeId);
-    /// The stick vector (x, z of `tart`) turned by `angle` degrees of yaw, each rounded to two decimals (halves to even).
+    /// The stick vector (x, z of `tart`) turned by `angle` degrees of yaw, each rounded to two decimals
+    /// (halves to even).
     platform::Vec3 GetTarDirPos(platform::Vec3 tart, float angle);
     /// Equips gun ID of the catalogue under GunParent with its record's stats; -1 drops the gun.
     void SwitchingGun(int ID);
@@ -148,7 +149,8 @@ protected:
     void OnTriggerEnter(platform::Collider& other) override;
 
 private:
-    static constexpr std::size_t kShotRing = 256; // > shots in the air: at most one per step, bullets live 3 s
+    static constexpr std::size_t kShotRing =
+        256; // > shots in the air: at most one per step, bullets live 3 s
 
     void OnStruck(const PlayerStruck& e);
     void OnLevelEnded(const LevelEnded& e);

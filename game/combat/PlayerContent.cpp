@@ -1,12 +1,12 @@
 #include "game/combat/PlayerContent.h"
 
 #include "game/combat/Bullet.h"
-#include "game/combat/Giants.h"
-#include "game/combat/Player.h"
-#include "game/content/ContentRegistry.h"
 #include "game/combat/GameManager.h"
+#include "game/combat/Giants.h"
 #include "game/combat/LevelItem.h"
+#include "game/combat/Player.h"
 #include "game/combat/WeaponGun.h"
+#include "game/content/ContentRegistry.h"
 #include "platform/animation/Animator.h"
 #include "platform/app/RunReport.h"
 #include "platform/core/World.h"
@@ -29,9 +29,12 @@ nlohmann::ordered_json Vec3Json(const platform::Vec3& v) {
 
 const char* ModeName(ControlMode mode) {
     switch (mode) {
-    case ControlMode::Ready: return "Ready";
-    case ControlMode::Move: return "Move";
-    case ControlMode::Lens: return "Lens";
+    case ControlMode::Ready:
+        return "Ready";
+    case ControlMode::Move:
+        return "Move";
+    case ControlMode::Lens:
+        return "Lens";
     }
     return "?";
 }

@@ -1,6 +1,3 @@
 #include "game/combat/Point.h"
 
-namespace giants {
-
-
-} // namespace giants
+namespace giants {} // namespace giants

@@ -11,10 +11,10 @@ class Giants;
 class Point : public platform::Component {
     GIANTS_COMPONENT(Point)
 public:
-    bool isChoose = false;              ///< the weak point is live and can be chosen
-    int cPointNum = 0;                  ///< its CrucialPoint::num
-    platform::Ref<Giants> giants;       ///< the owning giant
-    platform::ObjectRef IndicatorObj;   ///< the marker instance created over it
+    bool isChoose = false;            ///< the weak point is live and can be chosen
+    int cPointNum = 0;                ///< its CrucialPoint::num
+    platform::Ref<Giants> giants;     ///< the owning giant
+    platform::ObjectRef IndicatorObj; ///< the marker instance created over it
 };
 
 } // namespace giants

@@ -1,9 +1,9 @@
 #include "game/combat/WeaponsContent.h"
 
 #include "game/combat/Bullet.h"
-#include "game/content/ContentRegistry.h"
 #include "game/combat/GunBar.h"
 #include "game/combat/WeaponGun.h"
+#include "game/content/ContentRegistry.h"
 
 namespace giants {
 

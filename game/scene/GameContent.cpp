@@ -3,14 +3,13 @@
 #include "game/camera/CameraContent.h"
 #include "game/combat/CombatContent.h"
 #include "game/combat/LevelContent.h"
-#include "game/content/EngineContent.h"
 #include "game/combat/PlayerContent.h"
 #include "game/combat/WeaponsContent.h"
+#include "game/content/EngineContent.h"
 #include "game/ui/UIContent.h"
 #include "game/weapons/GunScreenContent.h"
 
 namespace giants {
-
 
 void RegisterGameContent() {
     static bool done = false;

@@ -10,7 +10,6 @@ namespace giants {
 // levels, the weapon catalogue) into engine templates and typed records.
 // The format is documented in assets/game/README.md.
 
-
 /// Registers every component reader of the game's folders (once per process; later calls do nothing).
 void RegisterGameContent();
 

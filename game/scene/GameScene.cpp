@@ -1,10 +1,11 @@
 #include "game/scene/GameScene.h"
 
-#include "game/content/ContentRegistry.h"
-#include "game/scene/GameContent.h"
-#include "game/progress/GameData.h"
 #include "game/combat/GameManager.h"
 #include "game/combat/LevelItem.h"
+#include "game/content/ContentRegistry.h"
+#include "game/progress/GameData.h"
+#include "game/progress/WeaponInfoList.h"
+#include "game/scene/GameContent.h"
 #include "game/ui/FinishUI.h"
 #include "game/ui/GameAudio.h"
 #include "game/ui/GamePanel.h"
@@ -15,7 +16,6 @@
 #include "game/ui/UIManager.h"
 #include "game/weapons/GunItem.h"
 #include "game/weapons/GunUI.h"
-#include "game/progress/WeaponInfoList.h"
 #include "platform/animation/ClipPlayer.h"
 #include "platform/audio/AudioClipLibrary.h"
 #include "platform/core/Log.h"
@@ -100,7 +100,8 @@ void BuildStartScreen(World& w, SceneObject& canvas, UIManager& ui, GameManager&
         start->AddListener([] { GameAudio::OnPlayStarted(); });
     }
     if (Button* guns = ControlOf(screen, "guns")) guns->AddTarget(ui, "ShowGunUI");
-    ui.startUI = screen->GetComponent<StartUI>(); // shown by UIManager.Init, once the saved progress is loaded
+    ui.startUI =
+        screen->GetComponent<StartUI>(); // shown by UIManager.Init, once the saved progress is loaded
 }
 
 void BuildHud(World& w, SceneObject& canvas, UIManager& ui) {
@@ -120,7 +121,8 @@ void BuildHud(World& w, SceneObject& canvas, UIManager& ui) {
 }
 
 void BuildJoystick(World& w, SceneObject& canvas, UIManager& ui) {
-    if (SceneObject* zone = Screen(w, canvas, "joystick.json")) ui.joystickUI = zone->GetComponent<Joystick>();
+    if (SceneObject* zone = Screen(w, canvas, "joystick.json"))
+        ui.joystickUI = zone->GetComponent<Joystick>();
 }
 
 void BuildGunScreen(World& w, SceneObject& canvas, UIManager& ui) {

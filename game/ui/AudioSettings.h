@@ -11,7 +11,6 @@ namespace giants {
 // access and applied to the player's audio source at once. MusicBase and
 // SourceBase each use it with their own keys. Main thread only.
 
-
 namespace AudioSettings {
 
 /// The stored volume under `key` (1 when absent), applied to `source` (may be null).

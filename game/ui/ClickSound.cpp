@@ -6,7 +6,8 @@
 namespace giants {
 
 void ClickSound::Play() {
-    if (SourceBase* source = SourceBase::instance.Get()) source->PlaySound(platform::AudioClipLibrary::Get("click"));
+    if (SourceBase* source = SourceBase::instance.Get())
+        source->PlaySound(platform::AudioClipLibrary::Get("click"));
 }
 
 bool ClickSound::CallOperation(std::string_view name) {

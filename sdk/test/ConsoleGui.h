@@ -35,7 +35,8 @@ protected:
 /// Draws nothing; buttons answer scripted presses only.
 class NullConsoleGui final : public ConsoleGui {
 public:
-    bool Button(float, float, float, float, const std::string& label, const std::string& controlName) override {
+    bool Button(float, float, float, float, const std::string& label,
+                const std::string& controlName) override {
         return ScriptedPress(label, controlName);
     }
     void BeginRow() override {}

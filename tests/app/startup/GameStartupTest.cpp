@@ -47,11 +47,12 @@ protected:
         env["GIANTS_ACCOUNT_SERVER"] = base;
         env["GIANTS_PARAMS_SERVER"] = base;
         env["GIANTS_UPDATE_SERVER"] = base;
-        std::vector<std::string> args = {"--headless", "--realtime", "--quit-after", std::to_string(seconds),
-                                         "--data-dir", dataDir.Str(), "--report",
-                                         (work.Path() / "report.json").string()};
+        std::vector<std::string> args = {
+            "--headless", "--realtime",  "--quit-after", std::to_string(seconds),
+            "--data-dir", dataDir.Str(), "--report",     (work.Path() / "report.json").string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        last = testing_support::RunChild(GIANTS_EXE, args, work.Path(), {env, {"DISPLAY", "WAYLAND_DISPLAY"}, ""});
+        last = testing_support::RunChild(GIANTS_EXE, args, work.Path(),
+                                         {env, {"DISPLAY", "WAYLAND_DISPLAY"}, ""});
         return last.code;
     }
 
@@ -114,7 +115,7 @@ TEST_F(GameStartupTest, TheDebugConsoleRunsHeadlessFromScriptedPresses) {
     server.Start();
     const fs::path script = work.Path() / "console.txt";
     std::ofstream(script) << "0.5 press 测试\n"
-                             "1 press console-0-0\n"   // 视频: no ad adapter
+                             "1 press console-0-0\n" // 视频: no ad adapter
                              "1.5 press GetServerTime\n"
                              "3 quit\n";
     ASSERT_EQ(RunGame(10.0, {}, {"--debug", "--script", script.string()}), 0) << last.err;

@@ -158,7 +158,8 @@ TEST_F(CameraTest, EveryStageOfABlockingBuildingIsFadedWithTheHitMeshsColour) {
 
 TEST_F(CameraTest, AFreeViewRestoresTheBuildingToLayer11AtFullAlpha) {
     Build& house = Building("House", -4.0f, 2);
-    for (const BuildStage& s : house.State) s.Obj->SetLayer(7); // whatever it had before
+    for (const BuildStage& s : house.State)
+        s.Obj->SetLayer(7); // whatever it had before
     Frames(2);
     ASSERT_TRUE(control->RayHitMesh);
     house.Object().SetPosition({50, 0, -4}); // out of the view

@@ -113,18 +113,17 @@ TEST_P(BuildBlowTest, OneStageAtMostPerBlow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stages, BuildBlowTest,
-    ::testing::Values(
-        // 30 fells stage 0 (70); 60 fells stage 1 only (10); 1 fells stage 2 (9).
-        BlowCase{"ThirtySixtyOne", {30, 60, 1}, {70, 10, 9}, {1, 2, 3}},
-        // Landing exactly on a threshold collapses it (the test is <=).
-        BlowCase{"ExactlyOnThresholds", {25, 25, 25}, {75, 50, 25}, {1, 2, 3}},
-        // Above every threshold nothing falls.
-        BlowCase{"Scratches", {10, 10}, {90, 80}, {0, 0}},
-        // One huge blow fells one stage; the rest catch up one per blow, and stay at 3.
-        BlowCase{"Overkill", {200, 1, 1, 1}, {-100, -101, -102, -103}, {1, 2, 3, 3}}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Stages, BuildBlowTest,
+                         ::testing::Values(
+                             // 30 fells stage 0 (70); 60 fells stage 1 only (10); 1 fells stage 2 (9).
+                             BlowCase{"ThirtySixtyOne", {30, 60, 1}, {70, 10, 9}, {1, 2, 3}},
+                             // Landing exactly on a threshold collapses it (the test is <=).
+                             BlowCase{"ExactlyOnThresholds", {25, 25, 25}, {75, 50, 25}, {1, 2, 3}},
+                             // Above every threshold nothing falls.
+                             BlowCase{"Scratches", {10, 10}, {90, 80}, {0, 0}},
+                             // One huge blow fells one stage; the rest catch up one per blow, and stay at 3.
+                             BlowCase{"Overkill", {200, 1, 1, 1}, {-100, -101, -102, -103}, {1, 2, 3, 3}}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(BuildTest, HealthModeHidesThePieceBeforeTheExplosion) {
     Build& b = MakeBuilding({75, 50, 25});

@@ -46,8 +46,9 @@ protected:
         return o;
     }
     void Launch() {
-        bullet->SetBulletLaunch({0, 0, 100}, {0, 0, 0}, [this](Giants* g) { ++giantCalls, lastGiant = g; },
-                                [this] { ++buildCalls; });
+        bullet->SetBulletLaunch(
+            {0, 0, 100}, {0, 0, 0}, [this](Giants* g) { ++giantCalls, lastGiant = g; },
+            [this] { ++buildCalls; });
     }
 
     Bullet* bullet = nullptr;
@@ -75,11 +76,8 @@ TEST_F(BulletTest, ContactsByTag) {
         bool flying;
     };
     const Case cases[] = {
-        {"Giants", 1, 0, false},
-        {"Build", 0, 1, false},
-        {"Wall", 0, 1, false},
-        {"Untagged", 0, 0, true},
-        {"GunBag", 0, 0, true},
+        {"Giants", 1, 0, false},  {"Build", 0, 1, false}, {"Wall", 0, 1, false},
+        {"Untagged", 0, 0, true}, {"GunBag", 0, 0, true},
     };
     for (const Case& c : cases) {
         platform::SceneObject& b = MakeBullet();

@@ -4,7 +4,6 @@
 // start-up runs: each test fills in exactly what it needs. A recorder hears
 // the events the level sends up, where the scene's HUD and screens would.
 
-#include "game/progress/GameData.h"
 #include "game/combat/CombatContent.h"
 #include "game/combat/CombatEvents.h"
 #include "game/combat/GameManager.h"
@@ -14,6 +13,7 @@
 #include "game/combat/PlayerContent.h"
 #include "game/combat/WeaponsContent.h"
 #include "game/content/EngineContent.h"
+#include "game/progress/GameData.h"
 #include "tests/support/TestWorld.h"
 
 #include "platform/core/Component.h"

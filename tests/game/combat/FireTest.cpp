@@ -5,8 +5,8 @@
 #include "tests/game/combat/PlayerTestFixture.h"
 
 #include "game/combat/Bullet.h"
-#include "game/combat/ObjectPool.h"
 #include "game/combat/GunBar.h"
+#include "game/combat/ObjectPool.h"
 #include "game/combat/WeaponGun.h"
 #include "game/progress/WeaponInfoList.h"
 
@@ -103,7 +103,8 @@ TEST_F(FireTest, EveryAttackTimeOfTheCatalogueFiresInTheRulesWholeSteps) {
         }
         ASSERT_GE(fired.size(), 3u);
         // The press fires at once; from then on the gun's own time rules.
-        for (size_t i = 1; i < fired.size(); ++i) EXPECT_EQ(fired[i] - fired[i - 1], RuleSteps(t));
+        for (size_t i = 1; i < fired.size(); ++i)
+            EXPECT_EQ(fired[i] - fired[i - 1], RuleSteps(t));
         Release();
         Frames(2);
     }
@@ -134,7 +135,8 @@ TEST_F(FireTest, APickUpShows50FiresFiftyOneAndDropsBackToMove) {
     Press();
     Frames(1);
     int steps = 0;
-    while (player->ShotsFired() < 50 && steps++ < 200) Frames(1);
+    while (player->ShotsFired() < 50 && steps++ < 200)
+        Frames(1);
     ASSERT_EQ(player->ShotsFired(), 50);
     EXPECT_EQ(events->bullets, "0");
     EXPECT_TRUE(player->gun);

@@ -29,7 +29,8 @@ protected:
         house = &MakeBuilding({10.0f, 0.0f, 0.0f});
         // Stages that health never reaches, so that one-blow mode has pieces to fell.
         for (int i = 0; i < 5; ++i)
-            house->State.push_back({-1e9f, platform::ObjectRef(world->CreateObject("Piece", &house->Object()))});
+            house->State.push_back(
+                {-1e9f, platform::ObjectRef(world->CreateObject("Piece", &house->Object()))});
         giant = &MakeGiant({0.0f, 0.0f, 0.0f});
         giant->AttackTime = attackTime;
         giant->Attack = attack;
@@ -127,11 +128,15 @@ TEST_P(GiantBlowsTest, WindUpThenRecovery) {
 INSTANTIATE_TEST_SUITE_P(
     Blows, GiantBlowsTest,
     ::testing::Values(
-        BlowsCase{"LightThenLight", 5.0f, 10.0f, false, {false, false}, {0.5, 0.5 + 4.0 + kStep + 0.5}, {10, 10}},
-        BlowsCase{"HeavyThenLight", 5.0f, 10.0f, false, {true, false}, {1.5, 1.5 + 5.0 + kStep + 0.5}, {20, 10}},
-        BlowsCase{"LightThenHeavy", 3.0f, 7.0f, false, {false, true}, {0.5, 0.5 + 2.0 + kStep + 1.5}, {7, 14}},
+        BlowsCase{
+            "LightThenLight", 5.0f, 10.0f, false, {false, false}, {0.5, 0.5 + 4.0 + kStep + 0.5}, {10, 10}},
+        BlowsCase{
+            "HeavyThenLight", 5.0f, 10.0f, false, {true, false}, {1.5, 1.5 + 5.0 + kStep + 0.5}, {20, 10}},
+        BlowsCase{
+            "LightThenHeavy", 3.0f, 7.0f, false, {false, true}, {0.5, 0.5 + 2.0 + kStep + 1.5}, {7, 14}},
         // AttackTime 1: the light blow's recovery is 0 s, so the next pass comes the next frame.
-        BlowsCase{"AttackTimeOne", 1.0f, 10.0f, false, {false, false}, {0.5, 0.5 + 2 * kStep + 0.5}, {10, 10}},
+        BlowsCase{
+            "AttackTimeOne", 1.0f, 10.0f, false, {false, false}, {0.5, 0.5 + 2 * kStep + 0.5}, {10, 10}},
         BlowsCase{"OneBlowMode", 5.0f, 10.0f, true, {false, true}, {0.5, 0.5 + 8.0 + kStep + 1.5}, {10, 20}}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -288,11 +293,11 @@ TEST_F(GiantBehaviourTest, WithNoBuildingLeftTheRoutineEndsAndTheGiantStands) {
 
 TEST_F(GiantBehaviourTest, AGiantWalksToItsBuildingOnTheMeshAndStrikesIt) {
     platform::SceneObject& ground = world->CreateObject("Ground");
-    ground.AddComponent<platform::NavGeometry>(platform::NavGeometryKind::Walkable, Vec3(200.0f, 1.0f, 200.0f),
-                                               Vec3(0.0f, -0.5f, 0.0f));
+    ground.AddComponent<platform::NavGeometry>(platform::NavGeometryKind::Walkable,
+                                               Vec3(200.0f, 1.0f, 200.0f), Vec3(0.0f, -0.5f, 0.0f));
     RecordingBuild& house = MakeBuilding({0.0f, 0.0f, 60.0f});
-    house.Object().AddComponent<platform::NavGeometry>(platform::NavGeometryKind::Obstacle, Vec3(8.0f, 8.0f, 8.0f),
-                                                       Vec3(0.0f, 4.0f, 0.0f));
+    house.Object().AddComponent<platform::NavGeometry>(platform::NavGeometryKind::Obstacle,
+                                                       Vec3(8.0f, 8.0f, 8.0f), Vec3(0.0f, 4.0f, 0.0f));
     ASSERT_TRUE(world->GetOrAddSystem<platform::NavMeshSystem>().Build(*world));
     Giants& g = MakeGiant({0.0f, 0.0f, 0.0f}, true);
     world->Frame(kFrame);

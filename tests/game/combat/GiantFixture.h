@@ -93,7 +93,12 @@ protected:
     }
 
     Parts PartsOf(Giants& g) {
-        return {&g, g.ani.Get(), g.GHealth.Get(), g.GhealthBar.Get(), g.GhealthShadow.Get(), g.SighSymbol.Get(),
+        return {&g,
+                g.ani.Get(),
+                g.GHealth.Get(),
+                g.GhealthBar.Get(),
+                g.GhealthShadow.Get(),
+                g.SighSymbol.Get(),
                 g.meshMater.Get()};
     }
 

@@ -24,10 +24,8 @@ TEST_F(PlayerTest, GetTarDirPosTurnsByTheYawAndRoundsHalvesToEven) {
         Vec3 expected;
     };
     const Case cases[] = {
-        {{1, 0, 0}, 90, {0, 0, -1}},
-        {{0, 0, 1}, 90, {1, 0, 0}},
-        {{0.125f, 0, 0}, 0, {0.12f, 0, 0}},
-        {{0.375f, 0, 0}, 0, {0.38f, 0, 0}},
+        {{1, 0, 0}, 90, {0, 0, -1}},           {{0, 0, 1}, 90, {1, 0, 0}},
+        {{0.125f, 0, 0}, 0, {0.12f, 0, 0}},    {{0.375f, 0, 0}, 0, {0.38f, 0, 0}},
         {{0.3f, 7, 0.4f}, 0, {0.3f, 0, 0.4f}}, // y is ignored
         {{30, 0, 40}, 180, {-30, 0, -40}},
     };
@@ -46,7 +44,7 @@ TEST_F(PlayerTest, AModeSwitchToMoveUsesADeadZoneOf20) {
         PlayerAniState state;
     };
     const Case cases[] = {
-        {20, 0, "Idle", PlayerAniState::Idle},  // exactly 20 is centred
+        {20, 0, "Idle", PlayerAniState::Idle}, // exactly 20 is centred
         {10, 0, "Idle", PlayerAniState::Idle},
         {0, 20.5f, "Run", PlayerAniState::Move},
         {-15, -15, "Run", PlayerAniState::Move}, // length 21.2
@@ -123,9 +121,9 @@ TEST_F(PlayerTest, LensDirectionalTriggersFollowTheTable) {
         const char* set;
     };
     const Row rows[] = {
-        {3, 5, false, false, true, false, "ShootRight"},  // sideways wins
-        {3, 5, false, false, true, false, ""},            // held: sent once
-        {0, -3, false, false, false, true, "ShootBack"},  // right to back
+        {3, 5, false, false, true, false, "ShootRight"}, // sideways wins
+        {3, 5, false, false, true, false, ""},           // held: sent once
+        {0, -3, false, false, false, true, "ShootBack"}, // right to back
         {-2, 0.5f, false, true, false, false, "ShootLeft"},
         {0.5f, 2, true, false, false, false, "ShootRun"}, // forward strafing
         {1.9f, 1.9f, true, false, false, false, ""},      // moves, no test holds
@@ -155,7 +153,8 @@ TEST_F(PlayerTest, LensDirectionalTriggersFollowTheTable) {
     ClearTriggers();
     Stick(0, 0);
     Frames(1);
-    EXPECT_FALSE(player->isShootForward || player->isShootLeft || player->isShootRight || player->isShootBack);
+    EXPECT_FALSE(player->isShootForward || player->isShootLeft || player->isShootRight ||
+                 player->isShootBack);
     EXPECT_EQ(SetTriggers(), std::vector<std::string>{"ShootIdle"});
     EXPECT_EQ(player->paState, PlayerAniState::Idle);
 }
@@ -170,7 +169,8 @@ TEST_F(PlayerTest, LensStrafingKeepsTheBodysFacing) {
     EXPECT_NEAR(body->Forward().z, 1.0f, 1e-3f);
     EXPECT_GT(body->Position().x, 1.0f);
     // The camera point is put 2 above the player at once, before the step's move.
-    EXPECT_NEAR(cameraPoint->Position().x, body->Position().x - player->moveSpeed * player_testing::kStep, 1e-3f);
+    EXPECT_NEAR(cameraPoint->Position().x, body->Position().x - player->moveSpeed * player_testing::kStep,
+                1e-3f);
 }
 
 TEST_F(PlayerTest, ReleasingInLensResetsAttackEvenWithoutStrafing) {

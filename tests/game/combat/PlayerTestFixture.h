@@ -63,7 +63,8 @@ protected:
         rb.isKinematic = true;
         rb.useGravity = false;
         body->AddComponent<platform::BoxCollider>();
-        animator = &body->AddComponent<platform::Animator>(BuildContentAnimator("test", "params", kPlayerParams));
+        animator =
+            &body->AddComponent<platform::Animator>(BuildContentAnimator("test", "params", kPlayerParams));
         gunHolder = &world->CreateObject("Gun", body);
         gunHolder->SetLocalPosition({0.3f, 1.2f, 0.3f});
         shadow = &world->CreateObject("Shadow", body);

@@ -173,7 +173,7 @@ TEST_F(PoolTest, ResetPoolForgetsTemplatesButKeepsTheLists) {
     ASSERT_TRUE(pool.HasPrefab(name));
     pool.ResetPool();
     EXPECT_FALSE(pool.HasPrefab(name));
-    EXPECT_EQ(pool.GetObj(second), a); // the list stayed
+    EXPECT_EQ(pool.GetObj(second), a);               // the list stayed
     EXPECT_EQ(pool.GetObj(second)->Tag(), "Second"); // the registry starts again
 }
 
@@ -281,7 +281,7 @@ TEST_F(PoolTest, ATimedRecycleAfterAnEarlierRecycleListsTheObjectOnce) {
     u.time = 1.0f;
     u.isObjPool = true;
     SceneObject* a = pool.GetObj(t);
-    pool.RecycleObj(a); // a bullet's contact
+    pool.RecycleObj(a);            // a bullet's contact
     platform::RunFor(*world, 1.2); // the timed recycle still runs
     EXPECT_EQ(pool.PooledCount(name), 1);
 }

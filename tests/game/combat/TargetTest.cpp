@@ -23,9 +23,7 @@ TEST_F(TargetTest, TheNearestLivingGiantIsChosenWhateverTheListOrder) {
         const char* expected;
     };
     const Case cases[] = {
-        {10, 12, "A"},
-        {12, 10, "B"},
-        {11, 11, "A"}, // a tie without a target: the earlier one
+        {10, 12, "A"}, {12, 10, "B"}, {11, 11, "A"}, // a tie without a target: the earlier one
     };
     for (const Case& c : cases) {
         level->giants.clear();
@@ -95,8 +93,9 @@ TEST_F(TargetTest, AimingTurnsTheCameraPointAndTheUpperBodyToTheTarget) {
     Press();
     Frames(120);
     const Vec3 toTarget = platform::Normalized(Vec3(20, 0, 20));
-    EXPECT_GT(glm::dot(platform::Normalized(Vec3(cameraPoint->Forward().x, 0, cameraPoint->Forward().z)), toTarget),
-              0.99f);
+    EXPECT_GT(
+        glm::dot(platform::Normalized(Vec3(cameraPoint->Forward().x, 0, cameraPoint->Forward().z)), toTarget),
+        0.99f);
     EXPECT_GT(glm::dot(platform::Normalized(Vec3(upper.Forward().x, 0, upper.Forward().z)), toTarget), 0.99f);
     // The body's yaw eases to the camera point's.
     EXPECT_GT(glm::dot(body->Forward(), toTarget), 0.98f);

@@ -1,7 +1,7 @@
 #include "tests/game/scene/GameSceneFixture.h"
 
-#include "game/ui/StartUI.h"
 #include "game/progress/WeaponItem.h"
+#include "game/ui/StartUI.h"
 #include "platform/ui/Text.h"
 
 #include <climits>
@@ -99,22 +99,18 @@ TEST_F(GameDataTest, HostileSavedValuesAreMendedAtLoadAndStored) {
         int errors;
     };
     const Case cases[] = {
-        {"CoinFloat", -500, 0, 1, 1, 0, 1},
-        {"CoinFloat", INT_MIN, 0, 1, 1, 0, 1},
-        {"CoinFloat", 250, 250, 1, 1, 250, 0},
-        {"GameStage", 0, 0, 1, 1, 1, 1},
-        {"GameStage", -1, 0, 1, 1, 1, 1},
-        {"GameStage", INT_MIN, 0, 1, 1, 1, 1},
-        {"GameStage", 3, 0, 1, 3, 3, 0},
-        {"GameLevel", 0, 0, 1, 1, 1, 1},
-        {"GameLevel", -7, 0, 1, 1, 1, 1},
-        {"GameLevel", INT_MAX, 0, INT_MAX, 1, INT_MAX, 0},
+        {"CoinFloat", -500, 0, 1, 1, 0, 1},    {"CoinFloat", INT_MIN, 0, 1, 1, 0, 1},
+        {"CoinFloat", 250, 250, 1, 1, 250, 0}, {"GameStage", 0, 0, 1, 1, 1, 1},
+        {"GameStage", -1, 0, 1, 1, 1, 1},      {"GameStage", INT_MIN, 0, 1, 1, 1, 1},
+        {"GameStage", 3, 0, 1, 3, 3, 0},       {"GameLevel", 0, 0, 1, 1, 1, 1},
+        {"GameLevel", -7, 0, 1, 1, 1, 1},      {"GameLevel", INT_MAX, 0, INT_MAX, 1, INT_MAX, 0},
     };
     LoadGame();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
         Store().SetInt("FirstJoinGame", 1);
-        for (const char* k : {"CoinFloat", "GameLevel", "GameStage"}) Store().DeleteKey(k);
+        for (const char* k : {"CoinFloat", "GameLevel", "GameStage"})
+            Store().DeleteKey(k);
         Store().SetInt(c.key, c.stored);
         log->Clear();
         Data().Init();

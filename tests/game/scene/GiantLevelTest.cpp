@@ -67,7 +67,8 @@ TEST_F(GiantLevelTest, UnopposedGiantsFellTheLevelStageByStage) {
             if (g->targetBuild) targets.insert(g->targetBuild->Object().Name());
         }
         if (level.MaxTotalHealth > 0.0f) {
-            ASSERT_NEAR(UI().gameUI->HealthBar->FillAmount(), level.totalBuildHealth / level.MaxTotalHealth, 1e-5f)
+            ASSERT_NEAR(UI().gameUI->HealthBar->FillAmount(), level.totalBuildHealth / level.MaxTotalHealth,
+                        1e-5f)
                 << "the HUD bar follows the buildings";
         }
         ASSERT_EQ(UI().gameUI->TitanNum->text, counter);
@@ -88,14 +89,16 @@ TEST_F(GiantLevelTest, TheSameSeedPlaysTheSameLevel) {
     auto play = [&](std::uint32_t seed) {
         StartLevel(seed);
         platform::RunFor(*world, 60.0);
-        nlohmann::ordered_json out = {{"giants", GiantsReport(*world)}, {"buildings", BuildingsReport(*world)}};
+        nlohmann::ordered_json out = {{"giants", GiantsReport(*world)},
+                                      {"buildings", BuildingsReport(*world)}};
         // A fresh world, scene and store for the next run.
         world.reset();
         GameManager::instance.Reset();
         UIManager::instance.Reset();
         GameData::data.Reset();
         platform::SettingsStore::SetCurrent(std::make_unique<platform::SettingsStore>(
-            dataDir.Path() / ("settings-" + std::to_string(seed) + "-" + std::to_string(runs_++) + ".sqlite")));
+            dataDir.Path() /
+            ("settings-" + std::to_string(seed) + "-" + std::to_string(runs_++) + ".sqlite")));
         WeaponInfoList::ResetCatalogue();
         world = std::make_unique<platform::World>();
         platform::InputSystem::Install(*world);

@@ -161,9 +161,9 @@ TEST_F(GiantTemplatesTest, TheGiantAnimatorTakesEveryTriggerInto7States) {
     SceneObject& o = world->CreateObject("Giant");
     auto& a = o.AddComponent<platform::Animator>(controller);
     Step();
-    for (const Hop& s : {Hop{"Move", "Walk"}, Hop{"Hit1", "Hit"}, Hop{"Idle", "Idle"}, Hop{"Attack1", "Attack1"},
-                         Hop{"Attack2", "Attack2"}, Hop{"Move", "Walk"}, Hop{"Trample", "Trample"}, Hop{"Hit2", "Hit"},
-                         Hop{"Die", "Die"}}) {
+    for (const Hop& s : {Hop{"Move", "Walk"}, Hop{"Hit1", "Hit"}, Hop{"Idle", "Idle"},
+                         Hop{"Attack1", "Attack1"}, Hop{"Attack2", "Attack2"}, Hop{"Move", "Walk"},
+                         Hop{"Trample", "Trample"}, Hop{"Hit2", "Hit"}, Hop{"Die", "Die"}}) {
         a.SetTrigger(s.trigger);
         Step();
         EXPECT_EQ(a.CurrentStateName(), s.state) << s.trigger;

@@ -16,9 +16,9 @@
 #include "platform/ui/RectTransform.h"
 
 #include <cmath>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -36,7 +36,8 @@ const char* const kRecorded = GIANTS_TEST_SOURCE_DIR "/screen-rects-540x960.txt"
 
 std::string PathOf(const SceneObject& o) {
     std::string path = o.Name();
-    for (const SceneObject* p = o.Parent(); p; p = p->Parent()) path = p->Name() + "/" + path;
+    for (const SceneObject* p = o.Parent(); p; p = p->Parent())
+        path = p->Name() + "/" + path;
     return path;
 }
 
@@ -44,7 +45,8 @@ std::string PathOf(const SceneObject& o) {
 /// (siblings of one name told apart by "#n" in child order).
 std::map<std::string, platform::UIRect> Rects(SceneObject& canvas) {
     std::map<std::string, platform::UIRect> out;
-    std::function<void(SceneObject&, const std::string&)> walk = [&](SceneObject& o, const std::string& path) {
+    std::function<void(SceneObject&, const std::string&)> walk = [&](SceneObject& o,
+                                                                     const std::string& path) {
         if (const auto* rt = o.GetComponent<platform::RectTransform>()) out[path] = rt->ScreenRect();
         std::map<std::string, int> seen;
         for (SceneObject* child : o.Children()) {
@@ -90,7 +92,8 @@ protected:
             if (o.GetComponent<platform::Button>())
                 if (const auto* rt = o.GetComponent<platform::RectTransform>())
                     out.push_back({PathOf(o), panel, rt->ScreenRect()});
-            for (SceneObject* child : o.Children()) walk(*child, panel);
+            for (SceneObject* child : o.Children())
+                walk(*child, panel);
         };
         walk(screen, PathOf(screen));
         return out;
@@ -118,7 +121,8 @@ protected:
                         continue; // never on screen together
                     const bool overlap = r.min.x < o.Max().x - 0.01f && o.min.x < r.Max().x - 0.01f &&
                                          r.min.y < o.Max().y - 0.01f && o.min.y < r.Max().y - 0.01f;
-                    EXPECT_FALSE(overlap) << path << " overlaps " << other << " at " << size.x << "x" << size.y;
+                    EXPECT_FALSE(overlap)
+                        << path << " overlaps " << other << " at " << size.x << "x" << size.y;
                 }
             }
         }
@@ -131,7 +135,8 @@ TEST_F(ScreenLayoutTest, At540x960EveryRectangleIsTheRecordedOne) {
     ASSERT_GT(rects.size(), 50u);
     if (const char* write = std::getenv("GIANTS_WRITE_SCREEN_RECTS"); write && std::string(write) == "1") {
         std::ofstream out(kRecorded);
-        for (const auto& [path, r] : rects) out << path << '\t' << Format(r) << '\n';
+        for (const auto& [path, r] : rects)
+            out << path << '\t' << Format(r) << '\n';
         GTEST_SKIP() << "wrote " << kRecorded;
     }
     std::ifstream in(kRecorded);
@@ -199,7 +204,8 @@ private:
 };
 
 TEST_F(SpoiltScreenTest, ABadFieldIsOneLineAndTheScreenOpensWithTheRest) {
-    Replace("game/screens/start.json", R"("text": "GIANTS", "fontSize": 140)", R"("text": "GIANTS", "fontSize": "big")");
+    Replace("game/screens/start.json", R"("text": "GIANTS", "fontSize": 140)",
+            R"("text": "GIANTS", "fontSize": "big")");
     LoadGame();
     EXPECT_EQ(Errors(),
               std::vector<std::string>{"game/screens/start.json: Title.Text.fontSize: expected a number"});

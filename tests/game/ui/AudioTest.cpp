@@ -60,7 +60,8 @@ TEST_F(AudioTest, StartAppliesTheStoredVolumeAndResetsMute) {
         const char* muteKey;
         bool music;
     };
-    for (const Case c : {Case{"MusicVolume", "MusicIsMute", true}, Case{"SoundVolume", "SoundIsMute", false}}) {
+    for (const Case c :
+         {Case{"MusicVolume", "MusicIsMute", true}, Case{"SoundVolume", "SoundIsMute", false}}) {
         store().SetFloat(c.volumeKey, 0.3f);
         store().SetInt(c.muteKey, 1);
         platform::SceneObject& o = world->CreateObject(c.volumeKey);

@@ -115,7 +115,8 @@ TEST_F(EventTableTest, ADestroyedListenerHearsUntilTheFrameEndsThenDropsOut) {
     a.leaveOnPing = true; // destroyed in the middle of a frame, during a delivery
     Events().Send(Ping{1});
     EXPECT_EQ(journal, (std::vector<std::string>{"a:ping1", "b:ping1"}));
-    Events().Send(Ping{2}); // same frame: a's object still stands, as every destroyed object does until the frame ends
+    Events().Send(
+        Ping{2}); // same frame: a's object still stands, as every destroyed object does until the frame ends
     EXPECT_EQ(journal.size(), 4u);
     Step(); // reaped
     journal.clear();
@@ -155,10 +156,11 @@ TEST_F(EventTableTest, SteadyDeliveryAllocatesNothing) {
         hearers.push_back(&Make("h" + std::to_string(i)));
         Events().Listen<&Hearer::OnPong>(*hearers.back());
     }
-    gJournal = nullptr; // the journal's strings would allocate
+    gJournal = nullptr;     // the journal's strings would allocate
     Events().Send(Pong{0}); // warm
     const long before = gAllocations.load();
-    for (int i = 0; i < 1000; ++i) Events().Send(Pong{i});
+    for (int i = 0; i < 1000; ++i)
+        Events().Send(Pong{i});
     EXPECT_EQ(gAllocations.load() - before, 0) << "allocations in 1000 deliveries to 16 listeners";
 }
 

@@ -106,9 +106,9 @@ TEST_F(ConsoleTest, ButtonsWithoutAdaptersLogFalseAtErrorLevelAndSwitchesToggle)
         int falses; // "False" lines it adds
     };
     const Case cases[] = {
-        {"视频", 1}, {"插屏", 1}, {"显示banner", 1}, {"隐藏banner", 0}, {"Feedback", 1},
-        {"Share", 1}, {"LeaderBoard", 1}, {"Show FB Banner", 1}, {"Hide FB Banner", 0},
-        {"测试统计", 0}, {"广告统计", 0}, {"A/BTest", 0},
+        {"视频", 1},           {"插屏", 1},     {"显示banner", 1},  {"隐藏banner", 0},
+        {"Feedback", 1},       {"Share", 1},    {"LeaderBoard", 1}, {"Show FB Banner", 1},
+        {"Hide FB Banner", 0}, {"测试统计", 0}, {"广告统计", 0},    {"A/BTest", 0},
     };
     for (const Case& c : cases) {
         const int before = log->Count("False");
@@ -197,10 +197,18 @@ TEST_F(ConsoleTest, UmengLogsTheResultThenRunsTheCalculator) {
 
 TEST(ConsoleNumberTest, WritesNumbersInTheirShortestForm) {
     const std::pair<double, const char*> cases[] = {
-        {60, "60"},           {0.5, "0.5"},        {-3060, "-3060"},      {84, "84"},
-        {1e15, "1E+15"},      {1.5e20, "1.5E+20"}, {123456789012345.0, "123456789012345"},
-        {1e-5, "1E-05"},      {0.0001, "0.0001"},  {2147483647.0, "2147483647"},
-        {3.0 * 28.0, "84"},   {0.1 + 0.2, "0.30000000000000004"},
+        {60, "60"},
+        {0.5, "0.5"},
+        {-3060, "-3060"},
+        {84, "84"},
+        {1e15, "1E+15"},
+        {1.5e20, "1.5E+20"},
+        {123456789012345.0, "123456789012345"},
+        {1e-5, "1E-05"},
+        {0.0001, "0.0001"},
+        {2147483647.0, "2147483647"},
+        {3.0 * 28.0, "84"},
+        {0.1 + 0.2, "0.30000000000000004"},
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(ConsoleNumber(value), text) << value;
