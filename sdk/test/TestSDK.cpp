@@ -216,8 +216,7 @@ void TestSDK::DrawGrid() {
     if (GUIButton(4, 1, "UploadImage")) UploadImage();
     if (GUIButton(4, 2, "测试统计")) SDKBinding::Instance()->Analystic_PlayerLevel(1);
     GUIButton(4, 3, "广告统计");
-    // A remote parameter as the game reads one (the first read starts the run's one parameter fetch).
-    if (GUIButton(4, 4, "A/BTest")) logLabel.text = "ZYVersion=" + SDKBinding::Instance()->GetParam(0, "");
+    GUIButton(4, 4, "A/BTest");
 
     fieldIndex_ = 0;
     gui_->BeginRow();

@@ -270,12 +270,14 @@ async function servicesReachServer() {
   const wanted = [
     ['registration', /^POST \/app\/v1\/mobile\/register -> 200/],
     ['guest login', /^POST \/app\/v1\/member\/register -> 200/],
-    ['parameters', /^GET \/gameserver\/app\/v1\/gameParam\/\S+ -> 200/],
     ['score upload', /^POST \/app\/v1\/rank\/upload -> 200/],
     ['board read', /^GET \/app\/v1\/rank\/(today|total)\S* -> 200/],
     ['bundle list', /^GET \/gameupdate\/\S+\/bundle_list\.json -> 200/],
     ['bundle file', /^GET \/gameupdate\/\S+\/resource\/android\/(?!bundle_list)\S+ -> 200/],
   ];
+  // Nothing in the game looks a remote parameter up (only giants-sdk does), so
+  // the page makes no parameter request to look for.
+  console.log('  not checked: the parameters (the game never reads one; giants-sdk params get does)');
   const missing = wanted.filter(([, re]) => !lines.some((l) => re.test(l))).map(([name]) => name);
   expect(missing.length === 0, 'the server saw no ' + missing.join(', '));
 }
@@ -308,7 +310,7 @@ async function serviceRun(browser) {
     await check('a scripted moment looks as the desktop renderer draws it', () => screenshotMatchesDesktop(browser));
     await check('a reload keeps the coins', () => reloadKeepsCoins(browser));
     await check('the rankings and a bundle update from the page', () => serviceRun(browser));
-    await check('registration, login, parameters, scores, boards and bundles reach the server', servicesReachServer);
+    await check('registration, login, scores, boards and bundles reach the server', servicesReachServer);
   } finally {
     await browser.close();
   }
