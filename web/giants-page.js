@@ -182,6 +182,17 @@
   document.addEventListener('pointerup', firstTap, true);
   document.addEventListener('touchend', firstTap, true);
 
+  // SDL's touch listeners on the canvas are blocking ones (they cancel the
+  // browser's own handling). Chromium sends a touch's moves to a page whose
+  // touch listeners are all blocking only where it last placed them, and once
+  // the page has gone fullscreen that placement is stale: every later touch
+  // went down and up with no move in between, so the joystick never moved. A
+  // passive listener on the canvas has the moves delivered wherever the
+  // listeners are (the canvas's touch-action: none still keeps the browser
+  // from scrolling or zooming).
+  for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel'])
+    canvas.addEventListener(type, () => {}, { passive: true });
+
   function line(text) {
     giants.log.push(text);
     console.log(text);

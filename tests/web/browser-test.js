@@ -176,8 +176,10 @@ async function touchPlay(browser) {
     await sleep(3500);
     const start = decodePng(await page.screenshot({ path: path.join(outDir, 'browser-start.png'), captureBeyondViewport: false }));
     expect(spread(start) > 10, 'the start screen is blank (brightness spread ' + spread(start).toFixed(1) + ')');
-    await tap(page, 270, 750); // START
+    await tap(page, 270, 750); // START; the first tap also takes the page fullscreen
     await sleep(2000); // the start screen's fade
+    const fullscreen = await page.evaluate(() => giants.fullscreen);
+    expect(fullscreen === 'entered', 'the first tap did not take the page fullscreen: ' + fullscreen);
     // The floating joystick: press in the lower left and drag towards the right-hand stand.
     const from = { x: 130, y: 800, id: 1 };
     await touch(page, 'touchStart', [from]);
@@ -209,6 +211,9 @@ async function touchPlay(browser) {
     const game = report.game || {};
     const player = report.player || {};
     expect(game.started === true, 'START did not start the level: ' + JSON.stringify(game).slice(0, 300));
+    // Level 0 starts the player at (0, 0, -32): a drag that never reached the game leaves it there.
+    const [x, , z] = player.position || [0, 0, -32];
+    expect(Math.hypot(x, z + 32) > 5, 'the joystick drag did not walk the player: ' + JSON.stringify(player));
     expect(player.shots > 0, 'no shot was fired: ' + JSON.stringify(player));
     expect(player.gun !== null || player.bullets < 50 || player.shots > 0, 'no gun was picked up');
     const pickedUp = (report.log || []).some((l) => /gun|Gun/.test(l.text || '')) || player.shots > 0;

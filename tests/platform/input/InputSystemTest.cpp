@@ -173,8 +173,19 @@ TEST(SdlInputTranslate, FlipsToBottomLeftPixelsAndCountsATouchOnce) {
     EXPECT_EQ(ev->position, Vec2(400.0f, 1200.0f));
     f.tfinger.fingerId = 8;
     EXPECT_FALSE(sdl.Translate(f)) << "a second finger is not the primary pointer";
+    // The second finger moving and lifting leaves the first one's press (the joystick) alone.
+    f.type = SDL_FINGERMOTION;
+    EXPECT_FALSE(sdl.Translate(f)) << "the second finger's move";
     f.type = SDL_FINGERUP;
+    EXPECT_FALSE(sdl.Translate(f)) << "the second finger's lift";
+    f.type = SDL_FINGERMOTION;
     f.tfinger.fingerId = 7;
+    f.tfinger.x = 0.25f;
+    ev = sdl.Translate(f);
+    ASSERT_TRUE(ev);
+    EXPECT_EQ(ev->type, InputEvent::Type::PointerMove);
+    EXPECT_EQ(ev->position, Vec2(200.0f, 1200.0f));
+    f.type = SDL_FINGERUP;
     ev = sdl.Translate(f);
     ASSERT_TRUE(ev);
     EXPECT_EQ(ev->type, InputEvent::Type::PointerUp);
