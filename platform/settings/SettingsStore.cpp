@@ -28,6 +28,18 @@ constexpr const char* kList = "SELECT key, type, value FROM settings ORDER BY ke
 
 // A busy store (the game and `giants settings` at the same time) is waited for, not treated as broken.
 constexpr int kBusyTimeoutMs = 5000;
+#ifdef __EMSCRIPTEN__
+// The browser's file system (emscripten's, saved to IndexedDB) has no shared
+// memory for a write-ahead log's index, and its SQLite is built without one:
+// there the store keeps a rollback journal, deleted at each commit, by choice.
+constexpr const char* kJournalPragma = "PRAGMA journal_mode = DELETE";
+constexpr std::string_view kJournalMode = "delete";
+constexpr const char* kWithoutJournal = " runs without its rollback journal";
+#else
+constexpr const char* kJournalPragma = "PRAGMA journal_mode = WAL";
+constexpr std::string_view kJournalMode = "wal";
+constexpr const char* kWithoutJournal = " runs without a write-ahead log";
+#endif
 
 const char* NameOf(SettingsStore::Type type) {
     switch (type) {
@@ -260,9 +272,9 @@ SettingsStore::OpenResult SettingsStore::TryOpen(const std::string& target, std:
     }
 
     std::string mode;
-    if ((rc = firstRow("PRAGMA journal_mode = WAL", mode)) != SQLITE_OK) return fail(rc);
-    if (mode != "wal")
-        Log::Error("settings: " + target + " runs without a write-ahead log (journal mode " + mode + ")");
+    if ((rc = firstRow(kJournalPragma, mode)) != SQLITE_OK) return fail(rc);
+    if (mode != kJournalMode)
+        Log::Error("settings: " + target + kWithoutJournal + " (journal mode " + mode + ")");
     if ((rc = firstRow("PRAGMA synchronous = NORMAL", mode)) != SQLITE_OK) return fail(rc);
     if (!haveTable) {
         if ((rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);

@@ -208,6 +208,9 @@ async function touchPlay(browser) {
     expect(code === 0, 'the run ended with code ' + code);
     expect(report, 'no report');
     fs.writeFileSync(path.join(outDir, 'touch-report.json'), JSON.stringify(report, null, 1));
+    // The store opens in the journal mode the browser build chooses, without a word.
+    const storeLines = (report.log || []).filter((l) => l.level === 'error' && /^settings:/.test(l.text || ''));
+    expect(storeLines.length === 0, 'the settings store complained: ' + JSON.stringify(storeLines));
     const game = report.game || {};
     const player = report.player || {};
     expect(game.started === true, 'START did not start the level: ' + JSON.stringify(game).slice(0, 300));
