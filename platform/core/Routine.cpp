@@ -315,8 +315,7 @@ void RoutineScheduler::WaitSeconds(Routine::Handle h, double seconds) {
         return;
     }
     const auto& p = h.promise();
-    timed_.push_back({due, sequence_++, h, p.index, p.generation});
-    std::push_heap(timed_.begin(), timed_.end(), std::greater<>());
+    timed_.Schedule(due, Timed{h, p.index, p.generation});
 }
 
 void RoutineScheduler::WaitPhysics(Routine::Handle h) {
@@ -391,11 +390,17 @@ void RoutineScheduler::ResumeFrameWaiters(std::uint64_t frame, double now) {
         frameReady_.size = 0;
     }
 
-    while (!timed_.empty() && timed_.front().due <= now) {
-        std::pop_heap(timed_.begin(), timed_.end(), std::greater<>());
-        const Timed t = timed_.back();
-        timed_.pop_back();
-        if (Live(t.index, t.generation)) Resume(t.index, t.handle);
+    if (!timed_.Empty()) {
+        // Taken out whole before any resumes: a resumed routine's next timed
+        // wait is due later than now, so none of them joins this frame's.
+        // Swapped out of the member, which keeps its storage between frames.
+        std::vector<TimerWheel<Timed>::Entry> due;
+        due.swap(timedDue_);
+        timed_.Collect(now, due, TimerWheel<Timed>::Order::Due);
+        for (const auto& e : due)
+            if (Live(e.payload.index, e.payload.generation)) Resume(e.payload.index, e.payload.handle);
+        due.clear();
+        timedDue_.swap(due);
     }
 
     if (!conditions_.empty()) {

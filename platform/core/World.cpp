@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cassert>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace platform {
@@ -244,16 +246,16 @@ SceneObject& World::Instantiate(const SceneObject& original, const Vec3& positio
 
 void World::Destroy(SceneObject& object, float delaySeconds) {
     if (!(delaySeconds > 0.0f)) delaySeconds = 0.0f; // NaN: at the end of this frame, not never
-    if (object.IsTemplate()) {
-        // A template is not in a scene: it goes at once, with no lifecycle.
-        if (delaySeconds <= 0.0f)
-            destroyQueue_.push_back(object.id_);
-        else
-            delayedDestroys_.push_back({object.id_, GameClock::DueAt(time_.time, delaySeconds)});
+    if (delaySeconds > 0.0f) {
+        // An endless delay (infinity) is never due.
+        const double due = std::isinf(delaySeconds) ? std::numeric_limits<double>::infinity()
+                                                    : GameClock::DueAt(time_.time, delaySeconds);
+        delayedDestroys_.Schedule(due, object.id_);
         return;
     }
-    if (delaySeconds > 0.0f) {
-        delayedDestroys_.push_back({object.id_, GameClock::DueAt(time_.time, delaySeconds)});
+    if (object.IsTemplate()) {
+        // A template is not in a scene: it goes at once, with no lifecycle.
+        destroyQueue_.push_back(object.id_);
         return;
     }
     object.destroyCalled_ = true;
@@ -506,20 +508,19 @@ void World::CompactComponents() {
 }
 
 void World::Reap() {
-    // Delayed destructions that are due join this frame's.
-    for (size_t i = 0; i < delayedDestroys_.size();) {
-        if (delayedDestroys_[i].due <= time_.time) {
-            const ObjectId id = delayedDestroys_[i].id;
-            delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<std::ptrdiff_t>(i));
-            if (SceneObject* o = Resolve(id)) {
+    // Delayed destructions that are due join this frame's, in the order they
+    // were asked for.
+    if (!delayedDestroys_.Empty()) {
+        dueDestroys_.clear();
+        delayedDestroys_.Collect(time_.time, dueDestroys_, TimerWheel<ObjectId>::Order::Scheduled);
+        for (const auto& e : dueDestroys_)
+            if (SceneObject* o = Resolve(e.payload)) {
                 if (o->IsTemplate())
-                    destroyQueue_.push_back(id);
+                    destroyQueue_.push_back(e.payload);
                 else
                     Destroy(*o);
             }
-        } else {
-            ++i;
-        }
+        dueDestroys_.clear();
     }
     // OnDestroyed may destroy more; keep reaping until the queues are empty.
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
@@ -643,33 +644,33 @@ void World::RunPhysicsStep() {
 }
 
 void World::RunDelayedCalls() {
-    if (delayedCalls_.empty()) return;
+    if (delayedCalls_.Empty() && heldCalls_.empty()) return;
     // Moved (not copied) into the reused list, so a frame with calls due
     // allocates nothing once the lists have grown.
     dueCalls_.clear();
-    size_t kept = 0;
-    for (size_t i = 0; i < delayedCalls_.size(); ++i) {
-        DelayedCall& c = delayedCalls_[i];
-        if (c.due <= time_.time && c.frame < time_.frameCount)
-            dueCalls_.push_back(std::move(c));
-        else if (kept++ != i)
-            delayedCalls_[kept - 1] = std::move(c);
-    }
-    delayedCalls_.resize(kept);
-    // Earliest due first, in scheduling order among equals. A handful are due
-    // in a frame: an insertion sort is stable and needs no buffer.
-    const auto earlier = [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; };
-    if (dueCalls_.size() <= 64) {
-        for (size_t i = 1; i < dueCalls_.size(); ++i)
-            for (size_t j = i; j > 0 && earlier(dueCalls_[j], dueCalls_[j - 1]); --j)
-                std::swap(dueCalls_[j], dueCalls_[j - 1]);
-    } else {
-        std::stable_sort(dueCalls_.begin(), dueCalls_.end(), earlier);
+    delayedCalls_.Collect(time_.time, dueCalls_, TimerWheel<DelayedCall>::Order::Due);
+    if (!heldCalls_.empty()) {
+        // Held ones made before this frame are due; those made in it wait.
+        const size_t fromWheel = dueCalls_.size();
+        size_t kept = 0;
+        for (size_t i = 0; i < heldCalls_.size(); ++i) {
+            CallEntry& c = heldCalls_[i];
+            if (c.payload.frame < time_.frameCount)
+                dueCalls_.push_back(std::move(c));
+            else if (kept++ != i)
+                heldCalls_[kept - 1] = std::move(c);
+        }
+        heldCalls_.resize(kept);
+        // Earliest due first, in scheduling order among equals, wherever they waited.
+        if (dueCalls_.size() != fromWheel)
+            std::sort(dueCalls_.begin(), dueCalls_.end(), [](const CallEntry& a, const CallEntry& b) {
+                return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
+            });
     }
     for (dueRun_ = 0; dueRun_ < dueCalls_.size();) {
         // Moved out: the call may cancel (and so erase) the ones after it;
         // the ones before dueRun_ are never read again.
-        const DelayedCall c = std::move(dueCalls_[dueRun_++]);
+        const DelayedCall c = std::move(dueCalls_[dueRun_++].payload);
         Component* target = c.target.Get();
         if (!target) continue; // destroyed meanwhile: dropped
         if (!target->CallOperation(c.name))

@@ -40,6 +40,7 @@
 #include "platform/core/FrameSystem.h"
 #include "platform/core/Routine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/TimerWheel.h"
 
 #include <cstdint>
 #include <functional>
@@ -224,13 +225,9 @@ private:
     struct DelayedCall {
         Ref<Component> target;
         std::string name;
-        double due;
-        std::uint64_t frame;
+        std::uint64_t frame; // the frame it was made in (frameCount then)
     };
-    struct DelayedDestroy {
-        ObjectId id;
-        double due;
-    };
+    using CallEntry = TimerWheel<DelayedCall>::Entry;
 
     SceneObject& NewObject(std::string name, SceneKind scene, SceneObject* parent);
     void FreeObject(SceneObject& object);
@@ -273,11 +270,18 @@ private:
     // The children RefreshActive walks, level after level (reused: no allocation per change).
     std::vector<ObjectId> refreshStack_;
     std::vector<Ref<Component>> componentDestroyQueue_;
-    std::vector<DelayedDestroy> delayedDestroys_;
-    std::vector<DelayedCall> delayedCalls_;
+    // Delayed destructions, due in the order they were asked for.
+    TimerWheel<ObjectId> delayedDestroys_;
+    std::vector<TimerWheel<ObjectId>::Entry> dueDestroys_; // reused by Reap
+    // Delayed calls by name. One due already when it is made (no delay, or
+    // one too short to move the clock) waits in heldCalls_ for the call
+    // phase of a later frame than its own; the rest wait in the wheel, whose
+    // due times lie beyond the clock of the frame they were made in.
+    TimerWheel<DelayedCall> delayedCalls_;
+    std::vector<CallEntry> heldCalls_;
     // The calls being run by RunDelayedCalls, and how many of them have run:
     // a call may cancel the ones still to come.
-    std::vector<DelayedCall> dueCalls_;
+    std::vector<CallEntry> dueCalls_;
     size_t dueRun_ = 0;
     std::vector<SystemEntry> systems_;
     std::unique_ptr<RoutineScheduler> routines_;
