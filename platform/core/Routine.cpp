@@ -391,16 +391,21 @@ void RoutineScheduler::ResumeFrameWaiters(std::uint64_t frame, double now) {
     }
 
     if (!timed_.Empty()) {
-        // Taken out whole before any resumes: a resumed routine's next timed
-        // wait is due later than now, so none of them joins this frame's.
-        // Swapped out of the member, which keeps its storage between frames.
-        std::vector<TimerWheel<Timed>::Entry> due;
-        due.swap(timedDue_);
-        timed_.Collect(now, due, TimerWheel<Timed>::Order::Due);
-        for (const auto& e : due)
-            if (Live(e.payload.index, e.payload.generation)) Resume(e.payload.index, e.payload.handle);
-        due.clear();
-        timedDue_.swap(due);
+        // A resumed routine's next timed wait is due later than now, so none
+        // of them joins this frame's. Not nested in another resume here: the
+        // light path, as above.
+        timed_.Drain(now, TimerWheel<Timed>::Order::Due, [this](const TimerWheel<Timed>::Entry& e) {
+            const std::uint32_t index = e.payload.index;
+            if (!Live(index, e.payload.generation)) return;
+            current_ = index;
+            e.payload.handle.resume();
+            if (currentEnded_) {
+                currentEnded_ = false;
+                current_ = kNone;
+                Finish(index);
+            }
+        });
+        current_ = kNone;
     }
 
     if (!conditions_.empty()) {

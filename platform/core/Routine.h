@@ -293,7 +293,6 @@ private:
     // Timed waits; those due in a frame resume by due time, then in the
     // order they were made.
     TimerWheel<Timed> timed_;
-    std::vector<TimerWheel<Timed>::Entry> timedDue_;
     std::vector<Conditional> conditions_, conditionScratch_;
     int alive_ = 0;
     static constexpr std::uint32_t kNone = 0xffffffffu;

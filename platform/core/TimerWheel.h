@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -50,8 +51,20 @@ public:
     std::uint64_t Schedule(double due, Payload payload) {
         assert(!std::isnan(due));
         const std::uint64_t sequence = sequence_++;
-        Place(Entry{due, sequence, std::move(payload)});
         ++size_;
+        // The usual case inline, with no call: due within the ring, in a
+        // bucket with room.
+        const double scaled = due * kSlotsPerSecond;
+        if (scaled >= static_cast<double>(cursor_) && scaled < static_cast<double>(cursor_ + kBuckets)) {
+            const std::size_t i = Index(static_cast<std::int64_t>(scaled));
+            Bucket& b = buckets_[i];
+            if (b.size < b.capacity) [[likely]] {
+                b.data[b.size++] = Entry{due, sequence, std::move(payload)};
+                occupied_[i / 64] |= std::uint64_t{1} << (i % 64);
+                return sequence;
+            }
+        }
+        Place(Entry{due, sequence, std::move(payload)});
         return sequence;
     }
 
@@ -69,25 +82,30 @@ public:
         const std::int64_t whole = std::min(nowSlot, cursor_ + kBuckets);
         for (std::int64_t s = cursor_; s < whole; ++s) {
             const std::size_t i = Index(s);
-            std::vector<Entry>& b = buckets_[i];
+            Bucket& b = buckets_[i];
+            if (b.size == 0) continue;
             for (Entry& e : b)
                 out.push_back(std::move(e));
-            b.clear();
+            b.size = 0;
             MarkEmpty(i);
+            Spare(b);
         }
         if (nowSlot < cursor_ + kBuckets) {
             // The slot the clock stands in: only what it reached.
             const std::size_t at = Index(nowSlot);
-            std::vector<Entry>& b = buckets_[at];
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < b.size(); ++i) {
-                if (b[i].due <= now)
-                    out.push_back(std::move(b[i]));
+            Bucket& b = buckets_[at];
+            std::uint32_t kept = 0;
+            for (std::uint32_t i = 0; i < b.size; ++i) {
+                if (b.data[i].due <= now)
+                    out.push_back(std::move(b.data[i]));
                 else if (kept++ != i)
-                    b[kept - 1] = std::move(b[i]);
+                    b.data[kept - 1] = std::move(b.data[i]);
             }
-            b.resize(kept);
-            if (kept == 0) MarkEmpty(at);
+            b.size = kept;
+            if (kept == 0) {
+                MarkEmpty(at);
+                Spare(b);
+            }
         }
         cursor_ = std::max(cursor_, nowSlot);
         while (!far_.empty() && far_.front().due <= now)
@@ -97,15 +115,85 @@ public:
         Sort(out, start, order);
     }
 
+    /// Calls `visit(entry)` for every entry due at clock `now`, in `order`,
+    /// and forgets them, as Collect would hand them out. `visit` may schedule
+    /// new entries (due after `now`, so none of them is visited in this
+    /// drain), but must not drain, collect or erase. The usual frame's due
+    /// entries, whole buckets already in order, are visited where they lie,
+    /// with no copy.
+    template <class Visit>
+    void Drain(double now, Order order, Visit visit) {
+        if (size_ == 0) {
+            Advance(now);
+            return;
+        }
+        assert(taken_.empty() && "Drain is not reentrant");
+        const std::int64_t nowSlot = SlotOf(now);
+        const std::int64_t whole = std::min(nowSlot, cursor_ + kBuckets);
+        bool inPlace = far_.empty() || far_.front().due > now;
+        if (inPlace && nowSlot < cursor_ + kBuckets) {
+            const Bucket& b = buckets_[Index(nowSlot)];
+            inPlace = std::none_of(b.data.get(), b.data.get() + b.size,
+                                   [now](const Entry& e) { return e.due <= now; });
+        }
+        std::size_t sources = 0;
+        for (std::int64_t s = cursor_; inPlace && s < whole; ++s) {
+            Bucket& b = buckets_[Index(s)];
+            if (b.size == 0) continue;
+            // Buckets in slot order are in due order one after another; by
+            // scheduling order that holds only within one.
+            inPlace = order == Order::Due
+                          ? std::is_sorted(b.begin(), b.end(), Earlier)
+                          : sources == 0 && std::is_sorted(b.begin(), b.end(), ScheduledBefore);
+            ++sources;
+        }
+        if (!inPlace) {
+            std::vector<Entry> due;
+            due.swap(scratch_);
+            Collect(now, due, order);
+            for (Entry& e : due)
+                visit(e);
+            due.clear();
+            scratch_.swap(due);
+            return;
+        }
+        // Taken out of the ring first: what the visits schedule lands in
+        // buckets (or the same ones, a lap later) as if the drain were over.
+        for (std::int64_t s = cursor_; s < whole; ++s) {
+            const std::size_t i = Index(s);
+            Bucket& b = buckets_[i];
+            if (b.size == 0) continue;
+            size_ -= b.size;
+            taken_.emplace_back().swap(b);
+            MarkEmpty(i);
+        }
+        cursor_ = std::max(cursor_, nowSlot);
+        Refill();
+        for (Bucket& b : taken_)
+            for (Entry& e : b)
+                visit(e);
+        for (Bucket& b : taken_) {
+            b.size = 0;
+            Spare(b);
+        }
+        taken_.clear();
+    }
+
     /// Forgets every entry for which `pred(entry)` holds; keeps the rest in order.
     template <class Pred>
     void EraseIf(Pred pred) {
         if (size_ == 0) return;
         std::size_t erased = 0;
         ForEachOccupied([&](std::size_t i) {
-            std::vector<Entry>& b = buckets_[i];
-            erased += std::erase_if(b, pred);
-            if (b.empty()) MarkEmpty(i);
+            Bucket& b = buckets_[i];
+            const auto kept =
+                static_cast<std::uint32_t>(std::remove_if(b.begin(), b.end(), pred) - b.begin());
+            erased += b.size - kept;
+            b.size = kept;
+            if (kept == 0) {
+                MarkEmpty(i);
+                Spare(b);
+            }
             return false;
         });
         if (const std::size_t n = std::erase_if(far_, pred)) {
@@ -119,8 +207,10 @@ public:
     template <class Pred>
     bool AnyOf(Pred pred) const {
         if (size_ == 0) return false;
-        const bool inRing = ForEachOccupied(
-            [&](std::size_t i) { return std::any_of(buckets_[i].begin(), buckets_[i].end(), pred); });
+        const bool inRing = ForEachOccupied([&](std::size_t i) {
+            const Bucket& b = buckets_[i];
+            return std::any_of(b.data.get(), b.data.get() + b.size, pred);
+        });
         return inRing || std::any_of(far_.begin(), far_.end(), pred);
     }
 
@@ -135,6 +225,28 @@ public:
     static constexpr std::int64_t kBuckets = 512;
 
 private:
+    // A bucket: a flat array with room to spare. Entries past `size` are
+    // moved-from leftovers, overwritten by the next appends.
+    struct Bucket {
+        std::unique_ptr<Entry[]> data;
+        std::uint32_t size = 0;
+        std::uint32_t capacity = 0;
+        Entry* begin() { return data.get(); }
+        Entry* end() { return data.get() + size; }
+        void swap(Bucket& o) noexcept {
+            std::swap(data, o.data);
+            std::swap(size, o.size);
+            std::swap(capacity, o.capacity);
+        }
+        void Grow() {
+            const std::uint32_t grown = capacity < 32 ? 32 : capacity * 2;
+            auto bigger = std::make_unique<Entry[]>(grown);
+            std::move(begin(), end(), bigger.get());
+            data = std::move(bigger);
+            capacity = grown;
+        }
+    };
+
     // Later due first out of the heap's top: std::*_heap make a max-heap.
     static bool Later(const Entry& a, const Entry& b) {
         return a.due != b.due ? a.due > b.due : a.sequence > b.sequence;
@@ -156,7 +268,7 @@ private:
         return scaled < kTop ? static_cast<std::int64_t>(scaled) : static_cast<std::int64_t>(kTop);
     }
 
-    void Place(Entry&& e) {
+    [[gnu::noinline]] void Place(Entry&& e) {
         // In double: due * 128 is exact, so "below the ring's end" is exact too.
         const double scaled = e.due * kSlotsPerSecond;
         if (scaled < static_cast<double>(cursor_ + kBuckets)) {
@@ -165,12 +277,28 @@ private:
             const std::int64_t slot =
                 scaled < static_cast<double>(cursor_) ? cursor_ : static_cast<std::int64_t>(scaled);
             const std::size_t i = Index(slot);
-            buckets_[i].push_back(std::move(e));
+            Bucket& b = buckets_[i];
+            if (b.capacity == 0 && !spare_.empty()) {
+                b.swap(spare_.back());
+                spare_.pop_back();
+            }
+            if (b.size == b.capacity) b.Grow();
+            b.data[b.size++] = std::move(e);
             occupied_[i / 64] |= std::uint64_t{1} << (i % 64);
         } else {
             far_.push_back(std::move(e));
             std::push_heap(far_.begin(), far_.end(), Later);
         }
+    }
+
+    // An emptied bucket's storage goes back to the spares, and a bucket that
+    // gets its first entry takes the last one spared: the few buckets in use
+    // at a time share a few warm blocks of memory, where each of the 512 would
+    // keep (and, when its turn comes round again, fetch from far memory) a
+    // block as large as the most it ever held.
+    void Spare(Bucket& b) {
+        if (b.capacity == 0) return;
+        spare_.emplace_back().swap(b);
     }
 
     void MarkEmpty(std::size_t i) { occupied_[i / 64] &= ~(std::uint64_t{1} << (i % 64)); }
@@ -217,10 +345,13 @@ private:
         }
     }
 
-    std::array<std::vector<Entry>, kBuckets> buckets_;
+    std::array<Bucket, kBuckets> buckets_;
     std::array<std::uint64_t, kBuckets / 64> occupied_{}; // bit i: bucket i holds entries
-    std::vector<Entry> far_;                              // heap on Later: due beyond the ring
-    std::int64_t cursor_ = 0;                             // the slot the clock stood in at the last Collect
+    std::vector<Bucket> spare_;                           // emptied buckets' storage, the last spared last
+    std::vector<Bucket> taken_;                           // the buckets a Drain is visiting
+    std::vector<Entry> scratch_; // a Drain's due entries when they cannot be visited in place
+    std::vector<Entry> far_;     // heap on Later: due beyond the ring
+    std::int64_t cursor_ = 0;    // the slot the clock stood in at the last Collect
     std::uint64_t sequence_ = 0;
     std::size_t size_ = 0;
 };
