@@ -14,6 +14,7 @@ Component::~Component() {
     // Routines still listed here belong to a component torn down outside the
     // normal path (world shutdown); the scheduler may already be gone then.
     routines_.clear();
+    detail::ReleaseCell(cell_);
 }
 
 World& Component::GetWorld() const {

@@ -18,11 +18,13 @@
 // Every concrete component puts GIANTS_COMPONENT(ClassName) in its body: it
 // makes the component copyable by the engine (templates, Instantiate) through
 // the copy constructor, which must copy every field. Refs copied that way are
-// remapped into the copied hierarchy.
+// remapped into the copied hierarchy. It also places the class's objects in
+// a slab of their own (TypedPool.h), so components of one type sit together.
 
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
+#include "platform/core/TypedPool.h"
 
 #include <memory>
 #include <string>
@@ -107,6 +109,8 @@ private:
     friend class SceneObject;
     friend class RoutineScheduler;
     friend ObjectId detail::IdOf(const Component*, std::uint32_t*);
+    friend const detail::LiveCell* detail::CellOf(const Component*);
+    static constexpr std::uint32_t kUnlisted = 0xffffffffu;
 
     SceneObject* object_ = nullptr;
     std::uint32_t slot_ = 0;
@@ -123,6 +127,14 @@ private:
     bool noPhysicsStep_ = false;
     std::uint64_t destroyFrame_ = 0; // the frame Destroy was called in (0: between frames)
     std::uint64_t creationOrder_ = 0;
+    // Where the world lists it (kUnlisted: not there): its type's list, its
+    // place in that list, in the per-frame step list and in the physics step
+    // list. Kept so that removing it empties its places without a search.
+    std::uint32_t typeList_ = kUnlisted;
+    std::uint32_t typeIndex_ = kUnlisted;
+    std::uint32_t frameIndex_ = kUnlisted;
+    std::uint32_t physicsIndex_ = kUnlisted;
+    detail::LiveCell* cell_ = detail::AcquireCell(this); // see Ref.h, "Resolving"
     std::vector<RoutineId> routines_;
 };
 
@@ -136,4 +148,10 @@ public:                                                                         
     }                                                                                                        \
     std::unique_ptr<::platform::Component> CloneComponent() const override {                                 \
         return std::make_unique<Type>(*this);                                                                \
+    }                                                                                                        \
+    static void* operator new(std::size_t size) {                                                            \
+        return ::platform::detail::TypedPool<Type>::Allocate(size);                                          \
+    }                                                                                                        \
+    static void operator delete(void* p, std::size_t size) noexcept {                                        \
+        ::platform::detail::TypedPool<Type>::Free(p, size);                                                  \
     }

@@ -41,6 +41,11 @@ public:
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
     ~SceneObject();
+    // Objects sit together in a slab of their own (TypedPool.h).
+    static void* operator new(std::size_t size) { return detail::TypedPool<SceneObject>::Allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept {
+        detail::TypedPool<SceneObject>::Free(p, size);
+    }
 
     ObjectId Id() const { return id_; }
     World& GetWorld() const { return *world_; }
@@ -193,6 +198,7 @@ public:
 private:
     friend class World;
     friend class Component;
+    friend const detail::LiveCell* detail::CellOf(const SceneObject*);
     SceneObject(World& world, ObjectId id, std::string name, SceneKind scene);
 
     void Attach(std::unique_ptr<Component> c);
@@ -218,6 +224,11 @@ private:
     bool destroyPending_ = false;
     bool destroyCalled_ = false; // Destroy named this object itself (not only an ancestor)
     ObjectId parent_{};
+    // The parent itself: it outlives its children (a destroyed parent takes
+    // its subtree along), so Parent() needs no lookup.
+    SceneObject* parentObject_ = nullptr;
+    std::uint32_t orderIndex_ = 0xffffffffu; // place in the world's creation order (scene objects)
+    detail::LiveCell* cell_ = detail::AcquireCell(this); // see Ref.h, "Resolving"
     std::vector<ObjectId> children_;
     Vec3 localPosition_{0.0f};
     Quat localRotation_ = IdentityQuat();

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace platform {
@@ -37,6 +40,16 @@ thread_local CopyRemap* t_remap = nullptr;
 
 std::uint64_t Key(ObjectId id) {
     return (std::uint64_t(id.index) << 32) | id.generation;
+}
+
+// Every concrete component type gets an index, shared by all worlds: a
+// world keeps one list per index.
+std::uint32_t ComponentTypeIndex(const std::type_info& type) {
+    static std::mutex lock;
+    static std::unordered_map<std::type_index, std::uint32_t> indices;
+    std::lock_guard<std::mutex> guard(lock);
+    return indices.try_emplace(std::type_index(type), static_cast<std::uint32_t>(indices.size()))
+        .first->second;
 }
 
 } // namespace
@@ -68,6 +81,14 @@ Component* ResolveComponent(ObjectId id, std::uint32_t slot) {
 
 ObjectId IdOf(const SceneObject* object) {
     return object->Id();
+}
+
+const LiveCell* CellOf(const SceneObject* object) {
+    return object->cell_;
+}
+
+const LiveCell* CellOf(const Component* component) {
+    return component->cell_;
 }
 
 ObjectId IdOf(const Component* component, std::uint32_t* slot) {
@@ -135,10 +156,12 @@ SceneObject& World::NewObject(std::string name, SceneKind scene, SceneObject* pa
     SceneObject& o = *slot.object;
     if (parent) {
         o.parent_ = parent->id_;
+        o.parentObject_ = parent;
         parent->children_.push_back(id);
     }
     if (scene != SceneKind::Template) {
         o.activeInHierarchy_ = parent ? parent->activeInHierarchy_ : true;
+        o.orderIndex_ = static_cast<std::uint32_t>(creationOrder_.size());
         creationOrder_.push_back(id);
     }
     return o;
@@ -218,12 +241,7 @@ SceneObject& World::Instantiate(const SceneObject& original, SceneObject* parent
     // Register in creation order, then activate the copy as one piece.
     for (SceneObject* dst : copies)
         for (auto& c : dst->components_)
-            if (c) {
-                c->creationOrder_ = ++componentsAttached_;
-                components_.push_back(c.get());
-                frameList_.push_back(c.get());
-                physicsList_.push_back(c.get());
-            }
+            if (c) List(*c);
     SceneObject& root = *copies.front();
     ++buildDepth_;
     for (SceneObject* dst : copies)
@@ -332,12 +350,42 @@ std::vector<SceneObject*> World::RootObjects() const {
 // ---------------------------------------------------------------------------
 // [SECTION] Lifecycle
 
-void World::ComponentAttached(Component& c) {
+void World::List(Component& c) {
     c.live_ = true;
     c.creationOrder_ = ++componentsAttached_;
-    components_.push_back(&c);
-    frameList_.push_back(&c);
-    physicsList_.push_back(&c);
+    const std::uint32_t type = ComponentTypeIndex(typeid(c));
+    if (type >= typeLists_.size()) typeLists_.resize(type + 1);
+    ComponentList& list = typeLists_[type];
+    c.typeList_ = type;
+    c.typeIndex_ = static_cast<std::uint32_t>(list.items.size());
+    list.items.push_back(&c);
+    c.frameIndex_ = static_cast<std::uint32_t>(frameList_.items.size());
+    frameList_.items.push_back(&c);
+    c.physicsIndex_ = static_cast<std::uint32_t>(physicsList_.items.size());
+    physicsList_.items.push_back(&c);
+}
+
+void World::Unlist(Component& c) {
+    if (c.typeList_ != Component::kUnlisted) {
+        ComponentList& list = typeLists_[c.typeList_];
+        list.items[c.typeIndex_] = nullptr;
+        if (list.holes++ == 0) holedTypeLists_.push_back(c.typeList_);
+        c.typeList_ = c.typeIndex_ = Component::kUnlisted;
+    }
+    if (c.frameIndex_ != Component::kUnlisted) {
+        frameList_.items[c.frameIndex_] = nullptr;
+        ++frameList_.holes;
+        c.frameIndex_ = Component::kUnlisted;
+    }
+    if (c.physicsIndex_ != Component::kUnlisted) {
+        physicsList_.items[c.physicsIndex_] = nullptr;
+        ++physicsList_.holes;
+        c.physicsIndex_ = Component::kUnlisted;
+    }
+}
+
+void World::ComponentAttached(Component& c) {
+    List(c);
     if (buildDepth_ > 0) {
         buildQueue_.push_back(Ref<Component>(&c));
         return;
@@ -470,7 +518,15 @@ void World::FreeObject(SceneObject& object) {
         if (Component* c = object.components_[i].get()) {
             c->StopAllRoutines();
             c->live_ = false;
+            Unlist(*c);
+            detail::KillCell(c->cell_);
         }
+    detail::KillCell(object.cell_);
+    if (object.orderIndex_ != 0xffffffffu) {
+        creationOrder_[object.orderIndex_] = ObjectId{};
+        ++creationOrderHoles_;
+        object.orderIndex_ = 0xffffffffu;
+    }
     Slot& slot = slots_[object.id_.index];
     ++slot.generation;
     if (slot.generation == 0) slot.generation = 1;
@@ -486,20 +542,59 @@ void World::DestroyComponentNow(Component& c) {
     }
     c.StopAllRoutines(); // any OnDestroyed started goes with the component
     c.live_ = false;
+    Unlist(c);
+    detail::KillCell(c.cell_);
     SceneObject& o = *c.object_;
     // The slot stays (empty), so other components of the object keep their Refs.
     componentGraveyard_.push_back(std::move(o.components_[c.slot_]));
 }
 
+void World::Close(ComponentList& list, std::uint32_t Component::*index) {
+    size_t w = 0;
+    for (size_t i = 0; i < list.items.size(); ++i)
+        if (Component* c = list.items[i]) {
+            if (w != i) {
+                list.items[w] = c;
+                c->*index = static_cast<std::uint32_t>(w);
+            }
+            ++w;
+        }
+    list.items.resize(w);
+    list.holes = 0;
+}
+
 void World::CompactComponents() {
+    // A list is closed up once a quarter of it is empty (the frame's walks
+    // skip empty entries meanwhile): each closing moves at most three live
+    // entries per empty one, and only lists that lost something are looked at.
+    const auto sparse = [](size_t holes, size_t size) { return holes != 0 && holes * 4 >= size; };
+    size_t kept = 0;
+    for (std::uint32_t type : holedTypeLists_) {
+        ComponentList& list = typeLists_[type];
+        if (sparse(list.holes, list.items.size()))
+            Close(list, &Component::typeIndex_);
+        else if (list.holes != 0)
+            holedTypeLists_[kept++] = type;
+    }
+    holedTypeLists_.resize(kept);
+    // The step lists are closed up by their walks too; this catches a list
+    // no walk goes through (physics at time scale 0).
+    if (sparse(frameList_.holes, frameList_.items.size())) Close(frameList_, &Component::frameIndex_);
+    if (sparse(physicsList_.holes, physicsList_.items.size())) Close(physicsList_, &Component::physicsIndex_);
+    if (sparse(creationOrderHoles_, creationOrder_.size())) {
+        size_t w = 0;
+        for (size_t i = 0; i < creationOrder_.size(); ++i)
+            if (creationOrder_[i].IsValid()) {
+                if (w != i) {
+                    creationOrder_[w] = creationOrder_[i];
+                    Resolve(creationOrder_[w])->orderIndex_ = static_cast<std::uint32_t>(w);
+                }
+                ++w;
+            }
+        creationOrder_.resize(w);
+        creationOrderHoles_ = 0;
+    }
     if (objectGraveyard_.empty() && componentGraveyard_.empty()) return;
-    const auto dead = [](Component* c) { return c == nullptr || !c->live_; };
-    std::erase_if(components_, dead);
-    std::erase_if(frameList_, dead);
-    std::erase_if(physicsList_, dead);
-    creationOrder_.erase(std::remove_if(creationOrder_.begin(), creationOrder_.end(),
-                                        [&](ObjectId id) { return Resolve(id) == nullptr; }),
-                         creationOrder_.end());
     // Destructors run last: a component's destructor may not touch the world.
     std::vector<std::unique_ptr<SceneObject>> objects;
     std::vector<std::unique_ptr<Component>> comps;
@@ -611,30 +706,59 @@ void World::FinishSceneLoad() {
 // ---------------------------------------------------------------------------
 // [SECTION] The frame
 
-void World::RunSteps(std::vector<Component*>& list, bool Component::*noStep, void (Component::*step)()) {
-    // Components added during the loop wait for the next one (they need their first frame first).
-    const size_t n = list.size();
-    bool drop = false;
+void World::RunSteps(ComponentList& list, bool Component::*noStep, std::uint32_t Component::*index,
+                     void (Component::*step)()) {
+    // Components added during the loop wait for the next one (they need their
+    // first frame first). Empty entries and components that turned out to
+    // have no such step are closed up on the way: an entry moves down only
+    // after the first gap, so a list without gaps is only read.
+    const size_t n = list.items.size();
+    size_t w = 0;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = list[i];
-        if (c->*noStep) {
-            drop = true;
+        Component* c = list.items[i];
+        if (!c) {
+            --list.holes;
             continue;
         }
         // A component destroyed during this frame keeps working until its end.
-        if (c->started_ && c->enabledState_ && c->live_ &&
+        if (!(c->*noStep) && c->started_ && c->enabledState_ && c->live_ &&
             (!c->destroyPending_ || c->destroyFrame_ == time_.frameCount)) {
             (c->*step)();
-            drop |= c->*noStep;
+            // Its step may have freed it (a scene load): its entry is empty now.
+            if (!list.items[i]) {
+                --list.holes;
+                continue;
+            }
         }
+        if (c->*noStep) {
+            c->*index = Component::kUnlisted;
+            continue;
+        }
+        if (w != i) {
+            list.items[w] = c;
+            c->*index = static_cast<std::uint32_t>(w);
+        }
+        ++w;
     }
-    if (drop) std::erase_if(list, [noStep](Component* c) { return c->*noStep; });
+    if (w == n) return;
+    // Close the gap behind the walk: components added during it come next.
+    for (size_t i = n; i < list.items.size(); ++i) {
+        Component* c = list.items[i];
+        if (!c) {
+            --list.holes;
+            continue;
+        }
+        list.items[w] = c;
+        c->*index = static_cast<std::uint32_t>(w);
+        ++w;
+    }
+    list.items.resize(w);
 }
 
 void World::RunPhysicsStep() {
     time_.inPhysicsStep = true;
     FlushStarts();
-    RunSteps(physicsList_, &Component::noPhysicsStep_, &Component::OnPhysicsStep);
+    RunSteps(physicsList_, &Component::noPhysicsStep_, &Component::physicsIndex_, &Component::OnPhysicsStep);
     ForEachSystem([&](FrameSystem& s) { s.PhysicsStep(*this, time_.fixedDeltaTime); });
     ForEachSystem([&](FrameSystem& s) { s.AfterPhysicsStep(*this); });
     ++time_.physicsStepCount;
@@ -718,7 +842,7 @@ void World::Frame(float unscaledDelta) {
 
     // 4. Per-frame steps.
     FlushStarts();
-    RunSteps(frameList_, &Component::noFrameStep_, &Component::OnFrame);
+    RunSteps(frameList_, &Component::noFrameStep_, &Component::frameIndex_, &Component::OnFrame);
     const auto navigationStart = PhaseClock::now();
     ForEachSystem([&](FrameSystem& s) { s.AfterFrameStep(*this, time_.deltaTime); });
     const auto navigationEnd = PhaseClock::now();
