@@ -208,6 +208,81 @@ TEST_F(ReentrancyTest, ObjectsMadeAndDestroyedDuringTheFrameLoopAreHandledInTurn
     EXPECT_EQ(spawnedFrames, 64); // the first 64 ran once; the second 64 not yet
 }
 
+// The frame's step list closes up the gaps destroyed components leave as it
+// walks; over frames in which components are destroyed, removed, made idle,
+// added mid-walk and swept away by a scene load from inside a step, every
+// frame's steps still run once each, in creation order.
+TEST_F(ReentrancyTest, StepsKeepCreationOrderWhileTheListLosesAndGainsEntries) {
+    std::vector<std::string> ran;
+    std::vector<Ref<FrameHook>> hooks; // every hook ever made, in creation order
+    int made = 0;
+    const auto make = [&](World& w) {
+        FrameHook& h = w.CreateObject("H" + std::to_string(made++)).AddComponent<FrameHook>();
+        h.once = false;
+        h.onFrame = [&ran](FrameHook& self) { ran.push_back(self.Object().Name()); };
+        hooks.emplace_back(h);
+        return &h;
+    };
+    for (int i = 0; i < 50; ++i)
+        make(*world);
+    // Expected this frame: every hook alive at the start of the frame, in
+    // creation order (those made during the last one have their first frame
+    // before the steps).
+    const auto expected = [&] {
+        std::vector<std::string> out;
+        for (const auto& h : hooks)
+            if (h) out.push_back(h->Object().Name());
+        return out;
+    };
+    Step(1); // every hook's first frame
+    for (int frame = 0; frame < 12; ++frame) {
+        SCOPED_TRACE(frame);
+        const std::vector<std::string> want = expected();
+        ran.clear();
+        std::vector<Ref<FrameHook>> alive;
+        for (const auto& h : hooks)
+            if (h) alive.push_back(h);
+        // Changes made from inside the walk, by the hook at a third of the way.
+        FrameHook* actor = alive[alive.size() / 3].Get();
+        actor->onFrame = [&, frame, alive](FrameHook& self) {
+            ran.push_back(self.Object().Name());
+            World& w = self.GetWorld();
+            for (size_t i = 0; i < alive.size(); ++i) {
+                FrameHook* h = alive[i].Get();
+                if (!h || h == &self) continue;
+                if (i % 7 == static_cast<size_t>(frame) % 7) w.Destroy(h->Object());
+                if (i % 11 == static_cast<size_t>(frame) % 11) w.Destroy(*h);
+            }
+            for (int k = 0; k < 5; ++k)
+                make(w); // they step from the next frame on
+            w.CreateObject("Idle").AddComponent<Idle>();
+            self.onFrame = [&ran](FrameHook& me) { ran.push_back(me.Object().Name()); };
+        };
+        Step(1);
+        // Destroyed this frame, they still stepped in it.
+        EXPECT_EQ(ran, want);
+    }
+    // A scene load from inside a step frees every component after it.
+    ran.clear();
+    world->RegisterScene("Empty", [](World&) {});
+    std::vector<std::string> want = expected();
+    const size_t at = want.size() / 2;
+    for (const auto& h : hooks)
+        if (h && h->Object().Name() == want[at]) {
+            h->onFrame = [&ran](FrameHook& self) {
+                ran.push_back(self.Object().Name());
+                self.GetWorld().LoadScene("Empty");
+            };
+            break;
+        }
+    Step(1);
+    want.resize(at + 1);
+    EXPECT_EQ(ran, want);
+    ran.clear();
+    Step(2);
+    EXPECT_TRUE(ran.empty());
+}
+
 TEST_F(ReentrancyTest, OnlyAComponentWithoutItsOwnStepLeavesTheFrameList) {
     struct Case {
         const char* what;
