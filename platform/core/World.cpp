@@ -461,9 +461,13 @@ void World::EndBuild() {
 
 void World::FlushStarts() {
     // First frames can create objects whose first frame comes before the same
-    // per-frame step, so keep going until nothing is pending.
+    // per-frame step, so keep going until nothing is pending. The batch and
+    // the pending list trade storage, so a frame's starts (an object taken
+    // from a pool and given back before its first frame is queued again at
+    // every activation) allocate nothing once both have grown.
     while (!pendingStart_.empty()) {
         std::vector<Ref<Component>> batch;
+        std::swap(batch, startBatch_); // empty, with the storage of an earlier batch
         std::swap(batch, pendingStart_);
         for (auto& r : batch) {
             Component* c = r.Get();
@@ -473,6 +477,8 @@ void World::FlushStarts() {
             c->started_ = true;
             c->OnFirstFrame();
         }
+        batch.clear();
+        if (batch.capacity() > startBatch_.capacity()) std::swap(batch, startBatch_);
     }
 }
 

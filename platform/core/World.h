@@ -323,6 +323,7 @@ private:
     ComponentList frameList_;
     ComponentList physicsList_;
     std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<Component>> startBatch_; // spare storage for FlushStarts' batches
     std::vector<ObjectId> destroyQueue_;
     // The children RefreshActive walks, level after level (reused: no allocation per change).
     std::vector<ObjectId> refreshStack_;
