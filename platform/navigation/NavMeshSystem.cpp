@@ -11,6 +11,7 @@
 #include <recastnavigation/DetourNavMeshQuery.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -129,6 +130,45 @@ struct NavMeshSystem::Impl {
         *out = nearest;
         return true;
     }
+
+    // The search for the mesh near a destination, remembered: giants are
+    // sent to the same few buildings over and over (every giant of a level
+    // at once when they all choose again), and the same point with the same
+    // extents on the same mesh always gives the same answer. Direct-mapped
+    // by the point's and the extents' bits; a new mesh forgets everything.
+    struct Remembered {
+        bool used = false;
+        bool found = false;
+        Vec3 at{0.0f}, extents{0.0f};
+        dtPolyRef ref = 0;
+        Vec3 point{0.0f};
+    };
+    static constexpr std::size_t kRemembered = 256;
+    mutable std::array<Remembered, kRemembered> remembered{};
+
+    static bool SameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+    bool FindDestination(const Vec3& world, const Vec3& extents, dtPolyRef* ref, Vec3* out) const {
+        std::uint32_t bits[6];
+        std::memcpy(bits, &world, sizeof world);
+        std::memcpy(bits + 3, &extents, sizeof extents);
+        std::uint64_t h = 1469598103934665603ull;
+        for (std::uint32_t b : bits)
+            h = (h ^ b) * 1099511628211ull;
+        Remembered& r = remembered[static_cast<std::size_t>(h ^ (h >> 29)) % kRemembered];
+        if (!r.used || !SameBits(r.at, world) || !SameBits(r.extents, extents)) {
+            r.used = true;
+            r.at = world;
+            r.extents = extents;
+            r.found = FindNearest(world, extents, &r.ref, &r.point);
+        }
+        if (!r.found) return false;
+        *ref = r.ref;
+        *out = r.point;
+        return true;
+    }
+
+    void ForgetDestinations() { remembered.fill(Remembered{}); }
 
     // Detour's nearest polygon among those whose bounds touch the box of
     // `extents` round `center` (mesh space): the one with the smallest
@@ -338,7 +378,7 @@ struct NavMeshSystem::Impl {
     bool Request(NavMeshAgent& a, bool nudge = false) {
         dtPolyRef ref = 0;
         Vec3 p;
-        if (a.crowdIndex_ < 0 || !FindNearest(a.requestedTarget_, settings.destinationExtents, &ref, &p))
+        if (a.crowdIndex_ < 0 || !FindDestination(a.requestedTarget_, settings.destinationExtents, &ref, &p))
             return false;
         const float pos[3] = {p.x, p.y, p.z};
         if (nudge && a.hasPath_ && !a.pathPending_ && a.pathStatus_ == NavPathStatus::Complete &&
@@ -474,6 +514,7 @@ void NavMeshSystem::Impl::BuildNow(World& world, bool quietWhenEmpty) {
     byIndex.clear();
     mesh = std::move(result.mesh);
     lift = settings.cellHeight;
+    ForgetDestinations();
     if (mesh) {
         query.reset(dtAllocNavMeshQuery());
         query->init(mesh.get(), kQueryNodes);
@@ -522,7 +563,7 @@ NavPath NavMeshSystem::CalculatePath(const Vec3& from, const Vec3& to) const {
     dtPolyRef startRef = 0, endRef = 0;
     Vec3 start, end;
     if (!impl_->FindNearest(from, impl_->settings.placementExtents, &startRef, &start) ||
-        !impl_->FindNearest(to, impl_->settings.destinationExtents, &endRef, &end))
+        !impl_->FindDestination(to, impl_->settings.destinationExtents, &endRef, &end))
         return path;
     std::vector<dtPolyRef> polys(kMaxPathPolys);
     int count = 0;

@@ -95,6 +95,38 @@ TEST_F(NavMeshSystemTest, TheCloseFirstSearchFindsWhatTheWholeBoxFinds) {
     EXPECT_GT(missing, 5000);
 }
 
+// Destinations asked for again and again (giants sent to the same
+// buildings) are remembered per mesh: every agent sent to a point inside a
+// house gets the point a whole-box search gives, and once the mesh is built
+// anew without the house the same point is walkable and is where they go.
+TEST_F(NavMeshSystemTest, ARememberedDestinationFollowsTheMeshItWasFoundOn) {
+    AddGround(*world, {60, 60});
+    SceneObject& house = AddObstacle(*world, {10, 0, 0}, {8, 8, 8});
+    ASSERT_TRUE(Nav().Build(*world));
+    const Vec3 target(10.0f, 0.0f, 0.5f);
+    Vec3 expected;
+    ASSERT_NE(Nav().NearestPolygon(target, Nav().Settings().destinationExtents, &expected, true), 0u);
+    ASSERT_GT(Distance(expected, target), 3.5f) << "pulled out of the house";
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 6; ++i)
+        agents.push_back(&AddAgent(*world, "A" + std::to_string(i), {-10.0f, 0.0f, -10.0f + 4.0f * i}));
+    Step(1, kDt);
+    for (NavMeshAgent* a : agents) {
+        ASSERT_TRUE(a->SetDestination(target));
+        EXPECT_EQ(a->Destination(), expected);
+        EXPECT_EQ(Nav().CalculatePath(a->Object().Position(), target).corners.back(), expected);
+    }
+    house.GetComponent<NavGeometry>()->SetEnabled(false);
+    ASSERT_TRUE(Nav().Build(*world));
+    Vec3 open;
+    ASSERT_NE(Nav().NearestPolygon(target, Nav().Settings().destinationExtents, &open, true), 0u);
+    EXPECT_LT(Distance(open, target), 0.3f);
+    for (NavMeshAgent* a : agents) {
+        ASSERT_TRUE(a->SetDestination(target));
+        EXPECT_EQ(a->Destination(), open);
+    }
+}
+
 // A rebuild of the same boxes with the same settings (each level start) reuses
 // the earlier mesh; it must answer exactly as a fresh one does, and any change
 // of box or setting must build anew.
