@@ -17,10 +17,6 @@ Component::~Component() {
     detail::ReleaseCell(cell_);
 }
 
-World& Component::GetWorld() const {
-    return object_->GetWorld();
-}
-
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;

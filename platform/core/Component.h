@@ -47,7 +47,7 @@ public:
 
     /// The object this component sits on (always valid while the component exists).
     SceneObject& Object() const { return *object_; }
-    World& GetWorld() const;
+    World& GetWorld() const { return *world_; }
 
     /// The component's own enabled flag.
     bool Enabled() const { return enabled_; }
@@ -113,6 +113,7 @@ private:
     static constexpr std::uint32_t kUnlisted = 0xffffffffu;
 
     SceneObject* object_ = nullptr;
+    World* world_ = nullptr; // its object's world, kept here so GetWorld does not read the object
     std::uint32_t slot_ = 0;
     bool enabled_ = true;
     bool created_ = false;

@@ -7,7 +7,7 @@
 namespace platform {
 
 SceneObject::SceneObject(World& world, ObjectId id, std::string name, SceneKind scene)
-    : world_(&world), sceneChanges_(&world.sceneChanges_), id_(id), name_(std::move(name)), scene_(scene) {}
+    : sceneChanges_(&world.sceneChanges_), world_(&world), id_(id), scene_(scene), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() {
     // Components go first, while the object they name is still whole.
@@ -192,6 +192,7 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
 
 void SceneObject::Attach(std::unique_ptr<Component> c) {
     c->object_ = this;
+    c->world_ = world_;
     c->slot_ = static_cast<std::uint32_t>(components_.size());
     Component& ref = *c;
     components_.push_back(std::move(c));

@@ -68,6 +68,13 @@ template <class T>
 struct TypedPool {
     static constexpr std::size_t kAlign = alignof(std::max_align_t);
     static constexpr bool kPooled = alignof(T) <= kAlign;
+    // An object larger than half a cache line starts on a line of its own
+    // (the chunks start on one), so its first line holds its header and the
+    // fields put first; smaller ones share lines, 16 bytes apart.
+    static constexpr std::size_t kLine = 64;
+    static constexpr std::size_t kSlotBytes = sizeof(T) > kLine / 2
+                                                  ? (sizeof(T) + kLine - 1) / kLine* kLine
+                                                  : (sizeof(T) + kAlign - 1) / kAlign* kAlign;
 
     static void* Allocate(std::size_t size) {
         if constexpr (kPooled) {
@@ -92,7 +99,7 @@ struct TypedPool {
 private:
     static Slab& Instance() {
         // Never destroyed: an object may be freed while statics are torn down.
-        static Slab* slab = new Slab((sizeof(T) + kAlign - 1) / kAlign * kAlign);
+        static Slab* slab = new Slab(kSlotBytes);
         return *slab;
     }
 };

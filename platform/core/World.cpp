@@ -230,6 +230,7 @@ SceneObject& World::Instantiate(const SceneObject& original, SceneObject* parent
             SceneObject& dst = *copies[i];
             if (copy) {
                 copy->object_ = &dst;
+                copy->world_ = this;
                 copy->slot_ = static_cast<std::uint32_t>(dst.components_.size());
                 copy->live_ = true;
             }
@@ -712,6 +713,10 @@ void World::FinishSceneLoad() {
 // ---------------------------------------------------------------------------
 // [SECTION] The frame
 
+namespace {
+constexpr size_t kStepsAhead = 4;
+} // namespace
+
 void World::RunSteps(ComponentList& list, bool Component::*noStep, std::uint32_t Component::*index,
                      void (Component::*step)()) {
     // Components added during the loop wait for the next one (they need their
@@ -721,6 +726,10 @@ void World::RunSteps(ComponentList& list, bool Component::*noStep, std::uint32_t
     const size_t n = list.items.size();
     size_t w = 0;
     for (size_t i = 0; i < n; ++i) {
+        // The components a few places on are fetched while this one steps:
+        // in a large world their lines left the cache since the last frame.
+        if (i + kStepsAhead < n)
+            if (const Component* next = list.items[i + kStepsAhead]) __builtin_prefetch(next);
         Component* c = list.items[i];
         if (!c) {
             --list.holes;
