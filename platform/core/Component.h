@@ -29,6 +29,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace platform {
@@ -101,6 +103,22 @@ protected:
     // frame skips it from then on: overrides never call them.
     virtual void OnPhysicsStep() { noPhysicsStep_ = true; }
     virtual void OnFrame() { noFrameStep_ = true; }
+
+public:
+    /// Whether a class has steps of its own, known when it is compiled
+    /// (GIANTS_COMPONENT answers for its class): the world lists for its
+    /// step walks only the components whose class has that step, so a
+    /// component that never runs (its object inactive, never started) costs
+    /// the walks nothing. `type` names the class that answered; a class
+    /// without its own GIANTS_COMPONENT is walked until its base step runs.
+    struct StepTraits {
+        const std::type_info* type = nullptr;
+        bool frame = true;
+        bool physics = true;
+    };
+    virtual StepTraits Steps() const { return {}; }
+
+protected:
     virtual void OnDisabled() {}
     virtual void OnDestroyed() {}
 
@@ -155,4 +173,21 @@ public:                                                                         
     }                                                                                                        \
     static void operator delete(void* p, std::size_t size) noexcept {                                        \
         ::platform::detail::TypedPool<Type>::Free(p, size);                                                  \
+    }                                                                                                        \
+    /* A step of its own: OnFrame / OnPhysicsStep declared below Component (one that cannot be */           \
+    /* named from here, private in a base, counts as its own). */                                           \
+    ::platform::Component::StepTraits Steps() const override {                                               \
+        const auto ownsFrame = []<class Self>(Self*) constexpr {                                             \
+            if constexpr (requires { &Self::OnFrame; })                                                      \
+                return !std::is_same_v<decltype(&Self::OnFrame), void (::platform::Component::*)()>;         \
+            else                                                                                             \
+                return true;                                                                                 \
+        };                                                                                                   \
+        const auto ownsPhysics = []<class Self>(Self*) constexpr {                                           \
+            if constexpr (requires { &Self::OnPhysicsStep; })                                                \
+                return !std::is_same_v<decltype(&Self::OnPhysicsStep), void (::platform::Component::*)()>;   \
+            else                                                                                             \
+                return true;                                                                                 \
+        };                                                                                                   \
+        return {&typeid(Type), ownsFrame(static_cast<Type*>(nullptr)), ownsPhysics(static_cast<Type*>(nullptr))}; \
     }

@@ -360,10 +360,17 @@ void World::List(Component& c) {
     c.typeList_ = type;
     c.typeIndex_ = static_cast<std::uint32_t>(list.items.size());
     list.items.push_back(&c);
-    c.frameIndex_ = static_cast<std::uint32_t>(frameList_.items.size());
-    frameList_.items.push_back(&c);
-    c.physicsIndex_ = static_cast<std::uint32_t>(physicsList_.items.size());
-    physicsList_.items.push_back(&c);
+    // Only components whose class has the step join its walk (Component::Steps).
+    const Component::StepTraits steps = c.Steps();
+    const bool known = steps.type && *steps.type == typeid(c);
+    if (!known || steps.frame) {
+        c.frameIndex_ = static_cast<std::uint32_t>(frameList_.items.size());
+        frameList_.items.push_back(&c);
+    }
+    if (!known || steps.physics) {
+        c.physicsIndex_ = static_cast<std::uint32_t>(physicsList_.items.size());
+        physicsList_.items.push_back(&c);
+    }
 }
 
 void World::Unlist(Component& c) {

@@ -283,6 +283,50 @@ TEST_F(ReentrancyTest, StepsKeepCreationOrderWhileTheListLosesAndGainsEntries) {
     EXPECT_TRUE(ran.empty());
 }
 
+// The world lists for its step walks only components whose class has that
+// step; what a class has is known when it is compiled. An override private
+// in a base, or a class without its own GIANTS_COMPONENT, counts as having
+// one (it is walked until its base step runs), and such components still
+// step exactly when they should.
+TEST_F(ReentrancyTest, AClassKnowsWhichStepsItHas) {
+    struct PhysicsOnly : Component {
+        GIANTS_COMPONENT(PhysicsOnly)
+        int steps = 0;
+        void OnPhysicsStep() override { ++steps; }
+    };
+    class HiddenStep : public Component {
+        GIANTS_COMPONENT(HiddenStep)
+    public:
+        int frames = 0;
+
+    private:
+        void OnFrame() override { ++frames; }
+    };
+    struct BelowHidden : HiddenStep {
+        GIANTS_COMPONENT(BelowHidden)
+    };
+    struct NoMacro : FrameHook {};
+    const Idle idle;
+    const FrameHook hook;
+    const PhysicsOnly physics;
+    const BelowHidden below;
+    EXPECT_FALSE(idle.Steps().frame);
+    EXPECT_FALSE(idle.Steps().physics);
+    EXPECT_TRUE(hook.Steps().frame);
+    EXPECT_FALSE(hook.Steps().physics);
+    EXPECT_FALSE(physics.Steps().frame);
+    EXPECT_TRUE(physics.Steps().physics);
+    EXPECT_TRUE(below.Steps().frame) << "private in a base: taken as its own";
+    SceneObject& o = world->CreateObject("O");
+    auto& p = o.AddComponent<PhysicsOnly>();
+    auto& b = o.AddComponent<BelowHidden>();
+    auto& n = o.AddComponent<NoMacro>();
+    Step(3);
+    EXPECT_EQ(b.frames, 3);
+    EXPECT_EQ(n.frames, 3);
+    EXPECT_GT(p.steps, 0);
+}
+
 TEST_F(ReentrancyTest, OnlyAComponentWithoutItsOwnStepLeavesTheFrameList) {
     struct Case {
         const char* what;
