@@ -1,14 +1,20 @@
 // Engine core: what a frame costs with many routines and components, and
-// what copying a template costs.
+// what copying a template costs. Rows that compare two kinds (timed against
+// next-frame routines, routines against virtual steps, bare coroutines
+// against bare virtual calls) run both in turns in one benchmark; the single
+// rows are the same loops alone.
 
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <coroutine>
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace platform;
@@ -36,7 +42,8 @@ struct Work {
 // profile (callgrind --toggle-collect) can take exactly the timed frames.
 [[gnu::noinline]] void TimedFrame(World& world) {
     world.Frame(1.0f / 60.0f);
-    benchmark::ClobberMemory(); // keeps the call a call, not a jump, which callgrind would not count as inside
+    benchmark::ClobberMemory(); // keeps the call a call, not a jump, which callgrind would not count as
+                                // inside
 }
 
 class RoutineHost : public Component {
@@ -114,13 +121,12 @@ void BM_FrameWithRoutinesEveryFrame(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FrameWithRoutinesEveryFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithRoutinesEveryFrame)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWithVirtualSteps(benchmark::State& state) {
     World world;
-    Populate(world, "V", [](SceneObject& o, int i) {
-        WithKind(i, [&]<int K>() { o.AddComponent<Step<K>>(); });
-    });
+    Populate(world, "V",
+             [](SceneObject& o, int i) { WithKind(i, [&]<int K>() { o.AddComponent<Step<K>>(); }); });
     // Past the first physics step too (the second frame at 60 per second),
     // which takes the components without a physics step off its list.
     StepFrames(world, 3, 1.0f / 60.0f);
@@ -156,7 +162,9 @@ BENCHMARK(BM_FrameWithVirtualStepsPacked)->Unit(benchmark::kMicrosecond);
 
 struct BareTask {
     struct promise_type {
-        BareTask get_return_object() noexcept { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        BareTask get_return_object() noexcept {
+            return {std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
         std::suspend_always initial_suspend() const noexcept { return {}; }
         std::suspend_always final_suspend() const noexcept { return {}; }
         void return_void() const noexcept {}
@@ -243,6 +251,100 @@ void BM_FrameWithIdleComponents(benchmark::State& state) {
         TimedFrame(world);
 }
 BENCHMARK(BM_FrameWithIdleComponents)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------
+// Pairs in turns: each iteration runs kTurnFrames frames of one side, then
+// of the other, each turn timed on the wall clock, so both sides see the
+// same load from the rest of the machine. Figures: each side's median frame
+// (microseconds) and the median of the iterations' ratios (first / second).
+
+constexpr int kTurnFrames = 20;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Wall seconds per call of `frame`, over `n` calls after one untimed call
+// that brings its state back into the caches.
+template <class Frame>
+double Turn(Frame frame, int n) {
+    frame();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i)
+        frame();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
+}
+
+template <class A, class B>
+void InTurns(benchmark::State& state, const char* first, const char* second, A a, B b) {
+    std::vector<double> as, bs, ratios;
+    for (auto _ : state) {
+        const double ta = Turn(a, kTurnFrames);
+        const double tb = Turn(b, kTurnFrames);
+        as.push_back(ta * 1e6);
+        bs.push_back(tb * 1e6);
+        ratios.push_back(ta / tb);
+    }
+    state.counters[std::string(first) + "_us"] = Median(as);
+    state.counters[std::string(second) + "_us"] = Median(bs);
+    state.counters["ratio"] = Median(ratios);
+}
+
+// Routines that wait 1/120 s (due every frame) against routines that wait
+// for the next frame, 10,000 of each. Goal: at most 3 times.
+void BM_TimedAgainstNextFrameRoutines(benchmark::State& state) {
+    World timed, next;
+    Populate(timed, "T", [](SceneObject& o, int i) {
+        auto& h = o.AddComponent<RoutineHost>();
+        WithKind(i, [&]<int K>() { h.StartRoutine(Timed<K>()); });
+    });
+    Populate(next, "R", [](SceneObject& o, int i) {
+        auto& h = o.AddComponent<RoutineHost>();
+        WithKind(i, [&]<int K>() { h.StartRoutine(EveryFrame<K>()); });
+    });
+    StepFrames(timed, 3, 1.0f / 60.0f);
+    StepFrames(next, 3, 1.0f / 60.0f);
+    InTurns(
+        state, "timed", "next_frame", [&] { TimedFrame(timed); }, [&] { TimedFrame(next); });
+}
+BENCHMARK(BM_TimedAgainstNextFrameRoutines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Routines resuming every frame against components of three types with a
+// virtual per-frame step doing the same work, 10,000 of each.
+void BM_RoutinesAgainstVirtualSteps(benchmark::State& state) {
+    World routines, steps;
+    Populate(routines, "R", [](SceneObject& o, int i) {
+        auto& h = o.AddComponent<RoutineHost>();
+        WithKind(i, [&]<int K>() { h.StartRoutine(EveryFrame<K>()); });
+    });
+    Populate(steps, "V",
+             [](SceneObject& o, int i) { WithKind(i, [&]<int K>() { o.AddComponent<Step<K>>(); }); });
+    StepFrames(routines, 3, 1.0f / 60.0f);
+    StepFrames(steps, 3, 1.0f / 60.0f);
+    InTurns(
+        state, "routines", "steps", [&] { TimedFrame(routines); }, [&] { TimedFrame(steps); });
+}
+BENCHMARK(BM_RoutinesAgainstVirtualSteps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The floor of the pair above, no engine: bare coroutines against bare virtual steps.
+void BM_BareResumesAgainstVirtualCalls(benchmark::State& state) {
+    std::vector<std::coroutine_handle<>> handles;
+    std::vector<std::unique_ptr<BareStep>> bare;
+    handles.reserve(kCount);
+    bare.reserve(kCount);
+    for (int i = 0; i < kCount; ++i)
+        WithKind(i, [&]<int K>() {
+            handles.push_back(BareEveryFrame<K>().handle);
+            bare.push_back(std::make_unique<BareStepOf<K>>());
+        });
+    ResumeAll(handles);
+    InTurns(
+        state, "resumes", "calls", [&] { ResumeAll(handles); }, [&] { StepAll(bare); });
+    for (std::coroutine_handle<> h : handles)
+        h.destroy();
+}
+BENCHMARK(BM_BareResumesAgainstVirtualCalls)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 class Link : public Component {
     GIANTS_COMPONENT(Link)

@@ -7,12 +7,15 @@
 // thus sees the same crowding and trip length at every size.
 //
 // Figures to read: the frame time and "per_giant" (seconds per giant per
-// frame), and "walking" / "striking" (how many are doing which at the end).
-// BM_GiantsRetargetAll times one frame in which every giant is sent to a new
-// building at once (the routine's choose-and-walk step for all of them in one
-// frame) against the median of the ordinary frames before it: "ratio".
+// frame, per wall second), and "walking" / "striking" (how many are doing
+// which at the end). BM_GiantsScaling runs the 100- and 1,000-giant battles
+// in turns for the cost per giant at each size. BM_GiantsRetargetAll times
+// one frame in which every giant is sent to a new building at once (the
+// routine's choose-and-walk step for all of them in one frame) against the
+// steady frames of the same run: "ratio".
 // Goals: 100 giants within 1 ms a frame; the cost per giant at 1,000 within
-// 1.25 times that at 100; the all-at-once frame within 3 times the median.
+// 1.25 times that at 100 (in turns); the all-at-once frame within 3 times
+// the steady frame.
 
 #include "game/combat/Build.h"
 #include "game/combat/Giants.h"
@@ -79,8 +82,8 @@ struct Battle {
             const float x0 = static_cast<float>(b) * kBlockX;
             Build* pair[2];
             for (int k = 0; k < 2; ++k) {
-                SceneObject& h = world->Instantiate(*house, Vec3(x0 + 10.0f + 60.0f * k, 0.0f, kBlockZ * 0.5f),
-                                                    IdentityQuat());
+                SceneObject& h = world->Instantiate(
+                    *house, Vec3(x0 + 10.0f + 60.0f * k, 0.0f, kBlockZ * 0.5f), IdentityQuat());
                 pair[k] = h.GetComponent<Build>();
                 pair[k]->maxHealth = 1e9f; // they stand for the whole run
                 level.builds.emplace_back(pair[k]);
@@ -93,7 +96,8 @@ struct Battle {
             const float x0 = static_cast<float>(b) * kBlockX;
             const int slot = i % kGiantsPerBlock;
             SceneObject& o = world->Instantiate(
-                *giant, Vec3(x0 + 20.0f + 4.0f * static_cast<float>(slot % 5), 0.0f, 8.0f + 6.0f * (slot / 5)),
+                *giant,
+                Vec3(x0 + 20.0f + 4.0f * static_cast<float>(slot % 5), 0.0f, 8.0f + 6.0f * (slot / 5)),
                 IdentityQuat());
             Giants* g = o.GetComponent<Giants>();
             g->targetBuild = Ref<Build>(slot % 2 ? blocks[b].second : blocks[b].first);
@@ -156,44 +160,116 @@ struct Battle {
     }
 };
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
 void BM_GiantsFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     Battle battle(count);
     for (auto _ : state)
         battle.Frame();
     state.counters["giants"] = count;
-    state.counters["per_giant"] =
-        benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_giant"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate |
+                                                                benchmark::Counter::kInvert);
     battle.Count(state);
 }
-BENCHMARK(BM_GiantsFrame)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_GiantsFrame)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(3.0);
 
+// Seconds per giant per frame over `frames` frames of `battle`, after one
+// untimed frame that brings its state back into the caches.
+double TimedTurn(Battle& battle, int frames) {
+    battle.Frame();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i)
+        battle.Frame();
+    return Seconds(start) / frames / static_cast<double>(battle.giants.size());
+}
+
+// The 100-giant and the 1,000-giant battle in turns (100 frames of one, then
+// 10 of the other, about the same time each), so both see the same load from
+// other programs: the medians over the turns of each one's cost per giant
+// ("per_giant_100", "per_giant_1000", microseconds) and of their "ratio".
+// Goal: at most 1.25.
+void BM_GiantsScaling(benchmark::State& state) {
+    Battle small(100), large(1000);
+    std::vector<double> perSmall, perLarge, ratios;
+    for (auto _ : state) {
+        const double s = TimedTurn(small, 100);
+        const double l = TimedTurn(large, 10);
+        perSmall.push_back(s);
+        perLarge.push_back(l);
+        ratios.push_back(l / s);
+    }
+    state.counters["per_giant_100"] = Median(perSmall) * 1e6;
+    state.counters["per_giant_1000"] = Median(perLarge) * 1e6;
+    state.counters["ratio"] = Median(ratios);
+}
+BENCHMARK(BM_GiantsScaling)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// Every giant re-planning at once against the steady frame of the same run.
+// Each iteration times 120 ordinary frames of the settled battle (the
+// steady frames), then the frame in which every giant chooses the other
+// building and sets out for it, then lets the battle settle again for 20 s
+// of game time (untimed) before the next iteration, so the steady frames
+// never come from the rush that follows an all-at-once frame. Figures: the
+// median steady frame ("steady_frame_us"), the median all-at-once frame
+// ("all_at_once_us"), the median over the iterations of all-at-once / that
+// iteration's median steady frame ("ratio"), and the share of giants walking
+// during the steady frames (lowest and highest of the iterations: the mix
+// the steady frames were measured in). Goal: at most 3.
 void BM_GiantsRetargetAll(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     Battle battle(count);
-    std::vector<double> ordinary, spikes;
+    std::vector<double> steadyAll, spikes, ratios;
+    double walkingLow = 1.0, walkingHigh = 0.0;
     for (auto _ : state) {
+        std::vector<double> steady;
+        double walking = 0.0;
         for (int i = 0; i < 120; ++i) {
             const auto t = std::chrono::steady_clock::now();
             battle.Frame();
-            ordinary.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+            steady.push_back(Seconds(t));
+            for (const Giants* g : battle.giants)
+                walking += g->gState == GiantsState::Move ? 1.0 : 0.0;
         }
+        walking /= 120.0 * static_cast<double>(battle.giants.size());
+        walkingLow = std::min(walkingLow, walking);
+        walkingHigh = std::max(walkingHigh, walking);
         const auto t = std::chrono::steady_clock::now();
         battle.RetargetAllNow();
-        const double spike = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        const double spike = Seconds(t);
         spikes.push_back(spike);
+        ratios.push_back(spike / Median(steady));
+        steadyAll.insert(steadyAll.end(), steady.begin(), steady.end());
         state.SetIterationTime(spike);
+        for (int i = 0; i < 60 * 20; ++i)
+            battle.Frame();
     }
-    std::sort(ordinary.begin(), ordinary.end());
-    std::sort(spikes.begin(), spikes.end());
-    const double median = ordinary[ordinary.size() / 2];
-    const double spike = spikes[spikes.size() / 2];
     state.counters["giants"] = count;
-    state.counters["median_frame_us"] = median * 1e6;
-    state.counters["all_at_once_us"] = spike * 1e6;
-    state.counters["ratio"] = spike / median;
+    state.counters["steady_frame_us"] = Median(steadyAll) * 1e6;
+    state.counters["all_at_once_us"] = Median(spikes) * 1e6;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["walking_low"] = walkingLow;
+    state.counters["walking_high"] = walkingHigh;
 }
-BENCHMARK(BM_GiantsRetargetAll)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(8);
+BENCHMARK(BM_GiantsRetargetAll)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(8);
 
 } // namespace
 

@@ -95,10 +95,12 @@ void BM_AutoplayLevel0(benchmark::State& state) {
             if (!Playing()) {
                 const UIManager* ui = UIManager::instance.Get();
                 if (ui && ui->LevelEnded()) {
-                    while (UIManager::instance && !UIManager::instance->FinishShown()) world.Frame(kFrame);
+                    while (UIManager::instance && !UIManager::instance->FinishShown())
+                        world.Frame(kFrame);
                     const bool won = UIManager::instance && UIManager::instance->EndedInVictory();
                     PressWhenShown(world, won ? "next" : "restart");
-                    for (int i = 0; i < 5; ++i) world.Frame(kFrame);
+                    for (int i = 0; i < 5; ++i)
+                        world.Frame(kFrame);
                 }
                 PressWhenShown(world, "start");
                 continue;
@@ -114,7 +116,7 @@ void BM_AutoplayLevel0(benchmark::State& state) {
     state.counters["sim_s_per_wall_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
     state.counters["play_sim_s_per_wall_s"] = playWall > 0 ? playSimulated / playWall : 0.0;
 }
-BENCHMARK(BM_AutoplayLevel0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AutoplayLevel0)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 /// A player firing at a far giant, built like the scene does but without the level.
 struct Range {
@@ -197,7 +199,8 @@ void BM_ShootingFrame(benchmark::State& state) {
     int inFlight = 0;
     for (const SceneObject* o : world.Objects())
         if (o->Name() == "Bullet" && o->ActiveInHierarchy()) ++inFlight;
-    state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
+    state.counters["allocs_per_frame"] =
+        frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
     state.counters["bullets_in_flight"] = inFlight;
     state.counters["shots_per_frame"] =
         frames ? static_cast<double>(range.player->ShotsFired() - shots0) / static_cast<double>(frames) : 0.0;

@@ -129,7 +129,13 @@ void BM_NavigationFrame(benchmark::State& state) {
         placed += a->IsOnNavMesh() ? 1 : 0;
     state.counters["placed"] = placed;
 }
-BENCHMARK(BM_NavigationFrame)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_NavigationFrame)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(3.0);
 
 // Median of `v` (taken by value: it is sorted).
 double Median(std::vector<double> v) {
@@ -239,7 +245,13 @@ void BM_NavigationGathering(benchmark::State& state) {
                                                                 benchmark::Counter::kInvert);
     state.counters["worst_overlap"] = std::max(worst, g.WorstOverlap());
 }
-BENCHMARK(BM_NavigationGathering)->Arg(10)->Arg(20)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_NavigationGathering)
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(50)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(3.0);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The loom against a lock-free reference queue: 1, 4 and 8 producer threads
-// queue actions while the main thread drains every 2 ms, as a frame would.
+// queue actions while the main thread drains every 2 ms, as a frame would;
+// the two take turns, a run of each per iteration (BM_LoomAgainstReference).
 //
 // Two loads, each on both queues, and both queues under the same drain
 // schedule (a drain every 2 ms from the moment producers start):
@@ -8,7 +9,7 @@
 //           drained while their producers are still pushing, so a queue whose
 //           producers are fast does not get to drain an idle queue;
 //   paced   each producer queues a burst of 100 actions every 0.5 ms.
-// Counters per run:
+// Counters (prefixed "loom_" and "ref_"), over all runs of each:
 //   drain_ns_per_action  main-thread time spent draining and running, per action
 //   queued_per_s         actions queued per second of producer wall time, all producers
 //   push_ns              what one push costs its producer: producer thread
@@ -36,6 +37,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -144,66 +146,78 @@ RunResult Run(int producers, bool paced, Push push, Drain drain, const RanCount&
     return r;
 }
 
-void Report(benchmark::State& state, const RunResult& sum, int runs, bool paced) {
+void Report(benchmark::State& state, const char* prefix, const RunResult& sum, bool paced) {
     const double actions = static_cast<double>(sum.drained);
-    state.counters["drain_ns_per_action"] = sum.drainSeconds * 1e9 / actions;
-    state.counters["queued_per_s"] = actions / sum.produceSeconds;
-    if (!paced) state.counters["push_ns"] = sum.pushThreadSeconds * 1e9 / actions;
-    state.counters["runs"] = runs;
+    const std::string p(prefix);
+    state.counters[p + "drain_ns_per_action"] = sum.drainSeconds * 1e9 / actions;
+    state.counters[p + "queued_per_s"] = actions / sum.produceSeconds;
+    if (!paced) state.counters[p + "push_ns"] = sum.pushThreadSeconds * 1e9 / actions;
 }
 
-void BM_LoomQueueAndDrain(benchmark::State& state) {
-    const int producers = static_cast<int>(state.range(0));
-    const bool paced = state.range(1) != 0;
-    RunResult sum;
-    int runs = 0;
-    for (auto _ : state) {
-        UFThreadLoom::ResetForTesting();
+// One run of the loom under `producers`.
+RunResult LoomRun(int producers, bool paced) {
+    UFThreadLoom::ResetForTesting();
+    RunResult r;
+    {
         platform::World world;
         world.CreateObject("UFThreadLoom").AddComponent<UFThreadLoom>();
         RanCount ran;
         // The world has nothing but the loom, so a frame is the loom's drain.
-        const RunResult r = Run(
+        r = Run(
             producers, paced, [&] { UFThreadLoom::QueueOnMainThread([&ran] { ran.Bump(); }); },
             [&] { world.Frame(0.002f); }, ran);
-        sum.Add(r);
-        ++runs;
-        state.SetIterationTime(r.produceSeconds);
     }
     UFThreadLoom::ResetForTesting();
-    Report(state, sum, runs, paced);
+    return r;
 }
 
-void BM_ConcurrentQueueAndDrain(benchmark::State& state) {
+// One run of the reference queue under the same load.
+RunResult ReferenceRun(int producers, bool paced) {
+    moodycamel::ConcurrentQueue<std::function<void()>> queue;
+    RanCount ran;
+    std::vector<std::function<void()>> batch(4096);
+    return Run(
+        producers, paced, [&] { queue.enqueue([&ran] { ran.Bump(); }); },
+        [&] {
+            // A frame's worth: what was queued when the drain began, as the
+            // loom takes its list in one swap (under a flood, draining until
+            // empty would never end).
+            for (std::size_t left = queue.size_approx(), n;
+                 left > 0 && (n = queue.try_dequeue_bulk(batch.begin(), std::min(left, batch.size()))) > 0;
+                 left -= n)
+                for (std::size_t i = 0; i < n; ++i) {
+                    batch[i]();
+                    batch[i] = nullptr;
+                }
+        },
+        ran);
+}
+
+// The loom and the reference in turns, a run of each per iteration, so both
+// see the same machine: "loom_*" and "ref_*" are each one's figures over all
+// its runs, "drain_ratio" the loom's drain cost per action over the
+// reference's (the median of the iterations' ratios).
+void BM_LoomAgainstReference(benchmark::State& state) {
     const int producers = static_cast<int>(state.range(0));
     const bool paced = state.range(1) != 0;
-    RunResult sum;
+    RunResult loom, reference;
+    std::vector<double> ratios;
     int runs = 0;
     for (auto _ : state) {
-        moodycamel::ConcurrentQueue<std::function<void()>> queue;
-        RanCount ran;
-        std::vector<std::function<void()>> batch(4096);
-        const RunResult r = Run(
-            producers, paced, [&] { queue.enqueue([&ran] { ran.Bump(); }); },
-            [&] {
-                // A frame's worth: what was queued when the drain began, as the
-                // loom takes its list in one swap (under a flood, draining until
-                // empty would never end).
-                for (std::size_t left = queue.size_approx(), n;
-                     left > 0 &&
-                     (n = queue.try_dequeue_bulk(batch.begin(), std::min(left, batch.size()))) > 0;
-                     left -= n)
-                    for (std::size_t i = 0; i < n; ++i) {
-                        batch[i]();
-                        batch[i] = nullptr;
-                    }
-            },
-            ran);
-        sum.Add(r);
+        const RunResult a = LoomRun(producers, paced);
+        const RunResult b = ReferenceRun(producers, paced);
+        loom.Add(a);
+        reference.Add(b);
+        ratios.push_back((a.drainSeconds / static_cast<double>(a.drained)) /
+                         (b.drainSeconds / static_cast<double>(b.drained)));
         ++runs;
-        state.SetIterationTime(r.produceSeconds);
+        state.SetIterationTime(a.produceSeconds + b.produceSeconds);
     }
-    Report(state, sum, runs, paced);
+    Report(state, "loom_", loom, paced);
+    Report(state, "ref_", reference, paced);
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["drain_ratio"] = ratios[ratios.size() / 2];
+    state.counters["runs"] = runs;
 }
 
 void BM_SharedTicketFloor(benchmark::State& state) {
@@ -267,20 +281,17 @@ void BM_SharedTicketFloor(benchmark::State& state) {
 
 } // namespace
 
-// Arguments: producers, paced (0 flood, 1 paced). Loom and reference alternate
-// so both see the same machine.
+// Arguments: producers, paced (0 flood, 1 paced). Loom and reference take
+// turns within each iteration (BM_LoomAgainstReference).
 void Loads(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"producers", "paced"})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    b->ArgNames({"producers", "paced"})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }
-BENCHMARK(BM_LoomQueueAndDrain)->Apply(Loads)->Args({1, 0})->Args({4, 0})->Args({8, 0});
-BENCHMARK(BM_ConcurrentQueueAndDrain)->Apply(Loads)->Args({1, 0})->Args({4, 0})->Args({8, 0});
+BENCHMARK(BM_LoomAgainstReference)->Apply(Loads)->ArgsProduct({{1, 4, 8}, {0, 1}});
 BENCHMARK(BM_SharedTicketFloor)
     ->ArgNames({"producers", "entry"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
     ->ArgsProduct({{1, 4, 8}, {0, 1}});
-BENCHMARK(BM_LoomQueueAndDrain)->Apply(Loads)->Args({1, 1})->Args({4, 1})->Args({8, 1});
-BENCHMARK(BM_ConcurrentQueueAndDrain)->Apply(Loads)->Args({1, 1})->Args({4, 1})->Args({8, 1});
 
 BENCHMARK_MAIN();

@@ -5,6 +5,8 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace platform {
 
@@ -12,10 +14,7 @@ Component::~Component() {
     // Routines still listed here belong to a component torn down outside the
     // normal path (world shutdown); the scheduler may already be gone then.
     routines_.clear();
-}
-
-World& Component::GetWorld() const {
-    return object_->GetWorld();
+    detail::ReleaseCell(cell_);
 }
 
 void Component::SetEnabled(bool enabled) {
@@ -58,18 +57,30 @@ void Component::StopAllRoutines() {
 void Component::Invoke(std::string_view name, float seconds) {
     if (!object_ || !live_) return;
     World& w = GetWorld();
-    const double due = seconds > 0.0f ? GameClock::DueAt(w.time_.time, seconds) : w.time_.time;
-    w.delayedCalls_.push_back({Ref<Component>(this), std::string(name), due, w.time_.frameCount});
+    const double now = w.time_.time;
+    World::DelayedCall call{Ref<Component>(this), std::string(name), w.time_.frameCount};
+    // No delay (or NaN): due now, so it runs in the next frame's call phase.
+    // An endless one (infinity) is never due.
+    double due = now;
+    if (std::isinf(seconds) && seconds > 0.0f)
+        due = std::numeric_limits<double>::infinity();
+    else if (seconds > 0.0f)
+        due = GameClock::DueAt(now, seconds);
+    if (due > now)
+        w.delayedCalls_.Schedule(due, std::move(call));
+    else
+        w.heldCalls_.push_back({due, w.delayedCalls_.TakeSequence(), std::move(call)});
 }
 
 void Component::CancelInvoke(std::string_view name) {
     if (!object_) return;
     World& w = GetWorld();
     const Ref<Component> self(this);
-    const auto matches = [&](const World::DelayedCall& c) {
-        return c.target.SameTarget(self) && (name.empty() || c.name == name);
+    const auto matches = [&](const World::CallEntry& c) {
+        return c.payload.target.SameTarget(self) && (name.empty() || c.payload.name == name);
     };
-    std::erase_if(w.delayedCalls_, matches);
+    w.delayedCalls_.EraseIf(matches);
+    std::erase_if(w.heldCalls_, matches);
     // Calls due this frame that have not run yet go too.
     auto& due = w.dueCalls_;
     due.erase(std::remove_if(due.begin() + static_cast<std::ptrdiff_t>(w.dueRun_), due.end(), matches),
@@ -80,12 +91,12 @@ bool Component::IsInvoking(std::string_view name) const {
     if (!object_) return false;
     const Ref<Component> self(const_cast<Component*>(this));
     const World& w = GetWorld();
-    for (const auto& c : w.delayedCalls_)
-        if (c.target.SameTarget(self) && (name.empty() || c.name == name)) return true;
-    for (size_t i = w.dueRun_; i < w.dueCalls_.size(); ++i)
-        if (w.dueCalls_[i].target.SameTarget(self) && (name.empty() || w.dueCalls_[i].name == name))
-            return true;
-    return false;
+    const auto matches = [&](const World::CallEntry& c) {
+        return c.payload.target.SameTarget(self) && (name.empty() || c.payload.name == name);
+    };
+    return w.delayedCalls_.AnyOf(matches) || std::any_of(w.heldCalls_.begin(), w.heldCalls_.end(), matches) ||
+           std::any_of(w.dueCalls_.begin() + static_cast<std::ptrdiff_t>(w.dueRun_), w.dueCalls_.end(),
+                       matches);
 }
 
 Vec3 Component::Position() const {

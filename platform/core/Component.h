@@ -18,15 +18,19 @@
 // Every concrete component puts GIANTS_COMPONENT(ClassName) in its body: it
 // makes the component copyable by the engine (templates, Instantiate) through
 // the copy constructor, which must copy every field. Refs copied that way are
-// remapped into the copied hierarchy.
+// remapped into the copied hierarchy. It also places the class's objects in
+// a slab of their own (TypedPool.h), so components of one type sit together.
 
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
+#include "platform/core/TypedPool.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace platform {
@@ -45,7 +49,7 @@ public:
 
     /// The object this component sits on (always valid while the component exists).
     SceneObject& Object() const { return *object_; }
-    World& GetWorld() const;
+    World& GetWorld() const { return *world_; }
 
     /// The component's own enabled flag.
     bool Enabled() const { return enabled_; }
@@ -99,6 +103,22 @@ protected:
     // frame skips it from then on: overrides never call them.
     virtual void OnPhysicsStep() { noPhysicsStep_ = true; }
     virtual void OnFrame() { noFrameStep_ = true; }
+
+public:
+    /// Whether a class has steps of its own, known when it is compiled
+    /// (GIANTS_COMPONENT answers for its class): the world lists for its
+    /// step walks only the components whose class has that step, so a
+    /// component that never runs (its object inactive, never started) costs
+    /// the walks nothing. `type` names the class that answered; a class
+    /// without its own GIANTS_COMPONENT is walked until its base step runs.
+    struct StepTraits {
+        const std::type_info* type = nullptr;
+        bool frame = true;
+        bool physics = true;
+    };
+    virtual StepTraits Steps() const { return {}; }
+
+protected:
     virtual void OnDisabled() {}
     virtual void OnDestroyed() {}
 
@@ -107,8 +127,11 @@ private:
     friend class SceneObject;
     friend class RoutineScheduler;
     friend ObjectId detail::IdOf(const Component*, std::uint32_t*);
+    friend const detail::LiveCell* detail::CellOf(const Component*);
+    static constexpr std::uint32_t kUnlisted = 0xffffffffu;
 
     SceneObject* object_ = nullptr;
+    World* world_ = nullptr; // its object's world, kept here so GetWorld does not read the object
     std::uint32_t slot_ = 0;
     bool enabled_ = true;
     bool created_ = false;
@@ -123,6 +146,14 @@ private:
     bool noPhysicsStep_ = false;
     std::uint64_t destroyFrame_ = 0; // the frame Destroy was called in (0: between frames)
     std::uint64_t creationOrder_ = 0;
+    // Where the world lists it (kUnlisted: not there): its type's list, its
+    // place in that list, in the per-frame step list and in the physics step
+    // list. Kept so that removing it empties its places without a search.
+    std::uint32_t typeList_ = kUnlisted;
+    std::uint32_t typeIndex_ = kUnlisted;
+    std::uint32_t frameIndex_ = kUnlisted;
+    std::uint32_t physicsIndex_ = kUnlisted;
+    detail::LiveCell* cell_ = detail::AcquireCell(this); // see Ref.h, "Resolving"
     std::vector<RoutineId> routines_;
 };
 
@@ -136,4 +167,27 @@ public:                                                                         
     }                                                                                                        \
     std::unique_ptr<::platform::Component> CloneComponent() const override {                                 \
         return std::make_unique<Type>(*this);                                                                \
+    }                                                                                                        \
+    static void* operator new(std::size_t size) {                                                            \
+        return ::platform::detail::TypedPool<Type>::Allocate(size);                                          \
+    }                                                                                                        \
+    static void operator delete(void* p, std::size_t size) noexcept {                                        \
+        ::platform::detail::TypedPool<Type>::Free(p, size);                                                  \
+    }                                                                                                        \
+    /* A step of its own: OnFrame / OnPhysicsStep declared below Component (one that cannot be */           \
+    /* named from here, private in a base, counts as its own). */                                           \
+    ::platform::Component::StepTraits Steps() const override {                                               \
+        const auto ownsFrame = []<class Self>(Self*) constexpr {                                             \
+            if constexpr (requires { &Self::OnFrame; })                                                      \
+                return !std::is_same_v<decltype(&Self::OnFrame), void (::platform::Component::*)()>;         \
+            else                                                                                             \
+                return true;                                                                                 \
+        };                                                                                                   \
+        const auto ownsPhysics = []<class Self>(Self*) constexpr {                                           \
+            if constexpr (requires { &Self::OnPhysicsStep; })                                                \
+                return !std::is_same_v<decltype(&Self::OnPhysicsStep), void (::platform::Component::*)()>;   \
+            else                                                                                             \
+                return true;                                                                                 \
+        };                                                                                                   \
+        return {&typeid(Type), ownsFrame(static_cast<Type*>(nullptr)), ownsPhysics(static_cast<Type*>(nullptr))}; \
     }

@@ -14,6 +14,16 @@
 // redirected to the corresponding copied object; Refs that point outside keep
 // their target. This happens in Ref's copy constructor, so Refs inside
 // containers (std::vector<Ref<T>>) are remapped too.
+//
+// Resolving: a Ref remembers its target's live cell (TypedPool.h) and the
+// generation it saw there when it last found the target. While the cell
+// still has that generation the target is the one found before, and Get is
+// two reads and a compare: no world, slot or type lookup and no
+// dynamic_cast. Otherwise (first use, a copy remapped into a new hierarchy,
+// a target gone) it looks the target up by id as described above and
+// remembers what it found.
+
+#include "platform/core/TypedPool.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,6 +53,9 @@ SceneObject* ResolveObject(ObjectId id);
 Component* ResolveComponent(ObjectId id, std::uint32_t slot);
 ObjectId IdOf(const SceneObject* object);
 ObjectId IdOf(const Component* component, std::uint32_t* slot);
+/// The live cells of an object and of a component.
+const LiveCell* CellOf(const SceneObject* object);
+const LiveCell* CellOf(const Component* component);
 /// While a hierarchy is being copied: the copy of `id` if it lies inside, else `id`.
 ObjectId RemapForCopy(ObjectId id);
 
@@ -58,25 +71,29 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* target) { Assign(target); }
     Ref(T& target) { Assign(&target); }
-    Ref(const Ref& other) : id_(detail::RemapForCopy(other.id_)), slot_(other.slot_) {}
+    Ref(const Ref& other) : id_(detail::RemapForCopy(other.id_)), slot_(other.slot_) { KeepCache(other); }
     Ref& operator=(const Ref& other) {
         id_ = detail::RemapForCopy(other.id_);
         slot_ = other.slot_;
+        cell_ = nullptr;
+        KeepCache(other);
         return *this;
     }
     /// A Ref to a derived component converts to a Ref to its base.
     template <class U>
     requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>) Ref(const Ref<U>& other)
-        : id_(detail::RemapForCopy(other.Id())), slot_(other.Slot()) {}
+        : id_(detail::RemapForCopy(other.Id())), slot_(other.Slot()) {
+        if (id_ == other.Id()) {
+            cell_ = other.cell_;
+            generation_ = other.generation_;
+        }
+    }
 
     /// The target, or null once it is gone (or if it is not a T).
     T* Get() const {
-        if (!id_.IsValid()) return nullptr;
-        if constexpr (kIsObject) {
-            return detail::ResolveObject(id_);
-        } else {
-            return dynamic_cast<T*>(detail::ResolveComponent(id_, slot_));
-        }
+        if (cell_ && cell_->generation == generation_) [[likely]]
+            return Cast(cell_->target);
+        return Resolve();
     }
     explicit operator bool() const { return Get() != nullptr; }
     T* operator->() const { return Get(); }
@@ -90,6 +107,49 @@ public:
     std::uint32_t Slot() const { return slot_; }
 
 private:
+    template <class U>
+    friend class Ref;
+
+    static T* Cast(void* target) {
+        if constexpr (kIsObject) {
+            return static_cast<T*>(target);
+        } else {
+            return static_cast<T*>(static_cast<Component*>(target));
+        }
+    }
+
+    // The lookup by id; remembers the target's cell when it finds one.
+    T* Resolve() const {
+        cell_ = nullptr;
+        if (!id_.IsValid()) return nullptr;
+        T* found;
+        if constexpr (kIsObject) {
+            found = detail::ResolveObject(id_);
+        } else {
+            found = dynamic_cast<T*>(detail::ResolveComponent(id_, slot_));
+        }
+        if (found) Remember(found);
+        return found;
+    }
+
+    void Remember(T* target) const {
+        const detail::LiveCell* cell = detail::CellOf(target);
+        // Only a cell that names exactly this target: Cast hands back its
+        // pointer, so a T reached through a cross-cast is looked up each time.
+        if (cell && Cast(cell->target) == target) {
+            cell_ = cell;
+            generation_ = cell->generation;
+        }
+    }
+
+    // A copy keeps the cache when it names the same target.
+    void KeepCache(const Ref& other) {
+        if (id_ == other.id_) {
+            cell_ = other.cell_;
+            generation_ = other.generation_;
+        }
+    }
+
     void Assign(T* target) {
         if (!target) {
             id_ = {};
@@ -102,10 +162,13 @@ private:
         } else {
             id_ = detail::IdOf(static_cast<const Component*>(target), &slot_);
         }
+        if (id_.IsValid()) Remember(target);
     }
 
     ObjectId id_{};
     std::uint32_t slot_ = detail::kObjectSlot;
+    mutable const detail::LiveCell* cell_ = nullptr; // see "Resolving" above
+    mutable std::uint32_t generation_ = 0;
 };
 
 using ObjectRef = Ref<SceneObject>;

@@ -315,8 +315,7 @@ void RoutineScheduler::WaitSeconds(Routine::Handle h, double seconds) {
         return;
     }
     const auto& p = h.promise();
-    timed_.push_back({due, sequence_++, h, p.index, p.generation});
-    std::push_heap(timed_.begin(), timed_.end(), std::greater<>());
+    timed_.Schedule(due, Timed{h, p.index, p.generation});
 }
 
 void RoutineScheduler::WaitPhysics(Routine::Handle h) {
@@ -391,11 +390,22 @@ void RoutineScheduler::ResumeFrameWaiters(std::uint64_t frame, double now) {
         frameReady_.size = 0;
     }
 
-    while (!timed_.empty() && timed_.front().due <= now) {
-        std::pop_heap(timed_.begin(), timed_.end(), std::greater<>());
-        const Timed t = timed_.back();
-        timed_.pop_back();
-        if (Live(t.index, t.generation)) Resume(t.index, t.handle);
+    if (!timed_.Empty()) {
+        // A resumed routine's next timed wait is due later than now, so none
+        // of them joins this frame's. Not nested in another resume here: the
+        // light path, as above.
+        timed_.Drain(now, TimerWheel<Timed>::Order::Due, [this](const TimerWheel<Timed>::Entry& e) {
+            const std::uint32_t index = e.payload.index;
+            if (!Live(index, e.payload.generation)) return;
+            current_ = index;
+            e.payload.handle.resume();
+            if (currentEnded_) {
+                currentEnded_ = false;
+                current_ = kNone;
+                Finish(index);
+            }
+        });
+        current_ = kNone;
     }
 
     if (!conditions_.empty()) {

@@ -52,6 +52,8 @@
 // routine is awaited in place (its Routine hands the coroutine over without
 // copies), both safe as written above.
 
+#include "platform/core/TimerWheel.h"
+
 #include <cassert>
 #include <coroutine>
 #include <cstddef>
@@ -254,12 +256,9 @@ private:
         std::uint64_t since; // the step at which the wait began
     };
     struct Timed {
-        double due;
-        std::uint64_t sequence;
         std::coroutine_handle<> handle;
         std::uint32_t index;
         std::uint32_t generation;
-        bool operator>(const Timed& o) const { return due != o.due ? due > o.due : sequence > o.sequence; }
     };
     struct Conditional {
         std::coroutine_handle<> handle;
@@ -291,13 +290,14 @@ private:
     // swaps them into frameReady_, which the routine phase then drains.
     FrameList frameWaiters_, frameReady_;
     std::vector<StepWaiter> physicsWaiters_, physicsScratch_;
-    std::vector<Timed> timed_; // min-heap on due
+    // Timed waits; those due in a frame resume by due time, then in the
+    // order they were made.
+    TimerWheel<Timed> timed_;
     std::vector<Conditional> conditions_, conditionScratch_;
-    std::uint64_t sequence_ = 0;
     int alive_ = 0;
     static constexpr std::uint32_t kNone = 0xffffffffu;
     std::uint32_t current_ = kNone; // the routine being resumed right now
-    bool currentEnded_ = false; // it finished or was stopped: destroyed once its resume returns
+    bool currentEnded_ = false;     // it finished or was stopped: destroyed once its resume returns
     // Routines whose resume is under way further up the call stack (one
     // routine started another, which runs to its first wait at once).
     struct Outer {

@@ -7,9 +7,13 @@
 namespace platform {
 
 SceneObject::SceneObject(World& world, ObjectId id, std::string name, SceneKind scene)
-    : world_(&world), sceneChanges_(&world.sceneChanges_), id_(id), name_(std::move(name)), scene_(scene) {}
+    : sceneChanges_(&world.sceneChanges_), world_(&world), id_(id), scene_(scene), name_(std::move(name)) {}
 
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() {
+    // Components go first, while the object they name is still whole.
+    components_.clear();
+    detail::ReleaseCell(cell_);
+}
 
 void SceneObject::SetLayer(int layer) {
     const int clamped = std::clamp(layer, 0, 31);
@@ -34,7 +38,7 @@ void SceneObject::SetActive(bool active) {
 }
 
 SceneObject* SceneObject::Parent() const {
-    return parent_.IsValid() ? world_->Resolve(parent_) : nullptr;
+    return parentObject_;
 }
 
 SceneObject* SceneObject::Child(int index) const {
@@ -156,6 +160,7 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
         sib.erase(std::remove(sib.begin(), sib.end(), id_), sib.end());
     }
     parent_ = parent ? parent->id_ : ObjectId{};
+    parentObject_ = parent;
     ++*sceneChanges_;
     if (parent) parent->children_.push_back(id_);
     // Marked by a parent's Destroy, it was to go with that parent's subtree,
@@ -187,6 +192,7 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
 
 void SceneObject::Attach(std::unique_ptr<Component> c) {
     c->object_ = this;
+    c->world_ = world_;
     c->slot_ = static_cast<std::uint32_t>(components_.size());
     Component& ref = *c;
     components_.push_back(std::move(c));

@@ -41,6 +41,11 @@ public:
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
     ~SceneObject();
+    // Objects sit together in a slab of their own (TypedPool.h).
+    static void* operator new(std::size_t size) { return detail::TypedPool<SceneObject>::Allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept {
+        detail::TypedPool<SceneObject>::Free(p, size);
+    }
 
     ObjectId Id() const { return id_; }
     World& GetWorld() const { return *world_; }
@@ -193,6 +198,7 @@ public:
 private:
     friend class World;
     friend class Component;
+    friend const detail::LiveCell* detail::CellOf(const SceneObject*);
     SceneObject(World& world, ObjectId id, std::string name, SceneKind scene);
 
     void Attach(std::unique_ptr<Component> c);
@@ -206,22 +212,30 @@ private:
     }
     Mat4 ParentMatrix() const;
 
-    World* world_;
+    // What transforms, casts and the frame's walks read come first, in the
+    // object's first cache line (objects start on one, TypedPool.h): the
+    // parent, the local transform, the flags and the layer.
+    // The parent itself: it outlives its children (a destroyed parent takes
+    // its subtree along), so Parent() needs no lookup.
+    SceneObject* parentObject_ = nullptr;
     std::uint64_t* sceneChanges_; // the world's change count (World::SceneChanges)
-    ObjectId id_;
-    std::string name_;
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
-    SceneKind scene_;
+    Vec3 localPosition_{0.0f};
+    Quat localRotation_ = IdentityQuat();
+    Vec3 localScale_{1.0f};
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyPending_ = false;
     bool destroyCalled_ = false; // Destroy named this object itself (not only an ancestor)
+    int layer_ = 0;
+    World* world_;
+    ObjectId id_;
+    SceneKind scene_;
     ObjectId parent_{};
+    std::uint32_t orderIndex_ = 0xffffffffu; // place in the world's creation order (scene objects)
+    detail::LiveCell* cell_ = detail::AcquireCell(this); // see Ref.h, "Resolving"
+    std::string name_;
+    std::string tag_ = "Untagged";
     std::vector<ObjectId> children_;
-    Vec3 localPosition_{0.0f};
-    Quat localRotation_ = IdentityQuat();
-    Vec3 localScale_{1.0f};
     std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -7,6 +7,11 @@
 #include <atomic>
 #include <cassert>
 #include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace platform {
@@ -35,6 +40,16 @@ thread_local CopyRemap* t_remap = nullptr;
 
 std::uint64_t Key(ObjectId id) {
     return (std::uint64_t(id.index) << 32) | id.generation;
+}
+
+// Every concrete component type gets an index, shared by all worlds: a
+// world keeps one list per index.
+std::uint32_t ComponentTypeIndex(const std::type_info& type) {
+    static std::mutex lock;
+    static std::unordered_map<std::type_index, std::uint32_t> indices;
+    std::lock_guard<std::mutex> guard(lock);
+    return indices.try_emplace(std::type_index(type), static_cast<std::uint32_t>(indices.size()))
+        .first->second;
 }
 
 } // namespace
@@ -66,6 +81,14 @@ Component* ResolveComponent(ObjectId id, std::uint32_t slot) {
 
 ObjectId IdOf(const SceneObject* object) {
     return object->Id();
+}
+
+const LiveCell* CellOf(const SceneObject* object) {
+    return object->cell_;
+}
+
+const LiveCell* CellOf(const Component* component) {
+    return component->cell_;
 }
 
 ObjectId IdOf(const Component* component, std::uint32_t* slot) {
@@ -133,10 +156,12 @@ SceneObject& World::NewObject(std::string name, SceneKind scene, SceneObject* pa
     SceneObject& o = *slot.object;
     if (parent) {
         o.parent_ = parent->id_;
+        o.parentObject_ = parent;
         parent->children_.push_back(id);
     }
     if (scene != SceneKind::Template) {
         o.activeInHierarchy_ = parent ? parent->activeInHierarchy_ : true;
+        o.orderIndex_ = static_cast<std::uint32_t>(creationOrder_.size());
         creationOrder_.push_back(id);
     }
     return o;
@@ -205,6 +230,7 @@ SceneObject& World::Instantiate(const SceneObject& original, SceneObject* parent
             SceneObject& dst = *copies[i];
             if (copy) {
                 copy->object_ = &dst;
+                copy->world_ = this;
                 copy->slot_ = static_cast<std::uint32_t>(dst.components_.size());
                 copy->live_ = true;
             }
@@ -216,12 +242,7 @@ SceneObject& World::Instantiate(const SceneObject& original, SceneObject* parent
     // Register in creation order, then activate the copy as one piece.
     for (SceneObject* dst : copies)
         for (auto& c : dst->components_)
-            if (c) {
-                c->creationOrder_ = ++componentsAttached_;
-                components_.push_back(c.get());
-                frameList_.push_back(c.get());
-                physicsList_.push_back(c.get());
-            }
+            if (c) List(*c);
     SceneObject& root = *copies.front();
     ++buildDepth_;
     for (SceneObject* dst : copies)
@@ -244,16 +265,16 @@ SceneObject& World::Instantiate(const SceneObject& original, const Vec3& positio
 
 void World::Destroy(SceneObject& object, float delaySeconds) {
     if (!(delaySeconds > 0.0f)) delaySeconds = 0.0f; // NaN: at the end of this frame, not never
-    if (object.IsTemplate()) {
-        // A template is not in a scene: it goes at once, with no lifecycle.
-        if (delaySeconds <= 0.0f)
-            destroyQueue_.push_back(object.id_);
-        else
-            delayedDestroys_.push_back({object.id_, GameClock::DueAt(time_.time, delaySeconds)});
+    if (delaySeconds > 0.0f) {
+        // An endless delay (infinity) is never due.
+        const double due = std::isinf(delaySeconds) ? std::numeric_limits<double>::infinity()
+                                                    : GameClock::DueAt(time_.time, delaySeconds);
+        delayedDestroys_.Schedule(due, object.id_);
         return;
     }
-    if (delaySeconds > 0.0f) {
-        delayedDestroys_.push_back({object.id_, GameClock::DueAt(time_.time, delaySeconds)});
+    if (object.IsTemplate()) {
+        // A template is not in a scene: it goes at once, with no lifecycle.
+        destroyQueue_.push_back(object.id_);
         return;
     }
     object.destroyCalled_ = true;
@@ -330,12 +351,49 @@ std::vector<SceneObject*> World::RootObjects() const {
 // ---------------------------------------------------------------------------
 // [SECTION] Lifecycle
 
-void World::ComponentAttached(Component& c) {
+void World::List(Component& c) {
     c.live_ = true;
     c.creationOrder_ = ++componentsAttached_;
-    components_.push_back(&c);
-    frameList_.push_back(&c);
-    physicsList_.push_back(&c);
+    const std::uint32_t type = ComponentTypeIndex(typeid(c));
+    if (type >= typeLists_.size()) typeLists_.resize(type + 1);
+    ComponentList& list = typeLists_[type];
+    c.typeList_ = type;
+    c.typeIndex_ = static_cast<std::uint32_t>(list.items.size());
+    list.items.push_back(&c);
+    // Only components whose class has the step join its walk (Component::Steps).
+    const Component::StepTraits steps = c.Steps();
+    const bool known = steps.type && *steps.type == typeid(c);
+    if (!known || steps.frame) {
+        c.frameIndex_ = static_cast<std::uint32_t>(frameList_.items.size());
+        frameList_.items.push_back(&c);
+    }
+    if (!known || steps.physics) {
+        c.physicsIndex_ = static_cast<std::uint32_t>(physicsList_.items.size());
+        physicsList_.items.push_back(&c);
+    }
+}
+
+void World::Unlist(Component& c) {
+    if (c.typeList_ != Component::kUnlisted) {
+        ComponentList& list = typeLists_[c.typeList_];
+        list.items[c.typeIndex_] = nullptr;
+        if (list.holes++ == 0) holedTypeLists_.push_back(c.typeList_);
+        c.typeList_ = c.typeIndex_ = Component::kUnlisted;
+    }
+    if (c.frameIndex_ != Component::kUnlisted) {
+        frameList_.items[c.frameIndex_] = nullptr;
+        ++frameList_.holes;
+        c.frameIndex_ = Component::kUnlisted;
+    }
+    if (c.physicsIndex_ != Component::kUnlisted) {
+        physicsList_.items[c.physicsIndex_] = nullptr;
+        ++physicsList_.holes;
+        c.physicsIndex_ = Component::kUnlisted;
+    }
+}
+
+void World::ComponentAttached(Component& c) {
+    List(c);
     if (buildDepth_ > 0) {
         buildQueue_.push_back(Ref<Component>(&c));
         return;
@@ -411,9 +469,13 @@ void World::EndBuild() {
 
 void World::FlushStarts() {
     // First frames can create objects whose first frame comes before the same
-    // per-frame step, so keep going until nothing is pending.
+    // per-frame step, so keep going until nothing is pending. The batch and
+    // the pending list trade storage, so a frame's starts (an object taken
+    // from a pool and given back before its first frame is queued again at
+    // every activation) allocate nothing once both have grown.
     while (!pendingStart_.empty()) {
         std::vector<Ref<Component>> batch;
+        std::swap(batch, startBatch_); // empty, with the storage of an earlier batch
         std::swap(batch, pendingStart_);
         for (auto& r : batch) {
             Component* c = r.Get();
@@ -423,6 +485,8 @@ void World::FlushStarts() {
             c->started_ = true;
             c->OnFirstFrame();
         }
+        batch.clear();
+        if (batch.capacity() > startBatch_.capacity()) std::swap(batch, startBatch_);
     }
 }
 
@@ -468,7 +532,15 @@ void World::FreeObject(SceneObject& object) {
         if (Component* c = object.components_[i].get()) {
             c->StopAllRoutines();
             c->live_ = false;
+            Unlist(*c);
+            detail::KillCell(c->cell_);
         }
+    detail::KillCell(object.cell_);
+    if (object.orderIndex_ != 0xffffffffu) {
+        creationOrder_[object.orderIndex_] = ObjectId{};
+        ++creationOrderHoles_;
+        object.orderIndex_ = 0xffffffffu;
+    }
     Slot& slot = slots_[object.id_.index];
     ++slot.generation;
     if (slot.generation == 0) slot.generation = 1;
@@ -484,20 +556,59 @@ void World::DestroyComponentNow(Component& c) {
     }
     c.StopAllRoutines(); // any OnDestroyed started goes with the component
     c.live_ = false;
+    Unlist(c);
+    detail::KillCell(c.cell_);
     SceneObject& o = *c.object_;
     // The slot stays (empty), so other components of the object keep their Refs.
     componentGraveyard_.push_back(std::move(o.components_[c.slot_]));
 }
 
+void World::Close(ComponentList& list, std::uint32_t Component::*index) {
+    size_t w = 0;
+    for (size_t i = 0; i < list.items.size(); ++i)
+        if (Component* c = list.items[i]) {
+            if (w != i) {
+                list.items[w] = c;
+                c->*index = static_cast<std::uint32_t>(w);
+            }
+            ++w;
+        }
+    list.items.resize(w);
+    list.holes = 0;
+}
+
 void World::CompactComponents() {
+    // A list is closed up once a quarter of it is empty (the frame's walks
+    // skip empty entries meanwhile): each closing moves at most three live
+    // entries per empty one, and only lists that lost something are looked at.
+    const auto sparse = [](size_t holes, size_t size) { return holes != 0 && holes * 4 >= size; };
+    size_t kept = 0;
+    for (std::uint32_t type : holedTypeLists_) {
+        ComponentList& list = typeLists_[type];
+        if (sparse(list.holes, list.items.size()))
+            Close(list, &Component::typeIndex_);
+        else if (list.holes != 0)
+            holedTypeLists_[kept++] = type;
+    }
+    holedTypeLists_.resize(kept);
+    // The step lists are closed up by their walks too; this catches a list
+    // no walk goes through (physics at time scale 0).
+    if (sparse(frameList_.holes, frameList_.items.size())) Close(frameList_, &Component::frameIndex_);
+    if (sparse(physicsList_.holes, physicsList_.items.size())) Close(physicsList_, &Component::physicsIndex_);
+    if (sparse(creationOrderHoles_, creationOrder_.size())) {
+        size_t w = 0;
+        for (size_t i = 0; i < creationOrder_.size(); ++i)
+            if (creationOrder_[i].IsValid()) {
+                if (w != i) {
+                    creationOrder_[w] = creationOrder_[i];
+                    Resolve(creationOrder_[w])->orderIndex_ = static_cast<std::uint32_t>(w);
+                }
+                ++w;
+            }
+        creationOrder_.resize(w);
+        creationOrderHoles_ = 0;
+    }
     if (objectGraveyard_.empty() && componentGraveyard_.empty()) return;
-    const auto dead = [](Component* c) { return c == nullptr || !c->live_; };
-    std::erase_if(components_, dead);
-    std::erase_if(frameList_, dead);
-    std::erase_if(physicsList_, dead);
-    creationOrder_.erase(std::remove_if(creationOrder_.begin(), creationOrder_.end(),
-                                        [&](ObjectId id) { return Resolve(id) == nullptr; }),
-                         creationOrder_.end());
     // Destructors run last: a component's destructor may not touch the world.
     std::vector<std::unique_ptr<SceneObject>> objects;
     std::vector<std::unique_ptr<Component>> comps;
@@ -506,20 +617,19 @@ void World::CompactComponents() {
 }
 
 void World::Reap() {
-    // Delayed destructions that are due join this frame's.
-    for (size_t i = 0; i < delayedDestroys_.size();) {
-        if (delayedDestroys_[i].due <= time_.time) {
-            const ObjectId id = delayedDestroys_[i].id;
-            delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<std::ptrdiff_t>(i));
-            if (SceneObject* o = Resolve(id)) {
+    // Delayed destructions that are due join this frame's, in the order they
+    // were asked for.
+    if (!delayedDestroys_.Empty()) {
+        dueDestroys_.clear();
+        delayedDestroys_.Collect(time_.time, dueDestroys_, TimerWheel<ObjectId>::Order::Scheduled);
+        for (const auto& e : dueDestroys_)
+            if (SceneObject* o = Resolve(e.payload)) {
                 if (o->IsTemplate())
-                    destroyQueue_.push_back(id);
+                    destroyQueue_.push_back(e.payload);
                 else
                     Destroy(*o);
             }
-        } else {
-            ++i;
-        }
+        dueDestroys_.clear();
     }
     // OnDestroyed may destroy more; keep reaping until the queues are empty.
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
@@ -610,30 +720,67 @@ void World::FinishSceneLoad() {
 // ---------------------------------------------------------------------------
 // [SECTION] The frame
 
-void World::RunSteps(std::vector<Component*>& list, bool Component::*noStep, void (Component::*step)()) {
-    // Components added during the loop wait for the next one (they need their first frame first).
-    const size_t n = list.size();
-    bool drop = false;
+namespace {
+constexpr size_t kStepsAhead = 4;
+} // namespace
+
+void World::RunSteps(ComponentList& list, bool Component::*noStep, std::uint32_t Component::*index,
+                     void (Component::*step)()) {
+    // Components added during the loop wait for the next one (they need their
+    // first frame first). Empty entries and components that turned out to
+    // have no such step are closed up on the way: an entry moves down only
+    // after the first gap, so a list without gaps is only read.
+    const size_t n = list.items.size();
+    size_t w = 0;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = list[i];
-        if (c->*noStep) {
-            drop = true;
+        // The components a few places on are fetched while this one steps:
+        // in a large world their lines left the cache since the last frame.
+        if (i + kStepsAhead < n)
+            if (const Component* next = list.items[i + kStepsAhead]) __builtin_prefetch(next);
+        Component* c = list.items[i];
+        if (!c) {
+            --list.holes;
             continue;
         }
         // A component destroyed during this frame keeps working until its end.
-        if (c->started_ && c->enabledState_ && c->live_ &&
+        if (!(c->*noStep) && c->started_ && c->enabledState_ && c->live_ &&
             (!c->destroyPending_ || c->destroyFrame_ == time_.frameCount)) {
             (c->*step)();
-            drop |= c->*noStep;
+            // Its step may have freed it (a scene load): its entry is empty now.
+            if (!list.items[i]) {
+                --list.holes;
+                continue;
+            }
         }
+        if (c->*noStep) {
+            c->*index = Component::kUnlisted;
+            continue;
+        }
+        if (w != i) {
+            list.items[w] = c;
+            c->*index = static_cast<std::uint32_t>(w);
+        }
+        ++w;
     }
-    if (drop) std::erase_if(list, [noStep](Component* c) { return c->*noStep; });
+    if (w == n) return;
+    // Close the gap behind the walk: components added during it come next.
+    for (size_t i = n; i < list.items.size(); ++i) {
+        Component* c = list.items[i];
+        if (!c) {
+            --list.holes;
+            continue;
+        }
+        list.items[w] = c;
+        c->*index = static_cast<std::uint32_t>(w);
+        ++w;
+    }
+    list.items.resize(w);
 }
 
 void World::RunPhysicsStep() {
     time_.inPhysicsStep = true;
     FlushStarts();
-    RunSteps(physicsList_, &Component::noPhysicsStep_, &Component::OnPhysicsStep);
+    RunSteps(physicsList_, &Component::noPhysicsStep_, &Component::physicsIndex_, &Component::OnPhysicsStep);
     ForEachSystem([&](FrameSystem& s) { s.PhysicsStep(*this, time_.fixedDeltaTime); });
     ForEachSystem([&](FrameSystem& s) { s.AfterPhysicsStep(*this); });
     ++time_.physicsStepCount;
@@ -643,33 +790,33 @@ void World::RunPhysicsStep() {
 }
 
 void World::RunDelayedCalls() {
-    if (delayedCalls_.empty()) return;
+    if (delayedCalls_.Empty() && heldCalls_.empty()) return;
     // Moved (not copied) into the reused list, so a frame with calls due
     // allocates nothing once the lists have grown.
     dueCalls_.clear();
-    size_t kept = 0;
-    for (size_t i = 0; i < delayedCalls_.size(); ++i) {
-        DelayedCall& c = delayedCalls_[i];
-        if (c.due <= time_.time && c.frame < time_.frameCount)
-            dueCalls_.push_back(std::move(c));
-        else if (kept++ != i)
-            delayedCalls_[kept - 1] = std::move(c);
-    }
-    delayedCalls_.resize(kept);
-    // Earliest due first, in scheduling order among equals. A handful are due
-    // in a frame: an insertion sort is stable and needs no buffer.
-    const auto earlier = [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; };
-    if (dueCalls_.size() <= 64) {
-        for (size_t i = 1; i < dueCalls_.size(); ++i)
-            for (size_t j = i; j > 0 && earlier(dueCalls_[j], dueCalls_[j - 1]); --j)
-                std::swap(dueCalls_[j], dueCalls_[j - 1]);
-    } else {
-        std::stable_sort(dueCalls_.begin(), dueCalls_.end(), earlier);
+    delayedCalls_.Collect(time_.time, dueCalls_, TimerWheel<DelayedCall>::Order::Due);
+    if (!heldCalls_.empty()) {
+        // Held ones made before this frame are due; those made in it wait.
+        const size_t fromWheel = dueCalls_.size();
+        size_t kept = 0;
+        for (size_t i = 0; i < heldCalls_.size(); ++i) {
+            CallEntry& c = heldCalls_[i];
+            if (c.payload.frame < time_.frameCount)
+                dueCalls_.push_back(std::move(c));
+            else if (kept++ != i)
+                heldCalls_[kept - 1] = std::move(c);
+        }
+        heldCalls_.resize(kept);
+        // Earliest due first, in scheduling order among equals, wherever they waited.
+        if (dueCalls_.size() != fromWheel)
+            std::sort(dueCalls_.begin(), dueCalls_.end(), [](const CallEntry& a, const CallEntry& b) {
+                return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
+            });
     }
     for (dueRun_ = 0; dueRun_ < dueCalls_.size();) {
         // Moved out: the call may cancel (and so erase) the ones after it;
         // the ones before dueRun_ are never read again.
-        const DelayedCall c = std::move(dueCalls_[dueRun_++]);
+        const DelayedCall c = std::move(dueCalls_[dueRun_++].payload);
         Component* target = c.target.Get();
         if (!target) continue; // destroyed meanwhile: dropped
         if (!target->CallOperation(c.name))
@@ -717,7 +864,7 @@ void World::Frame(float unscaledDelta) {
 
     // 4. Per-frame steps.
     FlushStarts();
-    RunSteps(frameList_, &Component::noFrameStep_, &Component::OnFrame);
+    RunSteps(frameList_, &Component::noFrameStep_, &Component::frameIndex_, &Component::OnFrame);
     const auto navigationStart = PhaseClock::now();
     ForEachSystem([&](FrameSystem& s) { s.AfterFrameStep(*this, time_.deltaTime); });
     const auto navigationEnd = PhaseClock::now();

@@ -41,7 +41,9 @@
 #include "platform/core/FrameSystem.h"
 #include "platform/core/Routine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/TimerWheel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -132,17 +134,38 @@ public:
     /// First component of type T on an active object, in creation order.
     template <class T>
     T* FindObjectOfType() const {
-        for (Component* c : components_)
-            if (c && !c->destroyPending_ && c->object_->activeInHierarchy_)
-                if (auto* t = dynamic_cast<T*>(c)) return t;
-        return nullptr;
+        // Each list holds one concrete type in creation order: its first
+        // component on an active object is its candidate.
+        Component* best = nullptr;
+        for (const ComponentList& list : typeLists_) {
+            if (!ListHolds<T>(list)) continue;
+            for (Component* c : list.items)
+                if (c && !c->destroyPending_ && c->object_->activeInHierarchy_) {
+                    if (!best || c->creationOrder_ < best->creationOrder_) best = c;
+                    break;
+                }
+        }
+        return best ? CastTo<T>(best) : nullptr;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType() const {
+        std::vector<Component*> found;
+        int lists = 0;
+        for (const ComponentList& list : typeLists_) {
+            if (!ListHolds<T>(list)) continue;
+            const size_t before = found.size();
+            for (Component* c : list.items)
+                if (c && !c->destroyPending_ && c->object_->activeInHierarchy_) found.push_back(c);
+            lists += found.size() != before ? 1 : 0;
+        }
+        if (lists > 1)
+            std::sort(found.begin(), found.end(), [](const Component* a, const Component* b) {
+                return a->creationOrder_ < b->creationOrder_;
+            });
         std::vector<T*> out;
-        for (Component* c : components_)
-            if (c && !c->destroyPending_ && c->object_->activeInHierarchy_)
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        out.reserve(found.size());
+        for (Component* c : found)
+            out.push_back(CastTo<T>(c));
         return out;
     }
     /// Counts every change of a transform, a parent or an active flag of any
@@ -220,6 +243,27 @@ private:
         std::unique_ptr<SceneObject> object;
         std::uint32_t generation = 1;
     };
+    // Live components in creation order; an entry is emptied (null) when its
+    // component goes and the list is closed up later (see CompactComponents),
+    // so taking one out touches nothing else.
+    struct ComponentList {
+        std::vector<Component*> items;
+        std::uint32_t holes = 0; // null entries
+    };
+    /// Whether `list` holds Ts (its components are all of one concrete type).
+    template <class T>
+    static bool ListHolds(const ComponentList& list) {
+        for (Component* c : list.items)
+            if (c) return dynamic_cast<T*>(c) != nullptr;
+        return false;
+    }
+    template <class T>
+    static T* CastTo(Component* c) {
+        if constexpr (requires { static_cast<T*>(c); })
+            return static_cast<T*>(c);
+        else
+            return dynamic_cast<T*>(c);
+    }
     struct SystemEntry {
         std::type_index type;
         std::unique_ptr<FrameSystem> system;
@@ -227,13 +271,9 @@ private:
     struct DelayedCall {
         Ref<Component> target;
         std::string name;
-        double due;
-        std::uint64_t frame;
+        std::uint64_t frame; // the frame it was made in (frameCount then)
     };
-    struct DelayedDestroy {
-        ObjectId id;
-        double due;
-    };
+    using CallEntry = TimerWheel<DelayedCall>::Entry;
 
     SceneObject& NewObject(std::string name, SceneKind scene, SceneObject* parent);
     void FreeObject(SceneObject& object);
@@ -243,7 +283,14 @@ private:
     void RefreshActive(SceneObject& object, bool parentActive);
     void FlushStarts();
     void RunPhysicsStep();
-    void RunSteps(std::vector<Component*>& list, bool Component::*noStep, void (Component::*step)());
+    void RunSteps(ComponentList& list, bool Component::*noStep, std::uint32_t Component::*index,
+                  void (Component::*step)());
+    /// Lists a new live component in its type's list and both step lists.
+    void List(Component& c);
+    /// Empties a component's places in the lists (it is gone for the frame's walks and Find).
+    void Unlist(Component& c);
+    /// Closes up `list`'s empty entries, telling each moved component its new place.
+    static void Close(ComponentList& list, std::uint32_t Component::*index);
     void RunDelayedCalls();
     void Reap();
     void DestroyNow(SceneObject& object);
@@ -263,24 +310,39 @@ private:
 
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
-    std::vector<ObjectId> creationOrder_;  // scene objects, for Objects() / Find
-    std::vector<Component*> components_;   // live components in creation order (null: removed)
+    // Scene objects in creation order, for Objects() / Find; an invalid id
+    // where one was freed, until the list is closed up.
+    std::vector<ObjectId> creationOrder_;
+    std::uint32_t creationOrderHoles_ = 0;
+    // One list per concrete component type (by detail::ComponentTypeIndex),
+    // and the indices of those with empty entries.
+    std::vector<ComponentList> typeLists_;
+    std::vector<std::uint32_t> holedTypeLists_;
     std::uint64_t componentsAttached_ = 0; // the last Component::CreationOrder given out
     std::uint64_t sceneChanges_ = 0;       // see SceneChanges; SceneObject's setters count here
     // The components that have a per-frame / physics step, in creation order;
-    // one whose base step ran (it has none) drops out.
-    std::vector<Component*> frameList_;
-    std::vector<Component*> physicsList_;
+    // one whose base step ran (it has none) drops out. The walks close up
+    // empty entries as they go.
+    ComponentList frameList_;
+    ComponentList physicsList_;
     std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<Component>> startBatch_; // spare storage for FlushStarts' batches
     std::vector<ObjectId> destroyQueue_;
     // The children RefreshActive walks, level after level (reused: no allocation per change).
     std::vector<ObjectId> refreshStack_;
     std::vector<Ref<Component>> componentDestroyQueue_;
-    std::vector<DelayedDestroy> delayedDestroys_;
-    std::vector<DelayedCall> delayedCalls_;
+    // Delayed destructions, due in the order they were asked for.
+    TimerWheel<ObjectId> delayedDestroys_;
+    std::vector<TimerWheel<ObjectId>::Entry> dueDestroys_; // reused by Reap
+    // Delayed calls by name. One due already when it is made (no delay, or
+    // one too short to move the clock) waits in heldCalls_ for the call
+    // phase of a later frame than its own; the rest wait in the wheel, whose
+    // due times lie beyond the clock of the frame they were made in.
+    TimerWheel<DelayedCall> delayedCalls_;
+    std::vector<CallEntry> heldCalls_;
     // The calls being run by RunDelayedCalls, and how many of them have run:
     // a call may cancel the ones still to come.
-    std::vector<DelayedCall> dueCalls_;
+    std::vector<CallEntry> dueCalls_;
     size_t dueRun_ = 0;
     std::vector<SystemEntry> systems_;
     std::unique_ptr<RoutineScheduler> routines_;
@@ -293,8 +355,8 @@ private:
 
     int buildDepth_ = 0;
     std::vector<Ref<Component>> buildQueue_;
-    // Freed objects and components wait here until components_ was compacted,
-    // so no pointer in it ever dangles.
+    // Freed objects and components wait here until the end of the frame: a
+    // step that freed them (a scene load) may still be running.
     std::vector<std::unique_ptr<SceneObject>> objectGraveyard_;
     std::vector<std::unique_ptr<Component>> componentGraveyard_;
     FrameTime time_;

@@ -11,6 +11,7 @@
 #include <recastnavigation/DetourNavMeshQuery.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +30,11 @@ constexpr int kMaxPathCorners = 256;
 constexpr float kArriveTolerance = 0.1f;
 // A path whose end lies further than this from the destination is partial.
 constexpr float kPartialTolerance = 0.1f;
+// The close-first search for the mesh near a point (NearestCloseFirst)
+// starts with a box this many metres wide each side of it, and trusts an
+// answer only this much inside the box's edge.
+constexpr float kFirstSearchHalfWidth = 1.5f;
+constexpr float kSearchMargin = 0.01f;
 // A new destination closer than this to the current one moves the end of the path.
 constexpr float kNudgeDistance = 1.0f;
 // Object moves smaller than this are rounding in the transform, not code moving it.
@@ -106,21 +112,113 @@ struct NavMeshSystem::Impl {
     Vec3 ToWorld(const Vec3& mesh) const { return mesh - Vec3(0.0f, lift, 0.0f); }
 
     // Looks up the mesh near world point `world`; `out` is in mesh space.
-    bool FindNearest(const Vec3& world, const Vec3& extents, dtPolyRef* ref, Vec3* out) const {
+    // Searched close first (see NearestInBox): the answer is the one a
+    // search of the whole box gives.
+    bool FindNearest(const Vec3& world, const Vec3& extents, dtPolyRef* ref, Vec3* out,
+                     bool wholeBox = false) const {
         if (!query) return false;
         const Vec3 p = ToMesh(world);
-        float nearest[3];
-        const float center[3] = {p.x, p.y, p.z};
-        const float ext[3] = {extents.x, extents.y, extents.z};
-        dtPolyRef r = 0;
-        if (dtStatusFailed(query->findNearestPoly(center, ext, &filter, &r, nearest)) || r == 0) return false;
+        Vec3 nearest;
+        const dtPolyRef r =
+            wholeBox ? NearestInBox(p, extents, &nearest, nullptr) : NearestCloseFirst(p, extents, &nearest);
+        if (r == 0) return false;
         // Detour picks among polygons whose bounds touch the box, so the
         // point it returns can lie outside the box: that is no hit.
-        const Vec3 d = glm::abs(ToVec(nearest) - p);
+        const Vec3 d = glm::abs(nearest - p);
         if (d.x > extents.x || d.y > extents.y || d.z > extents.z) return false;
         *ref = r;
-        *out = ToVec(nearest);
+        *out = nearest;
         return true;
+    }
+
+    // The search for the mesh near a destination, remembered: giants are
+    // sent to the same few buildings over and over (every giant of a level
+    // at once when they all choose again), and the same point with the same
+    // extents on the same mesh always gives the same answer. Direct-mapped
+    // by the point's and the extents' bits; a new mesh forgets everything.
+    struct Remembered {
+        bool used = false;
+        bool found = false;
+        Vec3 at{0.0f}, extents{0.0f};
+        dtPolyRef ref = 0;
+        Vec3 point{0.0f};
+    };
+    static constexpr std::size_t kRemembered = 256;
+    mutable std::array<Remembered, kRemembered> remembered{};
+
+    static bool SameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+    bool FindDestination(const Vec3& world, const Vec3& extents, dtPolyRef* ref, Vec3* out) const {
+        std::uint32_t bits[6];
+        std::memcpy(bits, &world, sizeof world);
+        std::memcpy(bits + 3, &extents, sizeof extents);
+        std::uint64_t h = 1469598103934665603ull;
+        for (std::uint32_t b : bits)
+            h = (h ^ b) * 1099511628211ull;
+        Remembered& r = remembered[static_cast<std::size_t>(h ^ (h >> 29)) % kRemembered];
+        if (!r.used || !SameBits(r.at, world) || !SameBits(r.extents, extents)) {
+            r.used = true;
+            r.at = world;
+            r.extents = extents;
+            r.found = FindNearest(world, extents, &r.ref, &r.point);
+        }
+        if (!r.found) return false;
+        *ref = r.ref;
+        *out = r.point;
+        return true;
+    }
+
+    void ForgetDestinations() { remembered.fill(Remembered{}); }
+
+    // Detour's nearest polygon among those whose bounds touch the box of
+    // `extents` round `center` (mesh space): the one with the smallest
+    // distance as Detour measures it (squared; a point right above or below
+    // a polygon counts only the height beyond the mesh's climb), the first
+    // found among equals. `distance` gets that measure.
+    dtPolyRef NearestInBox(const Vec3& center, const Vec3& extents, Vec3* nearest, float* distance) const {
+        const float c[3] = {center.x, center.y, center.z};
+        const float e[3] = {extents.x, extents.y, extents.z};
+        float point[3];
+        dtPolyRef r = 0;
+        bool over = false;
+        if (dtStatusFailed(query->findNearestPoly(c, e, &filter, &r, point, &over)) || r == 0) return 0;
+        *nearest = ToVec(point);
+        if (distance) {
+            const dtMeshTile* tile = nullptr;
+            const dtPoly* poly = nullptr;
+            mesh->getTileAndPolyByRefUnsafe(r, &tile, &poly);
+            const Vec3 diff = center - *nearest;
+            if (over) {
+                const float h = std::abs(diff.y) - tile->header->walkableClimb;
+                *distance = h > 0.0f ? h * h : 0.0f;
+            } else {
+                *distance = glm::dot(diff, diff);
+            }
+        }
+        return r;
+    }
+
+    // The search of a large box, close first. A box of the same height but
+    // only `s` wide is searched first. A polygon it leaves out lies beyond
+    // it across, entirely more than s from the centre along x or z, so it
+    // is at least that far away by Detour's measure too (the centre is not
+    // above it). When the box's best lies nearer than that, nothing the
+    // whole box adds can beat it or tie with it, and the polygons both
+    // searches see come in the same order (the same tiles row by row, each
+    // tile's tree in order): the whole box would answer the same. Otherwise
+    // the box widens to just past that best; then to the whole box.
+    dtPolyRef NearestCloseFirst(const Vec3& center, const Vec3& extents, Vec3* nearest) const {
+        const float full = std::min(extents.x, extents.z);
+        float s = kFirstSearchHalfWidth;
+        while (s < full) {
+            float best = 0.0f;
+            const dtPolyRef r = NearestInBox(center, Vec3(s, extents.y, s), nearest, &best);
+            // The margin covers the rounding of the polygons' closest points.
+            const float sure = s - kSearchMargin;
+            if (r != 0 && best < sure * sure) return r;
+            s = r != 0 ? std::max(2.0f * s, std::sqrt(best) + 2.0f * kSearchMargin) : 4.0f * s;
+        }
+        return NearestInBox(center, extents, nearest, nullptr);
     }
 
     // Separation spreads walking agents out; near the destination or at rest
@@ -280,7 +378,7 @@ struct NavMeshSystem::Impl {
     bool Request(NavMeshAgent& a, bool nudge = false) {
         dtPolyRef ref = 0;
         Vec3 p;
-        if (a.crowdIndex_ < 0 || !FindNearest(a.requestedTarget_, settings.destinationExtents, &ref, &p))
+        if (a.crowdIndex_ < 0 || !FindDestination(a.requestedTarget_, settings.destinationExtents, &ref, &p))
             return false;
         const float pos[3] = {p.x, p.y, p.z};
         if (nudge && a.hasPath_ && !a.pathPending_ && a.pathStatus_ == NavPathStatus::Complete &&
@@ -416,6 +514,7 @@ void NavMeshSystem::Impl::BuildNow(World& world, bool quietWhenEmpty) {
     byIndex.clear();
     mesh = std::move(result.mesh);
     lift = settings.cellHeight;
+    ForgetDestinations();
     if (mesh) {
         query.reset(dtAllocNavMeshQuery());
         query->init(mesh.get(), kQueryNodes);
@@ -450,12 +549,21 @@ bool NavMeshSystem::SamplePosition(const Vec3& position, const Vec3& halfExtents
     return true;
 }
 
+std::uint64_t NavMeshSystem::NearestPolygon(const Vec3& position, const Vec3& halfExtents, Vec3* nearest,
+                                            bool wholeBox) const {
+    dtPolyRef ref = 0;
+    Vec3 p;
+    if (!impl_->FindNearest(position, halfExtents, &ref, &p, wholeBox)) return 0;
+    if (nearest) *nearest = impl_->ToWorld(p);
+    return static_cast<std::uint64_t>(ref);
+}
+
 NavPath NavMeshSystem::CalculatePath(const Vec3& from, const Vec3& to) const {
     NavPath path;
     dtPolyRef startRef = 0, endRef = 0;
     Vec3 start, end;
     if (!impl_->FindNearest(from, impl_->settings.placementExtents, &startRef, &start) ||
-        !impl_->FindNearest(to, impl_->settings.destinationExtents, &endRef, &end))
+        !impl_->FindDestination(to, impl_->settings.destinationExtents, &endRef, &end))
         return path;
     std::vector<dtPolyRef> polys(kMaxPathPolys);
     int count = 0;

@@ -25,6 +25,7 @@
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshSettings.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,15 @@ public:
 
     /// The nearest point of the mesh within `halfExtents` of `position`; false when none.
     bool SamplePosition(const Vec3& position, const Vec3& halfExtents, Vec3* nearest) const;
+    /// The polygon of the mesh nearest to `position` within `halfExtents`
+    /// (an opaque id, 0 for none) and, in `nearest`, its point nearest to
+    /// `position`. Every search of the system (placement, destinations,
+    /// SamplePosition) looks close first: a narrow box, widened only while
+    /// nothing found in it is surely nearer than anything outside it. With
+    /// `wholeBox` the whole box is searched at once instead; both give the
+    /// same answer (the tests hold them side by side).
+    std::uint64_t NearestPolygon(const Vec3& position, const Vec3& halfExtents, Vec3* nearest,
+                                 bool wholeBox = false) const;
     /// A path between the mesh points nearest to `from` and `to` (within the
     /// placement and destination extents); Invalid when either is off the mesh.
     NavPath CalculatePath(const Vec3& from, const Vec3& to) const;

@@ -8,7 +8,7 @@ namespace platform {
 Collider::~Collider() {
     // Normally OnDisabled / OnDestroyed already left the world; this covers a
     // collider freed without its lifecycle (world teardown of odd states).
-    if (body_) PhysicsSystem::UnregisterCollider(*this);
+    if (body_ || parked_) PhysicsSystem::UnregisterCollider(*this);
 }
 
 const std::string& Collider::Tag() const {
@@ -30,7 +30,7 @@ void Collider::OnEnabled() {
     PhysicsSystem::Of(GetWorld()).RegisterCollider(*this);
 }
 void Collider::OnDisabled() {
-    PhysicsSystem::UnregisterCollider(*this);
+    PhysicsSystem::ParkCollider(*this);
 }
 void Collider::OnDestroyed() {
     PhysicsSystem::UnregisterCollider(*this);

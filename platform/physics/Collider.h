@@ -6,6 +6,10 @@
 // or destroyed (OnDisabled, OnDestroyed), so ray casts, trigger contacts and
 // character moves never see a disabled collider. Destruction is deferred: a
 // destroyed collider leaves at the end of the frame and is seen until then.
+// A disabled collider (a pooled bullet given back, an object switched off)
+// keeps its solid in the simulation, parked: every test (rays, sweeps,
+// overlaps, contacts) passes it by, and enabling it again only turns them
+// back on where the object is then, with nothing made anew.
 // Its solid follows the object's world position, rotation and scale: the
 // physics system reads them before every physics step and before every query
 // (ray casts, character moves), so an object moved by code is seen by the
@@ -79,7 +83,8 @@ protected:
 
 private:
     friend class PhysicsSystem;
-    detail::ColliderBody* body_ = nullptr; // owned by the physics system; null while unregistered
+    detail::ColliderBody* body_ = nullptr;   // owned by the physics system; null while unregistered
+    detail::ColliderBody* parked_ = nullptr; // its parked solid while disabled (see above), or null
 };
 
 } // namespace platform

@@ -39,7 +39,7 @@ struct ColliderBody {
     PhysicsSystem* system = nullptr;
     Collider* owner = nullptr;
     std::uint32_t serial = 0; // unique per registration; names overlap pairs
-    std::size_t index = 0;    // position in the system's collider list
+    std::size_t index = 0;    // position in the system's collider list (or its list of parked ones)
     std::unique_ptr<btCollisionObject> object;
     std::unique_ptr<btCollisionShape> shape;
     ColliderShape built; // what `shape` was built from
@@ -50,6 +50,9 @@ struct ColliderBody {
     // the last step, or where a teleport (a transform set by code) put it.
     btTransform sweepFrom = btTransform::getIdentity();
     std::vector<TransformWatch> ancestors; // what `transform` was computed from, above the object
+    bool parked = false;                   // disabled: kept in the simulation with every test off (see Park)
+    int filterGroup = 0;                   // the broadphase filter it had before it was parked
+    int filterMask = 0;
     bool fresh = true;                     // not yet through a physics step
     bool moved = false;                    // moved or changed since the last physics step
     float sweepThreshold = 0.0f;           // moves longer than this are swept

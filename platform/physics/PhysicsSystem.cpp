@@ -253,6 +253,12 @@ struct PhysicsSystem::Impl {
     // does not allocate them again.
     static constexpr std::size_t kSpares = 64;
     std::vector<std::unique_ptr<ColliderBody>> spareColliders;
+    // Disabled colliders' solids, still in the simulation but out of every
+    // test, so that enabling one again (a pooled bullet taken again) makes
+    // no broadphase entry anew; at most kParked, beyond that a disabled
+    // collider leaves the simulation.
+    static constexpr std::size_t kParked = 256;
+    std::vector<std::unique_ptr<ColliderBody>> parked;
     std::vector<std::unique_ptr<BodyState>> spareBodies;
     std::uint32_t nextSerial = 1;
     // Registered since the last full sync: their settings are usually filled
@@ -291,6 +297,51 @@ struct PhysicsSystem::Impl {
             if (c->inWorld) dynamics->removeCollisionObject(c->object.get());
             c->owner->body_ = nullptr;
         }
+        for (auto& c : parked) {
+            if (c->inWorld) dynamics->removeCollisionObject(c->object.get());
+            c->owner->parked_ = nullptr;
+        }
+    }
+
+    /// Takes `b` out of every test while its solid stays in the simulation:
+    /// its collision object no longer names a collider (so every callback of
+    /// the engine passes it by), its layer bit and broadphase filter are
+    /// cleared (so a raw Bullet cast passes it by too), the pairs it was in
+    /// go and it stops being simulated.
+    void Park(ColliderBody& b) {
+        b.parked = true;
+        btCollisionObject& co = *b.object;
+        co.setUserIndex(detail::kProxyNone);
+        co.setUserIndex2(0);
+        if (btBroadphaseProxy* proxy = co.getBroadphaseHandle()) {
+            b.filterGroup = proxy->m_collisionFilterGroup;
+            b.filterMask = proxy->m_collisionFilterMask;
+            proxy->m_collisionFilterGroup = 0;
+            proxy->m_collisionFilterMask = 0;
+            broadphase->getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy,
+                                                                                         dispatcher.get());
+        }
+        co.forceActivationState(DISABLE_SIMULATION);
+    }
+
+    /// Turns the tests of a parked `b` back on, its solid placed for `s`
+    /// (a teleport: nothing between the old place and the new one is touched).
+    void Unpark(ColliderBody& b, const ColliderShape& s) {
+        b.parked = false;
+        btCollisionObject& co = *b.object;
+        co.setUserIndex(detail::kProxyCollider);
+        co.setUserPointer(&b);
+        if (btBroadphaseProxy* proxy = co.getBroadphaseHandle()) {
+            proxy->m_collisionFilterGroup = b.filterGroup;
+            proxy->m_collisionFilterMask = b.filterMask;
+        }
+        ReadLayer(b);
+        b.transform = Placement(s);
+        b.sweepFrom = b.transform;
+        co.setWorldTransform(b.transform);
+        co.forceActivationState(ACTIVE_TAG);
+        dynamics->updateSingleAabb(&co);
+        b.moved = true;
     }
 
     // --- Colliders --------------------------------------------------------
@@ -752,6 +803,9 @@ void PhysicsSystem::SetGravity(const Vec3& gravity) {
 int PhysicsSystem::ColliderCount() const {
     return static_cast<int>(impl_->colliders.size());
 }
+int PhysicsSystem::ParkedColliderCount() const {
+    return static_cast<int>(impl_->parked.size());
+}
 int PhysicsSystem::NativeObjectCount() const {
     return impl_->dynamics->getNumCollisionObjects();
 }
@@ -769,7 +823,23 @@ void PhysicsSystem::RegisterCollider(Collider& collider) {
     if (collider.body_) return;
     Impl& m = *impl_;
     std::unique_ptr<ColliderBody> b;
-    if (!m.spareColliders.empty()) {
+    if (ColliderBody* p = collider.parked_; p && p->system == this) {
+        // Its own parked solid: the tests are turned back on where the object is now.
+        collider.parked_ = nullptr;
+        const std::size_t i = p->index;
+        b = std::move(m.parked[i]);
+        if (i + 1 != m.parked.size()) {
+            m.parked[i] = std::move(m.parked.back());
+            m.parked[i]->index = i;
+        }
+        m.parked.pop_back();
+    } else if (collider.parked_) {
+        UnregisterCollider(collider); // parked in another world's system
+    }
+    const bool unpark = b != nullptr;
+    if (unpark) {
+        // As a new registration for contacts: a new serial names its pairs.
+    } else if (!m.spareColliders.empty()) {
         // A registration that went: its collision object (and its shape, when
         // the solid is the same) are built on again.
         b = std::move(m.spareColliders.back());
@@ -797,14 +867,60 @@ void PhysicsSystem::RegisterCollider(Collider& collider) {
     const ColliderShape shape = collider.WorldShape();
     // One that cannot be placed or simulated yet is built from a stand-in and left out until it can.
     const bool usable = Impl::Usable(*b, shape) && Impl::Simulable(*b, shape);
-    m.Build(*b, usable ? shape : Sanitised(shape));
+    const ColliderShape solid = usable ? shape : Sanitised(shape);
+    if (usable && unpark && b->inWorld && collider.isTrigger == b->trigger && SameSolid(solid, b->built))
+        m.Unpark(*b, solid);
+    else
+        m.Build(*b, solid); // a solid of another size or kind: made anew
+    b->parked = false;
     if (!usable) m.RemoveFromWorld(*b);
     b->fresh = true;
     m.colliders.push_back(std::move(b));
     m.newcomers.push_back(&collider);
 }
 
+void PhysicsSystem::ParkCollider(Collider& collider) {
+    ColliderBody* b = collider.body_;
+    if (!b) return;
+    Impl& m = *b->system->impl_;
+    if (!b->inWorld || m.parked.size() >= Impl::kParked) {
+        UnregisterCollider(collider);
+        return;
+    }
+    collider.body_ = nullptr;
+    m.Forget(b->serial);
+    std::erase(m.newcomers, &collider);
+    const std::size_t i = b->index;
+    std::unique_ptr<ColliderBody> gone = std::move(m.colliders[i]);
+    if (i + 1 != m.colliders.size()) {
+        m.colliders[i] = std::move(m.colliders.back());
+        m.colliders[i]->index = i;
+        m.watched[i] = m.watched.back();
+    }
+    m.colliders.pop_back();
+    m.watched.pop_back();
+    m.Park(*gone);
+    gone->index = m.parked.size();
+    collider.parked_ = gone.get();
+    m.parked.push_back(std::move(gone));
+}
+
 void PhysicsSystem::UnregisterCollider(Collider& collider) {
+    if (ColliderBody* p = collider.parked_) {
+        // Destroyed (or freed) while parked: its solid leaves the simulation now.
+        Impl& m = *p->system->impl_;
+        collider.parked_ = nullptr;
+        m.RemoveFromWorld(*p);
+        const std::size_t i = p->index;
+        std::unique_ptr<ColliderBody> gone = std::move(m.parked[i]);
+        if (i + 1 != m.parked.size()) {
+            m.parked[i] = std::move(m.parked.back());
+            m.parked[i]->index = i;
+        }
+        m.parked.pop_back();
+        gone->parked = false;
+        if (m.spareColliders.size() < Impl::kSpares) m.spareColliders.push_back(std::move(gone));
+    }
     ColliderBody* b = collider.body_;
     if (!b) return;
     Impl& m = *b->system->impl_;

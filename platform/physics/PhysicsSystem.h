@@ -80,6 +80,8 @@ public:
 
     /// Colliders currently in the world (enabled, on active objects).
     int ColliderCount() const;
+    /// Disabled colliders whose solids wait, parked, to be enabled again.
+    int ParkedColliderCount() const;
     /// Objects inside the simulation (colliders plus simulated bodies).
     int NativeObjectCount() const;
     /// Overlapping collider pairs being tracked for trigger contacts.
@@ -92,6 +94,8 @@ private:
     struct Impl;
 
     void RegisterCollider(Collider& collider);
+    /// Takes a collider out of every test but keeps its solid (a disabled one; see Collider.h).
+    static void ParkCollider(Collider& collider);
     static void UnregisterCollider(Collider& collider);
     void RegisterBody(Rigidbody& body);
     static void UnregisterBody(Rigidbody& body);

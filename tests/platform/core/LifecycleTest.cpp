@@ -265,6 +265,53 @@ TEST_F(LifecycleTest, FindObjectOfTypeReturnsTheFirstOnAnActiveObject) {
     EXPECT_EQ(world->FindObjectsOfType<Recorder>().size(), 1u);
 }
 
+// The world lists components per concrete type; a search for a base type
+// still answers in creation order across types, and skips what was removed,
+// deactivated or destroyed.
+TEST_F(LifecycleTest, FindingABaseTypeAnswersInCreationOrderAcrossTypes) {
+    struct Base : Component {
+        GIANTS_COMPONENT(Base)
+    };
+    struct Left : Base {
+        GIANTS_COMPONENT(Left)
+    };
+    struct Right : Base {
+        GIANTS_COMPONENT(Right)
+    };
+    std::vector<Base*> made;
+    for (int i = 0; i < 40; ++i) {
+        SceneObject& o = world->CreateObject("O" + std::to_string(i));
+        if (i % 3 == 0)
+            made.push_back(&o.AddComponent<Left>());
+        else if (i % 3 == 1)
+            made.push_back(&o.AddComponent<Right>());
+        else
+            made.push_back(&o.AddComponent<Base>());
+    }
+    EXPECT_EQ(world->FindObjectsOfType<Base>(), made);
+    EXPECT_EQ(world->FindObjectOfType<Base>(), made[0]);
+    EXPECT_EQ(world->FindObjectOfType<Right>(), made[1]);
+    // Take out a few of each kind: removed alone, object destroyed, deactivated.
+    std::vector<Base*> left;
+    for (size_t i = 0; i < made.size(); ++i) {
+        if (i % 4 == 0)
+            world->Destroy(*made[i]);
+        else if (i % 4 == 1)
+            world->Destroy(made[i]->Object());
+        else if (i % 4 == 2)
+            made[i]->Object().SetActive(false);
+        else
+            left.push_back(made[i]);
+    }
+    Step(1);
+    EXPECT_EQ(world->FindObjectsOfType<Base>(), left);
+    EXPECT_EQ(world->FindObjectOfType<Base>(), left[0]);
+    // Made after the holes: at the end, in order.
+    Base& late = world->CreateObject("Late").AddComponent<Left>();
+    left.push_back(&late);
+    EXPECT_EQ(world->FindObjectsOfType<Base>(), left);
+}
+
 TEST_F(LifecycleTest, StaleIdsNeverResolveToANewObjectInTheSameSlot) {
     SceneObject& a = world->CreateObject("A");
     ObjectRef old(a);

@@ -208,6 +208,125 @@ TEST_F(ReentrancyTest, ObjectsMadeAndDestroyedDuringTheFrameLoopAreHandledInTurn
     EXPECT_EQ(spawnedFrames, 64); // the first 64 ran once; the second 64 not yet
 }
 
+// The frame's step list closes up the gaps destroyed components leave as it
+// walks; over frames in which components are destroyed, removed, made idle,
+// added mid-walk and swept away by a scene load from inside a step, every
+// frame's steps still run once each, in creation order.
+TEST_F(ReentrancyTest, StepsKeepCreationOrderWhileTheListLosesAndGainsEntries) {
+    std::vector<std::string> ran;
+    std::vector<Ref<FrameHook>> hooks; // every hook ever made, in creation order
+    int made = 0;
+    const auto make = [&](World& w) {
+        FrameHook& h = w.CreateObject("H" + std::to_string(made++)).AddComponent<FrameHook>();
+        h.once = false;
+        h.onFrame = [&ran](FrameHook& self) { ran.push_back(self.Object().Name()); };
+        hooks.emplace_back(h);
+        return &h;
+    };
+    for (int i = 0; i < 50; ++i)
+        make(*world);
+    // Expected this frame: every hook alive at the start of the frame, in
+    // creation order (those made during the last one have their first frame
+    // before the steps).
+    const auto expected = [&] {
+        std::vector<std::string> out;
+        for (const auto& h : hooks)
+            if (h) out.push_back(h->Object().Name());
+        return out;
+    };
+    Step(1); // every hook's first frame
+    for (int frame = 0; frame < 12; ++frame) {
+        SCOPED_TRACE(frame);
+        const std::vector<std::string> want = expected();
+        ran.clear();
+        std::vector<Ref<FrameHook>> alive;
+        for (const auto& h : hooks)
+            if (h) alive.push_back(h);
+        // Changes made from inside the walk, by the hook at a third of the way.
+        FrameHook* actor = alive[alive.size() / 3].Get();
+        actor->onFrame = [&, frame, alive](FrameHook& self) {
+            ran.push_back(self.Object().Name());
+            World& w = self.GetWorld();
+            for (size_t i = 0; i < alive.size(); ++i) {
+                FrameHook* h = alive[i].Get();
+                if (!h || h == &self) continue;
+                if (i % 7 == static_cast<size_t>(frame) % 7) w.Destroy(h->Object());
+                if (i % 11 == static_cast<size_t>(frame) % 11) w.Destroy(*h);
+            }
+            for (int k = 0; k < 5; ++k)
+                make(w); // they step from the next frame on
+            w.CreateObject("Idle").AddComponent<Idle>();
+            self.onFrame = [&ran](FrameHook& me) { ran.push_back(me.Object().Name()); };
+        };
+        Step(1);
+        // Destroyed this frame, they still stepped in it.
+        EXPECT_EQ(ran, want);
+    }
+    // A scene load from inside a step frees every component after it.
+    ran.clear();
+    world->RegisterScene("Empty", [](World&) {});
+    std::vector<std::string> want = expected();
+    const size_t at = want.size() / 2;
+    for (const auto& h : hooks)
+        if (h && h->Object().Name() == want[at]) {
+            h->onFrame = [&ran](FrameHook& self) {
+                ran.push_back(self.Object().Name());
+                self.GetWorld().LoadScene("Empty");
+            };
+            break;
+        }
+    Step(1);
+    want.resize(at + 1);
+    EXPECT_EQ(ran, want);
+    ran.clear();
+    Step(2);
+    EXPECT_TRUE(ran.empty());
+}
+
+// The world lists for its step walks only components whose class has that
+// step; what a class has is known when it is compiled. An override private
+// in a base, or a class without its own GIANTS_COMPONENT, counts as having
+// one (it is walked until its base step runs), and such components still
+// step exactly when they should.
+TEST_F(ReentrancyTest, AClassKnowsWhichStepsItHas) {
+    struct PhysicsOnly : Component {
+        GIANTS_COMPONENT(PhysicsOnly)
+        int steps = 0;
+        void OnPhysicsStep() override { ++steps; }
+    };
+    class HiddenStep : public Component {
+        GIANTS_COMPONENT(HiddenStep)
+    public:
+        int frames = 0;
+
+    private:
+        void OnFrame() override { ++frames; }
+    };
+    struct BelowHidden : HiddenStep {
+        GIANTS_COMPONENT(BelowHidden)
+    };
+    struct NoMacro : FrameHook {};
+    const Idle idle;
+    const FrameHook hook;
+    const PhysicsOnly physics;
+    const BelowHidden below;
+    EXPECT_FALSE(idle.Steps().frame);
+    EXPECT_FALSE(idle.Steps().physics);
+    EXPECT_TRUE(hook.Steps().frame);
+    EXPECT_FALSE(hook.Steps().physics);
+    EXPECT_FALSE(physics.Steps().frame);
+    EXPECT_TRUE(physics.Steps().physics);
+    EXPECT_TRUE(below.Steps().frame) << "private in a base: taken as its own";
+    SceneObject& o = world->CreateObject("O");
+    auto& p = o.AddComponent<PhysicsOnly>();
+    auto& b = o.AddComponent<BelowHidden>();
+    auto& n = o.AddComponent<NoMacro>();
+    Step(3);
+    EXPECT_EQ(b.frames, 3);
+    EXPECT_EQ(n.frames, 3);
+    EXPECT_GT(p.steps, 0);
+}
+
 TEST_F(ReentrancyTest, OnlyAComponentWithoutItsOwnStepLeavesTheFrameList) {
     struct Case {
         const char* what;

@@ -1,3 +1,4 @@
+#include "platform/core/GameClock.h"
 #include "tests/support/TestWorld.h"
 
 #include <algorithm>
@@ -94,6 +95,99 @@ TEST_F(RoutineTest, TimedWaitsDelayedDestroysAndCallsLandOnTheirFrameAtEveryComm
         EXPECT_EQ(host.marks, std::vector<std::uint64_t>{expected}) << fps << " frames per second";
         EXPECT_EQ(destroyedAfter, expected) << fps << " frames per second";
     }
+}
+
+// Timed waits and delayed calls that fall due in one frame go by due time,
+// then in the order they were made; delayed destructions in the order they
+// were asked for. Made over several frames, some beyond a few seconds and
+// some sharing a due time, then all due in one long frame.
+TEST_F(RoutineTest, WaitsCallsAndDestructionsDueInOneFrameKeepTheirOrder) {
+    struct Recorder : Component {
+        GIANTS_COMPONENT(Recorder)
+        std::string* out = nullptr;
+        bool CallOperation(std::string_view name) override {
+            *out += std::string(name) + " ";
+            return true;
+        }
+    };
+    struct Doomed : Component {
+        GIANTS_COMPONENT(Doomed)
+        std::string* out = nullptr;
+        std::string label;
+        void OnDestroyed() override { *out += label + " "; }
+    };
+    const auto waitThenNote = [](double seconds, std::string* out, std::string label) -> Routine {
+        co_await WaitSeconds{seconds};
+        *out += label + " ";
+    };
+    struct Item {
+        int frame;      // made in this frame (from the start)
+        double seconds; // delay
+    };
+    const std::vector<Item> items = {{0, 5.0}, {0, 1.0}, {1, 0.5}, {1, 0.5}, {1, 4.5},
+                                     {2, 6.0}, {3, 0.2}, {3, 0.9}, {3, 0.2}, {4, 2.0}};
+    std::string resumed, called, destroyed;
+    Host& host = MakeHost();
+    auto& recorder = world->CreateObject("Recorder").AddComponent<Recorder>();
+    recorder.out = &called;
+    struct Due {
+        double at;
+        size_t made;
+    };
+    std::vector<Due> dues;
+    for (int frame = 0; frame <= 4; ++frame) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].frame != frame) continue;
+            const std::string label = std::to_string(i);
+            host.StartRoutine(waitThenNote(items[i].seconds, &resumed, label));
+            recorder.Invoke(label, static_cast<float>(items[i].seconds));
+            SceneObject& o = world->CreateObject("Doomed" + label);
+            auto& d = o.AddComponent<Doomed>();
+            d.out = &destroyed;
+            d.label = label;
+            world->Destroy(o, static_cast<float>(items[i].seconds));
+            dues.push_back({GameClock::DueAt(world->Time().time, static_cast<float>(items[i].seconds)), i});
+        }
+        Step(1);
+    }
+    std::stable_sort(dues.begin(), dues.end(), [](const Due& a, const Due& b) { return a.at < b.at; });
+    std::string byDue, byRequest;
+    for (const Due& d : dues)
+        byDue += std::to_string(d.made) + " ";
+    for (size_t i = 0; i < items.size(); ++i)
+        byRequest += std::to_string(i) + " ";
+    ASSERT_EQ(resumed, "");
+    Step(1, 7.0f);
+    EXPECT_EQ(resumed, byDue);
+    EXPECT_EQ(called, byDue);
+    EXPECT_EQ(destroyed, byRequest);
+}
+
+// A call with no delay made during a frame runs in the next frame's call
+// phase, never in the frame that made it, wherever in the frame it was made.
+TEST_F(RoutineTest, ACallWithNoDelayRunsInTheNextFrame) {
+    struct Caller : Host {
+        GIANTS_COMPONENT(Caller)
+        std::uint64_t callAt = 0;
+        std::uint64_t madeIn = 0;
+        void OnFrame() override {
+            if (GetWorld().Time().frameCount != callAt) return;
+            madeIn = GetWorld().Time().frameCount;
+            Invoke("Mark", 0.0f);
+            Invoke("Mark", 1e-9f); // too short to move the clock
+        }
+    };
+    auto& caller = world->CreateObject("Caller").AddComponent<Caller>();
+    caller.callAt = 3;
+    Step(5);
+    EXPECT_EQ(caller.madeIn, 3u);
+    EXPECT_EQ(caller.marks, (std::vector<std::uint64_t>{4, 4}));
+    // Made between frames, it runs in the next one.
+    caller.Invoke("Mark", 0.0f);
+    EXPECT_TRUE(caller.IsInvoking("Mark"));
+    Step(1);
+    EXPECT_EQ(caller.marks.back(), 6u);
+    EXPECT_FALSE(caller.IsInvoking("Mark"));
 }
 
 TEST_F(RoutineTest, RunForStopsOnTheFrameThatReachesTheClock) {
@@ -548,7 +642,8 @@ TEST_F(RoutineTest, ANextFrameWaitStoppedBeforeItsTurnNeverResumesAndItsReplacem
     const double toFrame3 = 2.5 / 60.0;
     const Case cases[] = {
         {"stopped by a routine resumed earlier in the same frame", false, true, 0.0, false},
-        {"stopped by a routine resumed later in the same frame, after it queued again", false, false, 0.0, true},
+        {"stopped by a routine resumed later in the same frame, after it queued again", false, false, 0.0,
+         true},
         {"stopped from a timed wait, after it queued again", false, true, toFrame3, true},
         {"stopped while waiting inside a child routine", true, true, 0.0, false},
         {"stopped inside a child routine after it queued again", true, false, 0.0, true},
@@ -561,10 +656,12 @@ TEST_F(RoutineTest, ANextFrameWaitStoppedBeforeItsTurnNeverResumesAndItsReplacem
         auto bystanderRuns = std::make_shared<int>(0);
         RoutineId victim;
         const std::uint64_t stopFrame = 3;
-        if (c.stopperFirst) h.StartRoutine(StopThenReplace(&w, &h, &victim, stopFrame, replacementRuns, c.firstWait));
+        if (c.stopperFirst)
+            h.StartRoutine(StopThenReplace(&w, &h, &victim, stopFrame, replacementRuns, c.firstWait));
         victim = h.StartRoutine(c.child ? CountFramesInAChild(victimRuns) : CountFrames(victimRuns));
         h.StartRoutine(CountFrames(bystanderRuns));
-        if (!c.stopperFirst) h.StartRoutine(StopThenReplace(&w, &h, &victim, stopFrame, replacementRuns, c.firstWait));
+        if (!c.stopperFirst)
+            h.StartRoutine(StopThenReplace(&w, &h, &victim, stopFrame, replacementRuns, c.firstWait));
         StepFrames(w, static_cast<int>(stopFrame)); // frames 1 to 3; the stop comes in frame 3
         const int runsAtStop = *victimRuns;
         StepFrames(w, 4);
@@ -576,7 +673,8 @@ TEST_F(RoutineTest, ANextFrameWaitStoppedBeforeItsTurnNeverResumesAndItsReplacem
         EXPECT_EQ(runsAtStop, before + (c.ranThatFrame ? 1 : 0)) << c.what;
         EXPECT_EQ(*victimRuns, runsAtStop) << c.what << ": a stopped routine never resumes";
         EXPECT_EQ(victimRuns.use_count(), 1) << c.what << ": its locals went with the stop";
-        EXPECT_EQ(*replacementRuns, 5) << c.what << ": the replacement ran at its start and once a frame after";
+        EXPECT_EQ(*replacementRuns, 5)
+            << c.what << ": the replacement ran at its start and once a frame after";
         EXPECT_FALSE(w.Routines().IsRunning(victim)) << c.what;
         EXPECT_EQ(w.Routines().Count(), 3) << c.what;
     }

@@ -50,6 +50,83 @@ TEST_F(NavMeshSystemTest, BuildsFromGroundAndCarvesObstaclesGrownByTheAgentRadiu
     }
 }
 
+// Every search for the mesh near a point looks close first and widens only
+// when it must; over a grid of destinations round a level-like map (houses
+// of several sizes, one turned, walls, a raised terrace, the map's edge,
+// points above, below and far off), it must name the same polygon and the
+// same point as a search of the whole box.
+TEST_F(NavMeshSystemTest, TheCloseFirstSearchFindsWhatTheWholeBoxFinds) {
+    AddGround(*world, {90, 70});
+    AddObstacle(*world, {-20, 0, -10}, {10, 8, 10});
+    AddObstacle(*world, {5, 0, 12}, {6, 5, 14});
+    AddObstacle(*world, {25, 0, -15}, {4, 4, 4}, 30.0f);
+    AddObstacle(*world, {-5, 0, -25}, {30, 3, 1});
+    AddObstacle(*world, {30, 0, 20}, {16, 10, 16});
+    auto& terrace = world->CreateObject("Terrace");
+    terrace.SetPosition({-30, 0.75f, 22});
+    terrace.AddComponent<NavGeometry>(NavGeometryKind::Walkable, Vec3(20, 1.5f, 14));
+    ASSERT_TRUE(Nav().Build(*world));
+    const Vec3 extents[] = {Nav().Settings().destinationExtents,
+                            Nav().Settings().placementExtents,
+                            {30.0f, 10.0f, 5.0f},
+                            {6.0f, 2.0f, 6.0f}};
+    int found = 0, moved = 0, missing = 0;
+    for (const Vec3& e : extents)
+        for (float y : {0.0f, 1.6f, -3.0f, 9.0f})
+            for (float z = -50.0f; z <= 50.0f; z += 0.9f)
+                for (float x = -62.0f; x <= 62.0f; x += 0.9f) {
+                    const Vec3 at(x, y, z);
+                    Vec3 close(0.0f), whole(0.0f);
+                    const std::uint64_t a = Nav().NearestPolygon(at, e, &close);
+                    const std::uint64_t b = Nav().NearestPolygon(at, e, &whole, true);
+                    ASSERT_EQ(a, b) << at.x << ", " << at.y << ", " << at.z << " within " << e.x << ", "
+                                    << e.y << ", " << e.z;
+                    if (a == 0) {
+                        ++missing;
+                        continue;
+                    }
+                    ASSERT_EQ(close, whole) << at.x << ", " << at.y << ", " << at.z;
+                    ++found;
+                    moved += Distance(Vec3(close.x, 0, close.z), Vec3(x, 0, z)) > 1.0f ? 1 : 0;
+                }
+    // The grid covers open ground, points pulled out of houses and points with nothing near.
+    EXPECT_GT(found, 50000);
+    EXPECT_GT(moved, 5000);
+    EXPECT_GT(missing, 5000);
+}
+
+// Destinations asked for again and again (giants sent to the same
+// buildings) are remembered per mesh: every agent sent to a point inside a
+// house gets the point a whole-box search gives, and once the mesh is built
+// anew without the house the same point is walkable and is where they go.
+TEST_F(NavMeshSystemTest, ARememberedDestinationFollowsTheMeshItWasFoundOn) {
+    AddGround(*world, {60, 60});
+    SceneObject& house = AddObstacle(*world, {10, 0, 0}, {8, 8, 8});
+    ASSERT_TRUE(Nav().Build(*world));
+    const Vec3 target(10.0f, 0.0f, 0.5f);
+    Vec3 expected;
+    ASSERT_NE(Nav().NearestPolygon(target, Nav().Settings().destinationExtents, &expected, true), 0u);
+    ASSERT_GT(Distance(expected, target), 3.5f) << "pulled out of the house";
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 6; ++i)
+        agents.push_back(&AddAgent(*world, "A" + std::to_string(i), {-10.0f, 0.0f, -10.0f + 4.0f * i}));
+    Step(1, kDt);
+    for (NavMeshAgent* a : agents) {
+        ASSERT_TRUE(a->SetDestination(target));
+        EXPECT_EQ(a->Destination(), expected);
+        EXPECT_EQ(Nav().CalculatePath(a->Object().Position(), target).corners.back(), expected);
+    }
+    house.GetComponent<NavGeometry>()->SetEnabled(false);
+    ASSERT_TRUE(Nav().Build(*world));
+    Vec3 open;
+    ASSERT_NE(Nav().NearestPolygon(target, Nav().Settings().destinationExtents, &open, true), 0u);
+    EXPECT_LT(Distance(open, target), 0.3f);
+    for (NavMeshAgent* a : agents) {
+        ASSERT_TRUE(a->SetDestination(target));
+        EXPECT_EQ(a->Destination(), open);
+    }
+}
+
 // A rebuild of the same boxes with the same settings (each level start) reuses
 // the earlier mesh; it must answer exactly as a fresh one does, and any change
 // of box or setting must build anew.

@@ -1,6 +1,9 @@
 #include "PhysicsTestKit.h"
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace platform;
 using namespace physics_kit;
@@ -158,6 +161,108 @@ TEST_F(TriggerContactTest, DisabledCollidersMakeNoContacts) {
     visitor.SetActive(true);
     Step(5);
     EXPECT_EQ(rec.others.size(), 2u);
+}
+
+// A disabled collider keeps its solid in the simulation (a pooled bullet
+// given back), parked: while it waits, no ray (the engine's casts or a raw
+// Bullet cast), sweep or trigger sees it, wherever its object is moved; taken
+// again it is seen where its object is then, with nothing made anew; and it
+// leaves the simulation when destroyed.
+TEST_F(TriggerContactTest, AParkedColliderIsSeenByNothingAndComesBackWhereItsObjectIs) {
+    PhysicsSystem& physics = PhysicsSystem::Of(*world);
+    SceneObject& zone = Box(*world, "Zone", {0, 0, 0}, {2, 2, 2}, 0, true);
+    auto& zoneHears = zone.AddComponent<ContactRecorder>();
+    SceneObject& bullet = Sphere(*world, "Bullet", {0, 0, 10}, 0.5f, true);
+    auto& bulletHears = bullet.AddComponent<ContactRecorder>();
+    const Ray alongX{{-20, 0, 10}, {1, 0, 0}};
+    const Ray throughZone{{-20, 0, 0}, {1, 0, 0}};
+    const auto hitName = [&](const Ray& ray) {
+        RaycastHit hit;
+        return physics.Raycast(ray, 100, kAllLayers, &hit) ? hit.collider->Object().Name() : std::string();
+    };
+    Step(2);
+    ASSERT_EQ(hitName(alongX), "Bullet");
+    const int inside = physics.NativeObjectCount();
+
+    struct Way {
+        const char* name;
+        std::function<void(bool)> enable;
+    };
+    const Way ways[] = {
+        {"object deactivated", [&](bool on) { bullet.SetActive(on); }},
+        {"collider disabled", [&](bool on) { bullet.GetComponent<SphereCollider>()->SetEnabled(on); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        zoneHears.others.clear();
+        bulletHears.others.clear();
+        bullet.SetPosition({0, 0, 10});
+        way.enable(true);
+        Step(2);
+        way.enable(false);
+        EXPECT_EQ(physics.NativeObjectCount(), inside) << "the solid stays";
+        EXPECT_EQ(physics.ParkedColliderCount(), 1);
+        EXPECT_EQ(physics.ColliderCount(), 1);
+        EXPECT_EQ(hitName(alongX), "");
+        EXPECT_LT(physics.RaycastNative(alongX, 100), 0.0f) << "not even a raw cast sees it";
+        // Moved into the trigger while parked, and stepped there: no contact, no hit.
+        bullet.SetPosition({0, 0, 0});
+        Step(5);
+        EXPECT_TRUE(zoneHears.others.empty());
+        EXPECT_TRUE(bulletHears.others.empty());
+        EXPECT_EQ(hitName(throughZone), "Zone");
+        // Taken again where it is now: seen there at once, one contact each.
+        way.enable(true);
+        EXPECT_EQ(physics.ParkedColliderCount(), 0);
+        EXPECT_EQ(physics.NativeObjectCount(), inside);
+        EXPECT_EQ(hitName(throughZone), "Zone"); // the zone's face is nearer along the ray
+        EXPECT_EQ(hitName(alongX), "");
+        Step(2);
+        EXPECT_EQ(zoneHears.others, std::vector<std::string>{"Bullet"});
+        EXPECT_EQ(bulletHears.others, std::vector<std::string>{"Zone"});
+    }
+    // Destroyed while parked, it leaves the simulation.
+    bullet.SetActive(false);
+    world->Destroy(bullet);
+    Step(1);
+    EXPECT_EQ(physics.ParkedColliderCount(), 0);
+    EXPECT_EQ(physics.NativeObjectCount(), inside - 1);
+    EXPECT_EQ(hitName(throughZone), "Zone");
+}
+
+// Only so many disabled colliders stay parked; the rest leave the
+// simulation, and every one of them still comes back when enabled. A world
+// torn down with parked colliders frees them all (the asan build checks).
+TEST_F(TriggerContactTest, ManyDisabledCollidersComeBackWhetherParkedOrNot) {
+    PhysicsSystem& physics = PhysicsSystem::Of(*world);
+    std::vector<SceneObject*> pool;
+    for (int i = 0; i < 300; ++i)
+        pool.push_back(&Sphere(*world, "P" + std::to_string(i), {static_cast<float>(i) * 2.0f, 0, 0}, 0.5f));
+    Step(1);
+    const int inside = physics.NativeObjectCount();
+    for (SceneObject* o : pool)
+        o->SetActive(false);
+    EXPECT_EQ(physics.ParkedColliderCount(), 256);
+    EXPECT_EQ(physics.NativeObjectCount(), inside - (300 - 256));
+    EXPECT_EQ(physics.ColliderCount(), 0);
+    for (SceneObject* o : pool)
+        o->SetActive(true);
+    EXPECT_EQ(physics.ParkedColliderCount(), 0);
+    EXPECT_EQ(physics.ColliderCount(), 300);
+    for (int i = 0; i < 300; i += 37) {
+        RaycastHit hit;
+        ASSERT_TRUE(
+            physics.Raycast({{static_cast<float>(i) * 2.0f, 10, 0}, {0, -1, 0}}, 20, kAllLayers, &hit));
+        EXPECT_EQ(hit.collider->Object().Name(), "P" + std::to_string(i));
+    }
+    for (int i = 0; i < 100; ++i)
+        pool[static_cast<size_t>(i)]->SetActive(false);
+    EXPECT_EQ(physics.ParkedColliderCount(), 100);
+    auto other = std::make_unique<World>();
+    for (int i = 0; i < 10; ++i)
+        Sphere(*other, "Q", {0, 0, 0}, 0.5f).SetActive(false);
+    EXPECT_EQ(PhysicsSystem::Of(*other).ParkedColliderCount(), 10);
+    other.reset();
 }
 
 TEST_F(TriggerContactTest, FastBulletNeverPassesThroughAThinCollider) {
