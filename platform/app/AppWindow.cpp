@@ -44,7 +44,6 @@ bool AppWindow::Open(const Options& options, std::string& error) {
         window_->AttachGui();
         SdlWindow* w = window_.get();
         gui.Ui().SetPlatformNewFrame([w] { w->GuiNewFrame(); });
-        controls_.SetPauseHook([&gui](bool paused) { gui.Ui().SetPaused(paused); });
     }
     window_->SetEventFilter([this](const InputEvent& e) { return !input_ || controls_.Filter(e, *input_); });
     return true;
@@ -76,7 +75,6 @@ double AppWindow::Present() {
 
 void AppWindow::Close() {
     if (!window_) return;
-    controls_.SetPauseHook({}); // the plate goes with the window
     window_->DetachGui();
     if (GuiSystem* gui = world_.GetSystem<GuiSystem>()) gui->Shutdown(world_);
     if (RenderSystem* render = world_.GetSystem<RenderSystem>()) render->Shutdown();

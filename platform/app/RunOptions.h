@@ -24,7 +24,7 @@ struct RunOptions {
     /// after this many seconds of real time. Unset: 60 s plus twice its planned
     /// length (quitAfter, or the last action plus scriptTail). Runs without either have no limit.
     std::optional<double> realTimeLimit;
-    /// Write a PNG of the first frame whose game clock reaches screenshotAt
+    /// Write a PNG of the first frame whose run clock (Runner.h) reaches screenshotAt
     /// (unset: screenshotSceneDelay game seconds after the first frame of the
     /// scene screenshotScene, or the first frame when that is empty), drawn at
     /// windowWidth x windowHeight exactly, then end the run. Needs a display;
