@@ -43,6 +43,8 @@ int RunGame(const platform::ArgParser& args) {
     const StopSignals stopSignals;
     RunOptions options;
     options.program = "giants";
+    // The window opens where it was last, or as large as the display holds (a phone held upright).
+    options.windowPlacementKey = "WindowPlacement";
     options.forceHeadless = args.Has("headless");
     options.realtime = args.Has("realtime");
     options.quitAfter = args.Decimal("quit-after");

@@ -16,8 +16,12 @@ struct RunOptions {
     /// Headless frames keep their fixed delta but wait for it in real time, so
     /// work outside the frame (network replies) takes as long as on a device.
     bool realtime = false;
-    int windowWidth = 540; ///< initial window size in points (half the canvas's reference)
+    int windowWidth = 540; ///< the window's shape (and a screenshot's size) in points
     int windowHeight = 960;
+    /// The settings key under which the window's place is kept between runs
+    /// (AppWindow.h); empty: it opens centred at windowWidth x windowHeight.
+    /// Screenshots never use it.
+    std::string windowPlacementKey;
     /// A scripted run without quitAfter ends this many run-clock seconds after its last action.
     double scriptTail = 10.0;
     /// A run with quitAfter or a script ends with one error line (and exit code 1)

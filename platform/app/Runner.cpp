@@ -114,6 +114,7 @@ int Runner::Run() {
         open.height = options_.windowHeight;
         open.fixedSize = screenshot;
         open.fontFile = options_.fontFile;
+        if (!screenshot) open.placementKey = options_.windowPlacementKey;
         std::string error;
         if (!window_->Open(open, error)) {
             Log::Error(options_.program + ": cannot open a window (" + error + ")" +
