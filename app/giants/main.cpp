@@ -10,6 +10,7 @@
 #include "app/giants/ServiceLayer.h"
 #include "app/giants/SettingsCommand.h"
 #include "platform/app/ArgParser.h"
+#include "platform/app/AudioReport.h"
 #include "platform/app/QuietRepeatsSink.h"
 #include "platform/app/Runner.h"
 #include "platform/app/Script.h"
@@ -105,6 +106,7 @@ int RunGame(const platform::ArgParser& args) {
     AddPlayerReport(runner.Report());
     AddCameraReport(runner.Report());
     AddConsoleReport(runner.Report());
+    AddAudioReport(runner.Report());
     RegisterScenes(world);
     if (args.Has("autoplay")) InstallAutoplay(world);
     world.LoadScene("Boot");
