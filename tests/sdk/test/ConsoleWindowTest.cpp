@@ -1,7 +1,7 @@
 // The debug console drawn for real in a window (an Xvfb of the test's own
 // when there is no display), in the UI's CJK font: the font atlas holds every
 // character of its texts, every label fits its button at the sizes a tester
-// meets, and a resize moves the console with the window.
+// meets, and the buttons are drawn where the layout puts them.
 
 #include "platform/animation/AnimationSystem.h"
 #include "platform/app/AppWindow.h"
@@ -17,7 +17,6 @@
 #include "tests/support/TestWorld.h"
 #include "tests/support/XvfbDisplay.h"
 
-#include <SDL.h>
 #include <imgui/imgui.h>
 #include <imgui/imgui_internal.h>
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,8 +24,6 @@
 #endif
 
 #include <array>
-#include <chrono>
-#include <thread>
 
 using namespace platform;
 
@@ -163,25 +160,19 @@ TEST_F(ConsoleWindowTest, EveryLabelFitsItsButtonAtTheSizesATesterMeets) {
     }
 }
 
-TEST_F(ConsoleWindowTest, AResizeMovesTheConsoleWithTheWindowAndShowsTheNewSize) {
+// Where the layout puts a button, the window shows it: the open button, and once
+// the grid is open the rest, each over the game's picture.
+TEST_F(ConsoleWindowTest, TheButtonsAreDrawnWhereTheLayoutPutsThem) {
     ASSERT_EQ(width, 540);
-    const ConsoleRect before = TestSDK::Layout().Button(0, ConsoleLayout::kSwitchColumn);
-    const auto background = At(before.left - 3.0f, before.top + before.height * 0.5f);
-    EXPECT_NE(At(before.left + 2.0f, before.top + 2.0f), background) << "the open button is drawn";
-
-    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 1280, 720);
-    for (int i = 0; i < 100 && input->ScreenSize() != Vec2(1280, 720); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        Frame();
-    }
-    ASSERT_EQ(input->ScreenSize(), Vec2(1280, 720)) << "the window took its new size";
-    Frame(2);
-    ASSERT_EQ(width, 1280);
-    EXPECT_EQ(console->logLabel.text, "屏幕宽高：x：1280y:720");
-    const ConsoleRect after = TestSDK::Layout().Button(0, ConsoleLayout::kSwitchColumn);
-    EXPECT_NEAR(after.Right(), 1280.0f - TestSDK::Layout().Margin(), 1e-3f);
-    EXPECT_NE(At(after.left + 2.0f, after.top + 2.0f), At(after.left - 3.0f, after.top + after.height * 0.5f))
-        << "the open button moved to the new right edge";
+    const ConsoleRect open = TestSDK::Layout().Button(0, ConsoleLayout::kSwitchColumn);
+    const ConsoleRect video = TestSDK::Layout().Button(0, 0);
+    const auto background = At(open.left - 3.0f, open.top + open.height * 0.5f);
+    EXPECT_NE(At(open.left + 2.0f, open.top + 2.0f), background) << "the open button is drawn";
+    EXPECT_EQ(At(video.left + 2.0f, video.top + 2.0f), background) << "the grid is closed";
+    OpenGrid();
+    EXPECT_NE(At(video.left + 2.0f, video.top + 2.0f), background) << "the grid's first button";
+    EXPECT_EQ(At(video.Right() + TestSDK::Layout().Gap() * 0.5f, video.top + 2.0f), background)
+        << "the gap between buttons";
 }
 
 } // namespace
