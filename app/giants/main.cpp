@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
         "draw with the real renderer and write a PNG of the frame at --at game seconds, then end "
         "(needs a display; under Xvfb: xvfb-run -a -s \"-screen 0 2048x2048x24\" giants --screenshot FILE)");
     args.DecimalOption("at", "SECONDS",
-                       "the game time of the --screenshot (default: the game scene, once it has faded in)",
+                       "the game time of the --screenshot, a pause counted in frame time (default: the "
+                       "game scene, once it has faded in)",
                        platform::ArgParser::DecimalRange::AtLeast(0.0));
     args.SizeOption("size", "WxH", "the --screenshot's size in pixels (default 540x960)", 16, 8192);
     args.Flag("stats", "print at exit the frame time split into logic, physics, navigation and rendering");
