@@ -10,6 +10,7 @@
 #include "app/giants/ServiceLayer.h"
 #include "app/giants/SettingsCommand.h"
 #include "platform/app/ArgParser.h"
+#include "platform/app/AudioReport.h"
 #include "platform/app/QuietRepeatsSink.h"
 #include "platform/app/Runner.h"
 #include "platform/app/Script.h"
@@ -44,6 +45,8 @@ int RunGame(const platform::ArgParser& args) {
     const StopSignals stopSignals;
     RunOptions options;
     options.program = "giants";
+    // The window opens where it was last, or as large as the display holds (a phone held upright).
+    options.windowPlacementKey = "WindowPlacement";
     options.forceHeadless = args.Has("headless");
     options.realtime = args.Has("realtime");
     options.quitAfter = args.Decimal("quit-after");
@@ -107,6 +110,7 @@ int RunGame(const platform::ArgParser& args) {
     AddPlayerReport(runner.Report());
     AddCameraReport(runner.Report());
     AddConsoleReport(runner.Report());
+    AddAudioReport(runner.Report());
     RegisterScenes(world);
     if (args.Has("autoplay")) InstallAutoplay(world);
     world.LoadScene("Boot");
@@ -145,7 +149,8 @@ int main(int argc, char** argv) {
         "draw with the real renderer and write a PNG of the frame at --at game seconds, then end "
         "(needs a display; under Xvfb: xvfb-run -a -s \"-screen 0 2048x2048x24\" giants --screenshot FILE)");
     args.DecimalOption("at", "SECONDS",
-                       "the game time of the --screenshot (default: the game scene, once it has faded in)",
+                       "the game time of the --screenshot, a pause counted in frame time (default: the "
+                       "game scene, once it has faded in)",
                        platform::ArgParser::DecimalRange::AtLeast(0.0));
     args.SizeOption("size", "WxH", "the --screenshot's size in pixels (default 540x960)", 16, 8192);
     args.Flag("stats", "print at exit the frame time split into logic, physics, navigation and rendering");

@@ -10,6 +10,7 @@
 #include "game/ui/GameAudio.h"
 #include "game/ui/GamePanel.h"
 #include "game/ui/LogUI.h"
+#include "game/ui/PauseUI.h"
 #include "game/ui/PressFeedback.h"
 #include "game/ui/SourceBase.h"
 #include "game/ui/StartUI.h"
@@ -154,6 +155,14 @@ void BuildFade(World& w, SceneObject& canvas, UIManager& ui) {
     if (SceneObject* fade = Screen(w, canvas, "fade.json")) ui.blackAni = fade->GetComponent<ClipPlayer>();
 }
 
+/// Last on the canvas, so it lies over every other screen while the game is paused.
+void BuildPauseScreen(World& w, SceneObject& canvas) {
+    SceneObject* screen = Screen(w, canvas, "pause.json");
+    PauseUI* pause = screen ? screen->GetComponent<PauseUI>() : nullptr;
+    if (screen && !pause) Log::Error("game/screens/pause.json: (root): the root has no PauseUI");
+    if (pause) pause->Listen(w.Events());
+}
+
 } // namespace
 
 void BuildGameScene(World& world) {
@@ -195,6 +204,7 @@ void BuildGameScene(World& world) {
     BuildGunScreen(world, canvas, ui);
     BuildFinishScreen(world, canvas, ui, manager);
     BuildFade(world, canvas, ui);
+    BuildPauseScreen(world, canvas);
 }
 
 } // namespace giants

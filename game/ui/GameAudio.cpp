@@ -53,10 +53,20 @@ void GameAudio::OnGunPickedUp() {
     if (VibrationController* haptics = VibrationController::instance.Get()) haptics->Impact();
 }
 
+void GameAudio::OnShotFired() {
+    if (SourceBase* effects = SourceBase::instance.Get())
+        effects->PlaySound(platform::AudioClipLibrary::Get("shot"));
+}
+
 void GameAudioCues::OnCreated() {
     platform::EventTable& events = GetWorld().Events();
     events.Listen<&GameAudioCues::OnTrampled>(*this);
     events.Listen<&GameAudioCues::OnGunPickedUp>(*this);
+    events.Listen<&GameAudioCues::OnShot>(*this);
+}
+
+void GameAudioCues::OnShot(const ShotFired&) {
+    GameAudio::OnShotFired();
 }
 
 void GameAudioCues::OnTrampled(const PlayerTrampled&) {

@@ -6,9 +6,10 @@
 //   failure            -> the music goes on
 //   a trample lands    -> SourceBase plays Shock; VibrationController::Impact
 //   a gun is picked up -> VibrationController::Impact
+//   a shot is fired    -> SourceBase plays "shot"
 // The giants' blow and trample states carry PlaySoundScript in their animator
 // files. Each hook does nothing when its player is missing. The level's
-// trample and pick-up reach the hooks as events, through GameAudioCues.
+// trample, pick-up and shots reach the hooks as events, through GameAudioCues.
 
 #include "platform/core/Component.h"
 
@@ -20,6 +21,7 @@ namespace giants {
 
 struct GunPickedUp;
 struct PlayerTrampled;
+struct ShotFired;
 
 struct GameAudio {
     /// Creates the music player, the effects player and the haptics controller
@@ -35,6 +37,8 @@ struct GameAudio {
     static void OnTrample();
     /// The player took a gun from a stand.
     static void OnGunPickedUp();
+    /// The carried gun fired.
+    static void OnShotFired();
 };
 
 /// Hears the level's events that make a sound or a buzz and plays the hook;
@@ -47,6 +51,7 @@ protected:
 private:
     void OnTrampled(const PlayerTrampled& e);
     void OnGunPickedUp(const GunPickedUp& e);
+    void OnShot(const ShotFired& e);
 };
 
 } // namespace giants

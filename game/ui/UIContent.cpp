@@ -6,6 +6,7 @@
 #include "game/ui/GamePanel.h"
 #include "game/ui/Indicator.h"
 #include "game/ui/MusicBase.h"
+#include "game/ui/PauseUI.h"
 #include "game/ui/PlaySoundScript.h"
 #include "game/ui/PressFeedback.h"
 #include "game/ui/SourceBase.h"
@@ -75,6 +76,10 @@ void RegisterUIContent() {
         r.Object("Failure", c.Failure);
         r.Ref("VictoryAddCoin", c.VictoryAddCoin);
         r.Ref("FailureAddCoin", c.FailureAddCoin);
+    });
+    RegisterComponentReader("PauseUI", [](platform::SceneObject& o, ContentReader& r) {
+        (void)r;
+        GetOrAddComponent<PauseUI>(o);
     });
     RegisterComponentReader("GamePanel", [](platform::SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<GamePanel>(o);

@@ -7,6 +7,7 @@
 #include "platform/render/FontAtlas.h"
 #include "platform/render/GuiSystem.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <chrono>
 
@@ -18,12 +19,31 @@ AppWindow::~AppWindow() {
     Close();
 }
 
+namespace {
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/// A window that keeps its new place this long has been put there (not dragged through it).
+constexpr double kPlacementSettleSeconds = 0.5;
+
+} // namespace
+
 bool AppWindow::Open(const Options& options, std::string& error) {
     window_ = std::make_unique<SdlWindow>();
-    if (!window_->Open(options.title, options.width, options.height, error)) {
+    SdlWindow::Placement placement;
+    placementKey_ = options.fixedSize ? std::string() : options.placementKey;
+    if (!placementKey_.empty()) {
+        placement.onDesktop = true;
+        storedPlacement_ = Settings().GetString(placementKey_);
+        placement.stored = WindowPlacement::Parse(storedPlacement_);
+    }
+    if (!window_->Open(options.title, options.width, options.height, error, placement)) {
         window_.reset();
         return false;
     }
+    seenPlacement_ = storedPlacement_;
     // Systems join before the first frame; the context is current from here on.
     RenderSystem& render = RenderSystem::Install(world_);
     GuiSystem& gui = GuiSystem::Install(world_);
@@ -44,7 +64,6 @@ bool AppWindow::Open(const Options& options, std::string& error) {
         window_->AttachGui();
         SdlWindow* w = window_.get();
         gui.Ui().SetPlatformNewFrame([w] { w->GuiNewFrame(); });
-        controls_.SetPauseHook([&gui](bool paused) { gui.Ui().SetPaused(paused); });
     }
     window_->SetEventFilter([this](const InputEvent& e) { return !input_ || controls_.Filter(e, *input_); });
     return true;
@@ -58,7 +77,24 @@ std::string AppWindow::Describe() const {
 
 bool AppWindow::Pump(InputSystem& input, const std::function<void(bool)>& onPause) {
     input_ = &input;
-    return window_ && window_->Pump(input, onPause);
+    if (!window_ || !window_->Pump(input, onPause)) return false;
+    KeepPlacement(false);
+    return true;
+}
+
+void AppWindow::KeepPlacement(bool now) {
+    if (placementKey_.empty() || !window_) return;
+    if (window_->Windowed()) {
+        const std::string place = WindowPlacement::Format(window_->Rect());
+        if (place != seenPlacement_) {
+            seenPlacement_ = place;
+            seenSince_ = SteadySeconds();
+        }
+    }
+    if (seenPlacement_ == storedPlacement_ || seenPlacement_.empty()) return;
+    if (!now && SteadySeconds() - seenSince_ < kPlacementSettleSeconds) return;
+    Settings().SetString(placementKey_, seenPlacement_);
+    storedPlacement_ = seenPlacement_;
 }
 
 void AppWindow::BeginFrame(InputSystem& input) {
@@ -76,7 +112,7 @@ double AppWindow::Present() {
 
 void AppWindow::Close() {
     if (!window_) return;
-    controls_.SetPauseHook({}); // the plate goes with the window
+    KeepPlacement(true);
     window_->DetachGui();
     if (GuiSystem* gui = world_.GetSystem<GuiSystem>()) gui->Shutdown(world_);
     if (RenderSystem* render = world_.GetSystem<RenderSystem>()) render->Shutdown();

@@ -10,7 +10,13 @@
 // -> per frame: Pump, BeginFrame, World::Frame, Present -> Close (2D pass,
 // renderer, window, in that order; the destructor closes too).
 // With a fixed size (screenshots) the scene and the UI are drawn offscreen at
-// exactly that size, whatever the window became. Main thread only.
+// exactly that size, whatever the window became.
+// With a placement key the window opens where the settings store says it was
+// last (under that key, "X Y WIDTH HEIGHT"), else at the largest size of the
+// asked shape that the display's usable area holds (WindowPlacement.h); a
+// move or resize is stored once the window has kept its new place for half a
+// second, and at Close (fullscreen, maximised and minimised states are not
+// stored). Main thread only.
 
 #include "platform/app/DesktopControls.h"
 
@@ -35,6 +41,9 @@ public:
         int height = 960;
         bool fixedSize = false;         ///< draw offscreen at width x height exactly (screenshots)
         std::filesystem::path fontFile; ///< empty: the CJK font the project installs
+        /// The settings key of the window's place between runs; empty: centred at width x height.
+        /// Not with a fixed size.
+        std::string placementKey;
     };
 
     /// `controls` (the run's, kept by its owner) hear the window's events first.
@@ -65,8 +74,15 @@ public:
     [[nodiscard]] bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
 
 private:
+    /// Notes a new place of the window and stores it once it has kept it (or `now`, at Close).
+    void KeepPlacement(bool now);
+
     World& world_;
     std::unique_ptr<SdlWindow> window_;
+    std::string placementKey_;
+    std::string storedPlacement_; // the text last read or written under the key
+    std::string seenPlacement_;   // the place last seen, not yet stored while it differs
+    double seenSince_ = 0.0;      // steady-clock seconds when it was first seen
     DesktopControls& controls_;
     InputSystem* input_ = nullptr;
     bool renderReady_ = false;

@@ -21,7 +21,7 @@ void DesktopControls::SetPaused(bool paused) {
     } else {
         world_.SetTimeScale(scaleBeforePause_);
     }
-    if (pauseHook_) pauseHook_(paused);
+    world_.Events().Send(GamePaused{paused});
 }
 
 bool DesktopControls::ScriptedKey(Key key) {

@@ -1,12 +1,13 @@
 #pragma once
 // DesktopControls: what a desktop player has beside the mouse.
 //
-//   - Escape pauses: the time scale goes to 0 (the one before is kept) and the
-//     pause hook shows the "Paused" plate; Escape again puts the time scale
-//     back. While paused, pointer presses are dropped, so nothing under the
-//     plate is pressed. Escape itself never reaches the game. A script's
-//     `key Escape` (ScriptedKey) pauses and goes on the same way, with a
-//     window or headless.
+//   - Escape pauses: the time scale goes to 0 (the one before is kept), then
+//     GamePaused{true} goes out on the world's event table (the game shows
+//     its pause screen); Escape again puts the time scale back and sends
+//     GamePaused{false}. While paused, pointer presses are dropped, so nothing
+//     under the pause screen is pressed. Escape itself never reaches the game.
+//     A script's `key Escape` (ScriptedKey) pauses and goes on the same way,
+//     with a window or headless.
 //   - WASD and the arrow keys deflect the on-screen joystick as a thumb would:
 //     while any of them is held, a primary-pointer press is made at the centre
 //     of the visible joystick's zone and dragged by the keys' direction (unit
@@ -24,20 +25,20 @@
 #include "platform/core/Math.h"
 #include "platform/input/InputEvent.h"
 
-#include <functional>
-#include <optional>
-
 namespace platform {
 
 class InputSystem;
 class World;
 
+/// Sent on the world's event table (World::Events) when the player pauses the
+/// game (true) or lets it go on (false); the time scale has already changed.
+struct GamePaused {
+    bool paused = false;
+};
+
 class DesktopControls {
 public:
     explicit DesktopControls(World& world) : world_(world) {}
-
-    /// Called with true when the game is paused by Escape, false when it goes on.
-    void SetPauseHook(std::function<void(bool paused)> hook) { pauseHook_ = std::move(hook); }
 
     /// One window event: false drops it (Escape, pointer events while paused or while the keys hold the
     /// stick).
@@ -59,7 +60,6 @@ private:
     void ReleaseStick(InputSystem& input);
 
     World& world_;
-    std::function<void(bool)> pauseHook_;
     bool paused_ = false;
     float scaleBeforePause_ = 1.0f;
     bool mouseHeld_ = false;

@@ -16,15 +16,19 @@ struct RunOptions {
     /// Headless frames keep their fixed delta but wait for it in real time, so
     /// work outside the frame (network replies) takes as long as on a device.
     bool realtime = false;
-    int windowWidth = 540; ///< initial window size in points (half the canvas's reference)
+    int windowWidth = 540; ///< the window's shape (and a screenshot's size) in points
     int windowHeight = 960;
+    /// The settings key under which the window's place is kept between runs
+    /// (AppWindow.h); empty: it opens centred at windowWidth x windowHeight.
+    /// Screenshots never use it.
+    std::string windowPlacementKey;
     /// A scripted run without quitAfter ends this many run-clock seconds after its last action.
     double scriptTail = 10.0;
     /// A run with quitAfter or a script ends with one error line (and exit code 1)
     /// after this many seconds of real time. Unset: 60 s plus twice its planned
     /// length (quitAfter, or the last action plus scriptTail). Runs without either have no limit.
     std::optional<double> realTimeLimit;
-    /// Write a PNG of the first frame whose game clock reaches screenshotAt
+    /// Write a PNG of the first frame whose run clock (Runner.h) reaches screenshotAt
     /// (unset: screenshotSceneDelay game seconds after the first frame of the
     /// scene screenshotScene, or the first frame when that is empty), drawn at
     /// windowWidth x windowHeight exactly, then end the run. Needs a display;

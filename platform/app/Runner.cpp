@@ -117,6 +117,7 @@ int Runner::Run() {
         open.height = options_.windowHeight;
         open.fixedSize = screenshot;
         open.fontFile = options_.fontFile;
+        if (!screenshot) open.placementKey = options_.windowPlacementKey;
         std::string error;
         if (!window_->Open(open, error)) {
             Log::Error(options_.program + ": cannot open a window (" + error + ")" +
@@ -178,7 +179,9 @@ int Runner::Run() {
 #endif
 
 bool Runner::ScreenshotDue() {
-    if (options_.screenshotAt) return world_.Time().time + 1e-9 >= *options_.screenshotAt;
+    // The run clock: the game clock, with a paused stretch counted in frame time, so a picture of the
+    // paused game is taken as the script's times run on.
+    if (options_.screenshotAt) return runClock_ + 1e-9 >= *options_.screenshotAt;
     if (options_.screenshotScene.empty()) return true;
     if (!sceneShownAt_ && world_.ActiveSceneName() == options_.screenshotScene)
         sceneShownAt_ = world_.Time().time;
@@ -187,8 +190,8 @@ bool Runner::ScreenshotDue() {
 
 bool Runner::TakeScreenshot() {
     const bool due = ScreenshotDue();
-    // A clock held at time scale 0 never gets there, a scene may never come; the picture is taken a
-    // minute of real time later.
+    // A clock held near time scale 0 all but never gets there, a scene may never come; the picture
+    // is taken a minute of real time later.
     const bool stuck = world_.Time().unscaledTime >= options_.screenshotAt.value_or(0.0) + 60.0;
     if (!due && !stuck) return false;
     if (!due)

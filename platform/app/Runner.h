@@ -10,11 +10,11 @@
 // Headless (forceHeadless, or neither DISPLAY nor WAYLAND_DISPLAY set): frames
 // of a fixed delta (1/60 s), as fast as they compute (or, with realtime, each
 // after its delta of real time); "PROGRAM: running headless" is logged once. With a display: an SDL window
-// with an OpenGL 3.3 core context, drawn by the renderer and the UI pass and shown after each frame; SDL
-// events go to the input system; focus lost or gained and minimise or restore call the pause hook (true on
-// pause, false on resume; on changes only); frames are paced to the world's target frame rate (60 frames per
-// second when it has none) with the real elapsed time as delta (at most
-// 0.25 s); closing the window ends the run. A window that cannot be opened
+// (placed as RunOptions::windowPlacementKey says, AppWindow.h) with an OpenGL 3.3 core context, drawn by the
+// renderer and the UI pass and shown after each frame; SDL events go to the input system; focus lost or
+// gained and minimise or restore call the pause hook (true on pause, false on resume; on changes only);
+// frames are paced to the world's target frame rate (60 frames per second when it has none) with the real
+// elapsed time as delta (at most 0.25 s); closing the window ends the run. A window that cannot be opened
 // logs one error line and the run goes on headless.
 //
 // The run ends when the world asks to quit, on Ctrl+C or SIGTERM (received

@@ -28,7 +28,33 @@ void SdlWindow::Close() {
     videoStarted_ = false;
 }
 
-bool SdlWindow::Open(const std::string& title, int width, int height, std::string& error) {
+std::vector<WindowRect> SdlWindow::UsableAreas() {
+    std::vector<WindowRect> areas;
+    const int displays = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < displays; ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayUsableBounds(i, &r) != 0 && SDL_GetDisplayBounds(i, &r) != 0) continue;
+        if (r.w > 0 && r.h > 0) areas.push_back({r.x, r.y, r.w, r.h});
+    }
+    return areas;
+}
+
+WindowRect SdlWindow::Rect() const {
+    WindowRect r;
+    if (!window_) return r;
+    SDL_GetWindowPosition(window_, &r.x, &r.y);
+    SDL_GetWindowSize(window_, &r.width, &r.height);
+    return r;
+}
+
+bool SdlWindow::Windowed() const {
+    if (!window_ || fullscreen_) return false;
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    return (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
+bool SdlWindow::Open(const std::string& title, int width, int height, std::string& error,
+                     const Placement& placement) {
     // Only a driver of the display the environment names: SDL would otherwise settle
     // for its off-screen driver, and the user would get no window and no message.
     std::vector<std::string> drivers;
@@ -70,12 +96,36 @@ bool SdlWindow::Open(const std::string& title, int width, int height, std::strin
 #endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    // On the desktop: where it was last time (inside a display still), or the
+    // shape as large as the first display holds. The frame is known only once
+    // the window is up; the rectangle is made again with it then.
+    const std::vector<WindowRect> areas = placement.onDesktop ? UsableAreas() : std::vector<WindowRect>{};
+    auto place = [&](const WindowFrame& frame) {
+        if (placement.stored) {
+            const int area = WindowPlacement::AreaOf(*placement.stored, areas);
+            return WindowPlacement::KeepInside(*placement.stored, areas[static_cast<size_t>(area)], frame);
+        }
+        return WindowPlacement::FitShape(areas.front(), width, height, frame);
+    };
+    WindowRect rect{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width,
+                    height};
+    if (!areas.empty()) rect = place({});
+    window_ = SDL_CreateWindow(title.c_str(), rect.x, rect.y, rect.width, rect.height,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         error = std::string("window: ") + SDL_GetError();
         Close();
         return false;
+    }
+    WindowFrame frame;
+    if (!areas.empty() &&
+        SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) == 0 &&
+        (frame.top > 0 || frame.left > 0 || frame.bottom > 0 || frame.right > 0)) {
+        const WindowRect framed = place(frame);
+        if (framed != rect) {
+            SDL_SetWindowSize(window_, framed.width, framed.height);
+            SDL_SetWindowPosition(window_, framed.x, framed.y);
+        }
     }
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
@@ -84,7 +134,7 @@ bool SdlWindow::Open(const std::string& title, int width, int height, std::strin
         return false;
     }
     SDL_GL_SetSwapInterval(1); // vsync where available; pacing does the rest
-    SDL_SetWindowMinimumSize(window_, 160, 160);
+    SDL_SetWindowMinimumSize(window_, WindowPlacement::kMinimumSize, WindowPlacement::kMinimumSize);
     driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?";
     return true;
 }

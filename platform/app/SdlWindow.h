@@ -5,6 +5,9 @@
 // Checklist of what it implements:
 //   - Open: SDL video, a resizable window, an OpenGL 3.3 core context, vsync
 //     when the driver allows it; any failure is one error text, nothing left open;
+//     centred at the asked size, or placed on the desktop (Placement: a stored
+//     rectangle kept inside the display it lies on, or the asked shape at the
+//     largest size the first display's usable area holds, WindowPlacement.h);
 //   - Pump: every pending SDL event; pointer and key events go to the input
 //     system (SdlInput), the drawable size to the input system's screen size,
 //     focus lost / gained and minimise / restore to a pause callback (called on
@@ -25,11 +28,14 @@
 // Main thread only.
 
 #include "platform/app/PauseTracker.h"
+#include "platform/app/WindowPlacement.h"
 #include "platform/core/Math.h"
 #include "platform/input/SdlInput.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -44,9 +50,25 @@ public:
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
+    /// Where Open puts the window.
+    struct Placement {
+        /// False: centred at the asked size. True: on the desktop, as below.
+        bool onDesktop = false;
+        /// The rectangle of an earlier run (kept inside a display); empty: the asked
+        /// size's shape, as large as the first display's usable area holds, centred.
+        std::optional<WindowRect> stored;
+    };
+
     /// Opens the window. False with `error` set when SDL, the window or the context fails.
-    [[nodiscard]] bool Open(const std::string& title, int width, int height, std::string& error);
+    [[nodiscard]] bool Open(const std::string& title, int width, int height, std::string& error,
+                            const Placement& placement);
     bool IsOpen() const { return window_ != nullptr; }
+    /// The client area on the desktop now, in points.
+    WindowRect Rect() const;
+    /// True while the window is a plain window: not fullscreen, maximised or minimised.
+    bool Windowed() const;
+    /// The usable area (without panels and docks) of every display, in display order.
+    static std::vector<WindowRect> UsableAreas();
 
     /// Handles pending events. Returns false once the window was asked to close.
     bool Pump(InputSystem& input, const std::function<void(bool paused)>& onPause);

@@ -8,11 +8,21 @@
 //   Start     returns a handle, or -1 when the voice cannot sound (it is still kept)
 //   Stop      a handle that already ended, or that was never started, is ignored
 //   SetVolume 0..1, mute already applied
+//   MixedFrames / Output  where the device's output stands (a device only)
 // Main thread only.
 
 #include "platform/audio/AudioClip.h"
 
+#include <cstdint>
+
 namespace platform {
+
+/// A device's output format: frames per second, channels, bits per sample (all 0 without a device).
+struct AudioOutput {
+    int rate = 0;
+    int channels = 0;
+    int bits = 0;
+};
 
 class AudioBackend {
 public:
@@ -24,6 +34,12 @@ public:
     virtual int Start(const AudioClip& clip, float volume, bool loop) = 0;
     virtual void Stop(int handle) = 0;
     virtual void SetVolume(int handle, float volume) = 0;
+    /// Frames (one sample of every channel) the device has mixed so far: a clip
+    /// started now is heard from this frame of its output on (within one mixing
+    /// buffer). -1 without a device.
+    virtual std::int64_t MixedFrames() const { return -1; }
+    /// The device's output format.
+    virtual AudioOutput Output() const { return {}; }
 };
 
 } // namespace platform

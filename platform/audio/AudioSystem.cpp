@@ -63,8 +63,11 @@ int AudioSystem::StartVoice(const AudioSource& source, AudioClipPtr clip, bool o
             0.0,
             source.GetWorld().Time().frameCount,
             -1};
+    const std::int64_t deviceFrame = backend_->MixedFrames(); // before the mixer can take the new voice
     v.handle = backend_->Start(*v.clip, Heard(source, volumeScale), v.loop);
     ++started_;
+    if (starts_.size() < kStartLog)
+        starts_.push_back({v.clip, source.GetWorld().Time().time, deviceFrame, Heard(source, volumeScale)});
     voices_.push_back(std::move(v));
     return voices_.back().id;
 }

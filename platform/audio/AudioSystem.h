@@ -10,6 +10,10 @@
 // driver. The game executable asks for Mode::Device; it adds the system
 // before any AudioSource is enabled (a source adds a silent one otherwise).
 //
+// Every voice start is also written down (the first kStartLog of the world:
+// its clip, the game clock, and with a device the frame of the device's output
+// it is heard from), so a run can be checked against what a device played.
+//
 // Time: a voice's time advances at the end of every frame after the one in
 // which it started, by the frame's unscaled delta, as a sound card plays on
 // whatever the time scale. A looping voice wraps; any other stops when its
@@ -22,6 +26,7 @@
 #include "platform/core/FrameSystem.h"
 #include "platform/core/Ref.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,9 +47,19 @@ struct VoiceInfo {
     float volume = 0.0f;      ///< what is heard: source volume x scale, 0 while muted
 };
 
+/// One voice as it began.
+struct VoiceStart {
+    AudioClipPtr clip;
+    double time = 0.0;             ///< the game clock
+    std::int64_t deviceFrame = -1; ///< AudioBackend::MixedFrames when it started (-1: no device)
+    float volume = 0.0f;           ///< what is heard
+};
+
 class AudioSystem final : public FrameSystem {
 public:
     enum class Mode { Silent, Device };
+    /// How many voice starts are written down; later ones are only counted.
+    static constexpr std::size_t kStartLog = 4096;
     explicit AudioSystem(Mode mode = Mode::Silent);
     ~AudioSystem() override;
 
@@ -57,6 +72,10 @@ public:
     int VoiceCount() const { return static_cast<int>(voices_.size()); }
     /// Voices started so far in this world (a source's Play and every one-shot).
     std::uint64_t StartedCount() const { return started_; }
+    /// The first kStartLog voice starts, in order.
+    const std::vector<VoiceStart>& Starts() const { return starts_; }
+    /// The device's output format (zeros when silent).
+    AudioOutput Output() const { return backend_->Output(); }
 
     // For AudioSource.
     /// Starts a voice for `source`; returns its id.
@@ -88,6 +107,7 @@ private:
 
     std::unique_ptr<AudioBackend> backend_;
     std::vector<Voice> voices_;
+    std::vector<VoiceStart> starts_;
     int nextId_ = 1;
     std::uint64_t started_ = 0;
 };

@@ -27,10 +27,26 @@ std::unique_ptr<MixerAudioBackend> MixerAudioBackend::Open(std::string& error) {
     const int channels = Mix_AllocateChannels(kChannels);
     backend->owner_.assign(static_cast<size_t>(std::max(channels, 0)), -1);
     if (const char* driver = SDL_GetCurrentAudioDriver()) backend->driver_ = driver;
+    int rate = 0, channelCount = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channelCount) != 0)
+        backend->output_ = {rate, channelCount, static_cast<int>(SDL_AUDIO_BITSIZE(format))};
+    Mix_SetPostMix(&MixerAudioBackend::CountMixed, backend.get());
     return backend;
 }
 
+void MixerAudioBackend::CountMixed(void* self, std::uint8_t*, int length) {
+    static_cast<MixerAudioBackend*>(self)->mixedBytes_.fetch_add(length, std::memory_order_relaxed);
+}
+
+std::int64_t MixerAudioBackend::MixedFrames() const {
+    const std::int64_t frameBytes = static_cast<std::int64_t>(output_.channels) * (output_.bits / 8);
+    if (frameBytes <= 0) return -1;
+    return mixedBytes_.load(std::memory_order_relaxed) / frameBytes;
+}
+
 MixerAudioBackend::~MixerAudioBackend() {
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     for (auto& [serial, chunk] : chunks_)
         Mix_FreeChunk(chunk);

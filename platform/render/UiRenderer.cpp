@@ -188,6 +188,7 @@ struct UiRenderer::Impl {
     ImDrawListSharedData shared;
     std::unique_ptr<ImDrawList> list;
     ImVec2 lastSize{1, 1};
+    unsigned int target = 0; // the framebuffer of the last UI pass (0: the window's)
 
     void SyncShared() {
         ImGuiIO& io = ImGui::GetIO();
@@ -208,7 +209,6 @@ struct UiRenderer::Impl {
     void Radial(const UIDrawItem& it, const SpriteTexture* tex, ImU32 col, float x0, float y0, float x1,
                 float y1);
     void Text(const UIDrawItem& it, float screenH);
-    void PausePlate(float w, float h);
 };
 
 void UiRenderer::Impl::Image(const UIDrawItem& it, float screenH) {
@@ -331,28 +331,6 @@ void UiRenderer::Impl::Text(const UIDrawItem& it, float screenH) {
     }
 }
 
-void UiRenderer::Impl::PausePlate(float w, float h) {
-    list->AddRectFilled({0, 0}, {w, h}, IM_COL32(0, 0, 0, 110));
-    const float pw = std::min(w, h) * 0.6f, ph = pw * 0.45f;
-    UIDrawItem plate;
-    plate.kind = UIDrawItem::Kind::Image;
-    plate.sprite = "panel_dark";
-    plate.rect = {{(w - pw) * 0.5f, (h - ph) * 0.5f}, {pw, ph}};
-    Image(plate, h);
-    UIDrawItem title;
-    title.kind = UIDrawItem::Kind::Text;
-    title.text = "Paused";
-    title.fontSize = ph * 0.36f;
-    title.rect = {{(w - pw) * 0.5f, h * 0.5f}, {pw, ph * 0.45f}};
-    Text(title, h);
-    UIDrawItem hint = title;
-    hint.text = "Esc to resume";
-    hint.fontSize = ph * 0.14f;
-    hint.color = Vec4(0.8f, 0.82f, 0.86f, 1.0f);
-    hint.rect = {{(w - pw) * 0.5f, (h - ph) * 0.5f + ph * 0.1f}, {pw, ph * 0.35f}};
-    Text(hint, h);
-}
-
 UiRenderer::UiRenderer() : impl_(std::make_unique<Impl>()) {}
 
 UiRenderer::~UiRenderer() {
@@ -434,9 +412,12 @@ void UiRenderer::DrawItems(const std::vector<UIDrawItem>& items, int pixelWidth,
     Impl& m = *impl_;
     const float w = static_cast<float>(pixelWidth), h = static_cast<float>(pixelHeight);
     m.lastSize = {w, h};
+    // The GUI pass goes into the same target (an offscreen one for screenshots).
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    m.target = static_cast<unsigned int>(target);
     for (const UIDrawItem& it : items)
         if (it.kind == UIDrawItem::Kind::Text) m.fonts.Require(it.text);
-    if (paused_) m.fonts.Require("Paused Esc to resume");
     if (m.fonts.NeedsRebuild() && m.fonts.Rebuild()) m.SyncShared();
 
     ImDrawList& list = *m.list;
@@ -449,7 +430,6 @@ void UiRenderer::DrawItems(const std::vector<UIDrawItem>& items, int pixelWidth,
         else
             m.Text(it, h);
     }
-    if (paused_) m.PausePlate(w, h);
     list.PopTextureID();
     list.PopClipRect();
     if (list.VtxBuffer.Size == 0) return;
@@ -479,6 +459,11 @@ void UiRenderer::BeginGuiFrame() {
         io.DisplaySize = m.lastSize;
         io.DeltaTime = 1.0f / 60.0f;
     }
+    if (m.target != 0) {
+        // Offscreen, the GUI is laid out on the target, whatever size the window has.
+        io.DisplaySize = m.lastSize;
+        io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+    }
     if (io.DisplaySize.x <= 0.0f || io.DisplaySize.y <= 0.0f) io.DisplaySize = m.lastSize;
     ImGui::NewFrame();
     inGuiFrame_ = true;
@@ -490,7 +475,7 @@ void UiRenderer::EndGuiFrame() {
     inGuiFrame_ = false;
     ImDrawData* data = ImGui::GetDrawData();
     if (!data || data->TotalVtxCount == 0) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, impl_->target);
     ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 

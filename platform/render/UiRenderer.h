@@ -15,8 +15,7 @@
 //     width (at spaces, or between Chinese characters), aligned left, centre
 //     or right, centred vertically; light texts get a dark outline;
 //   - a Button's own image is drawn darker while the pointer is held over it
-//     (the press feedback; the UI system's hit test decides what is under it);
-//   - last, when SetPaused(true): a dimmed screen with a "Paused" plate.
+//     (the press feedback; the UI system's hit test decides what is under it).
 //
 // Lifecycle (GL context current for every call but the constructor):
 //   Init (ImGui context, GL backend, font atlas; once) -> per frame: Draw
@@ -54,17 +53,13 @@ public:
     /// True when the TrueType font was read (false: the built-in font).
     bool HasTrueTypeFont() const;
 
-    /// The UI pass: the world's UI draw items, then the pause plate when shown.
+    /// The UI pass: the world's UI draw items.
     void Draw(World& world, int pixelWidth, int pixelHeight);
-    /// Draws these items (and the pause plate when shown) into the bound framebuffer.
+    /// Draws these items into the bound framebuffer.
     void DrawItems(const std::vector<UIDrawItem>& items, int pixelWidth, int pixelHeight);
 
     /// Bakes the glyphs of `utf8` at the next UI pass, before any text shows them.
     void RequireGlyphs(std::string_view utf8);
-
-    /// Shows or hides the "Paused" plate.
-    void SetPaused(bool paused) { paused_ = paused; }
-    bool Paused() const { return paused_; }
 
     /// Called at the start of each ImGui frame to feed the platform side
     /// (window size, mouse, keys); without one the display is the last UI pass's size.
@@ -72,7 +67,8 @@ public:
     /// Begins the ImGui frame for the GUI pass unless one is begun already.
     void BeginGuiFrame();
     /// Ends the ImGui frame, if one is begun, and draws what was drawn into it
-    /// over the window's framebuffer.
+    /// over the target of the last UI pass (the window's framebuffer, or the
+    /// offscreen one of a fixed size, laid out at that size).
     void EndGuiFrame();
     bool InGuiFrame() const { return inGuiFrame_; }
 
@@ -80,7 +76,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::function<void()> platformNewFrame_;
-    bool paused_ = false;
     bool inGuiFrame_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/World.h"
+#include "platform/render/GuiSystem.h"
 #include "platform/render/Screen.h"
 #include "platform/settings/SettingsStore.h"
 #include "sdk/binding/SDKBinding.h"
@@ -24,6 +25,11 @@ namespace {
 
 // [SECTION] The GUI pass ------------------------------------------------------
 
+/// Has the UI's font atlas bake the characters of `text` (nothing without a window).
+void RequireGlyphs(platform::World& world, std::string_view text) {
+    if (platform::GuiSystem* gui = world.GetSystem<platform::GuiSystem>()) gui->Ui().RequireGlyphs(text);
+}
+
 /// Runs every console's GUI pass in the world's GUI phase: with Dear ImGui
 /// when a frame of it is under way (a window exists), else without drawing,
 /// so scripted presses act headless too.
@@ -31,7 +37,7 @@ class ConsoleGuiSystem final : public platform::FrameSystem {
 public:
     void Gui(platform::World& world) override {
         platform::ScriptControls::BeginPass();
-        ImGuiConsoleGui imgui;
+        ImGuiConsoleGui imgui([&world](std::string_view text) { RequireGlyphs(world, text); });
         NullConsoleGui none;
         ConsoleGui& gui = ImGuiConsoleGui::FrameUnderWay() ? static_cast<ConsoleGui&>(imgui) : none;
         for (TestSDK* console : world.FindObjectsOfType<TestSDK>())
@@ -114,6 +120,7 @@ std::string ConsoleNumber(double value) {
 // [SECTION] Lifecycle ---------------------------------------------------------
 
 void TestSDK::ResetForTesting() {
+    layout_ = ConsoleLayout();
     coef = 0.04f;
     startPos_x = 50.0f;
     startPos_y = 50.0f;
@@ -133,29 +140,38 @@ void TestSDK::OnCreated() {
 
 void TestSDK::OnFirstFrame() {
     SetLayout(platform::Screen::Width(), platform::Screen::Height());
+    // Baked before the first GUI pass draws them, hidden buttons included.
+    for (const std::string& label : Labels())
+        RequireGlyphs(GetWorld(), label);
+}
+
+void TestSDK::OnFrame() {
+    // The layout follows the window: a resize lays the console out again (and says so).
+    if (platform::Screen::Width() != layout_.ScreenWidth() ||
+        platform::Screen::Height() != layout_.ScreenHeight())
+        SetLayout(platform::Screen::Width(), platform::Screen::Height());
 }
 
 void TestSDK::SetLayout(int width, int height) {
-    const float w = static_cast<float>(width);
-    startPos_x = coef * w;
-    startPos_y = coef * w; // the width on purpose: square margins
-    buttonSize_Width = 2.0f * w * coef;
-    buttonSize_Height = 1.2f * w * coef;
-    interval_x = 0.4f * w * coef;
-    interval_y = 0.4f * w * coef;
+    layout_ = ConsoleLayout::For(width, height, coef);
+    startPos_x = layout_.Margin();
+    startPos_y = layout_.Top();
+    buttonSize_Width = layout_.ButtonWidth();
+    buttonSize_Height = layout_.ButtonHeight();
+    interval_x = layout_.Gap();
+    interval_y = layout_.Gap();
     const std::string size = "屏幕宽高：x：" + std::to_string(width) + "y:" + std::to_string(height);
     platform::Log::Info(size);
     logLabel.text = size;
+    RequireGlyphs(GetWorld(), size);
     platform::Log::Info("屏幕比" + std::to_string(height != 0 ? width / height : 0));
 }
 
 // [SECTION] Drawing -----------------------------------------------------------
 
 bool TestSDK::GUIButton(int y, int x, const std::string& text) {
-    const float left = startPos_x + (interval_x + buttonSize_Width) * static_cast<float>(x);
-    const float top = startPos_y + (interval_y + buttonSize_Height) * static_cast<float>(y);
     const std::string name = "console-" + std::to_string(y) + "-" + std::to_string(x);
-    return gui_->Button(left, top, buttonSize_Width, buttonSize_Height, text, name);
+    return gui_->Button(layout_.Button(y, x), layout_.TextPixels(), text, name);
 }
 
 std::string TestSDK::GUITextField(const std::string& text, float width) {
@@ -165,65 +181,88 @@ std::string TestSDK::GUITextField(const std::string& text, float width) {
 void TestSDK::OnGUI(ConsoleGui& gui) {
     if (HIDE) return;
     gui_ = &gui;
-    if (GUIButton(0, 9, "测试")) TEST = !TEST;
+    if (GUIButton(0, ConsoleLayout::kSwitchColumn, kOpenLabel)) TEST = !TEST;
     if (TEST) DrawGrid();
-    if (!HIDE) gui.Label(logLabel.text);
+    if (!HIDE)
+        gui.Label(logLabel.text, layout_.LabelLeft(), layout_.LabelBottom(), layout_.LabelMaxWidth(),
+                  layout_.TextPixels());
     gui_ = nullptr;
 }
 
-void TestSDK::DrawGrid() {
-    if (GUIButton(1, 9, "隐藏")) HIDE = true;
-    if (GUIButton(2, 9, "跳过广告")) SKIP_ADS = !SKIP_ADS;
-    if (GUIButton(3, 9, "日志")) USE_SDK_LOG = !USE_SDK_LOG;
+const std::vector<TestSDK::GridButton>& TestSDK::Grid() {
+    static const std::vector<GridButton> grid = {
+        {1, 9, "隐藏", [](TestSDK&) { HIDE = true; }},
+        {2, 9, "跳过广告", [](TestSDK&) { SKIP_ADS = !SKIP_ADS; }},
+        {3, 9, "日志", [](TestSDK&) { USE_SDK_LOG = !USE_SDK_LOG; }},
 
-    if (GUIButton(0, 0, "视频")) LogResult(SDKBinding::Instance()->PlayVideo([](bool) {}));
-    if (GUIButton(0, 1, "插屏")) LogResult(SDKBinding::Instance()->PlayInter([](bool) {}));
-    if (GUIButton(0, 2, "显示banner")) LogResult(SDKBinding::Instance()->ShowBanner());
-    if (GUIButton(0, 3, "隐藏banner")) SDKBinding::Instance()->HideBanner();
-    if (GUIButton(0, 4, "Feedback")) LogResult(SDKBinding::Instance()->ShowFeedback());
+        {0, 0, "视频", [](TestSDK&) { LogResult(SDKBinding::Instance()->PlayVideo([](bool) {})); }},
+        {0, 1, "插屏", [](TestSDK&) { LogResult(SDKBinding::Instance()->PlayInter([](bool) {})); }},
+        {0, 2, "显示banner", [](TestSDK&) { LogResult(SDKBinding::Instance()->ShowBanner()); }},
+        {0, 3, "隐藏banner", [](TestSDK&) { SDKBinding::Instance()->HideBanner(); }},
+        {0, 4, "Feedback", [](TestSDK&) { LogResult(SDKBinding::Instance()->ShowFeedback()); }},
 
-    if (GUIButton(1, 0, "评论")) {
-        if (!SDKAdditionData::AlreadyReview()) {
-            platform::Ref<TestSDK> self(this);
-            SDKBinding::Instance()->Review([self](bool ok) {
-                const char* text = ok ? "评论成功" : "评论失败";
-                platform::Log::Error(text);
-                if (self) self->logLabel.text = text;
-            });
-            LogResult(true);
-        }
-    }
-    if (GUIButton(1, 1, "Umeng")) {
-        LogResult(SDKBinding::Instance()->Analystic_PlayerLevel(1));
-        madecoffee();
-    }
-    if (GUIButton(1, 2, "Share"))
-        LogResult(SDKBinding::Instance()->Share(ShareContentType::LocalImage, [](bool) {}));
-    if (GUIButton(1, 3, "LeaderBoard")) LogResult(SDKBinding::Instance()->ShowLeaderBoard());
+        {1, 0, "评论",
+         [](TestSDK& console) {
+             if (SDKAdditionData::AlreadyReview()) return;
+             platform::Ref<TestSDK> self(&console);
+             SDKBinding::Instance()->Review([self](bool ok) {
+                 const char* text = ok ? "评论成功" : "评论失败";
+                 platform::Log::Error(text);
+                 if (self) self->logLabel.text = text;
+             });
+             LogResult(true);
+         }},
+        {1, 1, "Umeng",
+         [](TestSDK& console) {
+             LogResult(SDKBinding::Instance()->Analystic_PlayerLevel(1));
+             console.madecoffee();
+         }},
+        {1, 2, "Share",
+         [](TestSDK&) {
+             LogResult(SDKBinding::Instance()->Share(ShareContentType::LocalImage, [](bool) {}));
+         }},
+        {1, 3, "LeaderBoard", [](TestSDK&) { LogResult(SDKBinding::Instance()->ShowLeaderBoard()); }},
 
-    if (GUIButton(2, 0, "Show FB Banner")) LogResult(SDKBinding::Instance()->ShowBanner());
-    if (GUIButton(2, 1, "Hide FB Banner")) SDKBinding::Instance()->HideBanner();
+        {2, 0, "Show FB Banner", [](TestSDK&) { LogResult(SDKBinding::Instance()->ShowBanner()); }},
+        {2, 1, "Hide FB Banner", [](TestSDK&) { SDKBinding::Instance()->HideBanner(); }},
 
+        {3, 0, "GetServerTime", [](TestSDK& c) { SDKBinding::Instance()->GetServerTime(c.ShowText()); }},
+        {3, 2, "UpRank", [](TestSDK&) { SDKBinding::Instance()->uploadScore("DEBUG", 1, 11.2f); }},
+        {3, 3, "TodayRank", [](TestSDK& c) { SDKBinding::Instance()->todayRankInfo(c.ShowText()); }},
+        {3, 4, "TotalRank", [](TestSDK& c) { SDKBinding::Instance()->totalRankInfo(c.ShowText()); }},
+
+        {4, 1, "UploadImage", [](TestSDK& c) { c.UploadImage(); }},
+        {4, 2, "测试统计", [](TestSDK&) { SDKBinding::Instance()->Analystic_PlayerLevel(1); }},
+        {4, 3, "广告统计", nullptr}, // only drawn
+        {4, 4, "A/BTest", nullptr},  // only drawn
+    };
+    return grid;
+}
+
+std::vector<std::string> TestSDK::Labels() {
+    std::vector<std::string> out{kOpenLabel};
+    for (const GridButton& b : Grid())
+        out.push_back(b.label);
+    return out;
+}
+
+std::function<void(bool, const std::string&)> TestSDK::ShowText() {
     platform::Ref<TestSDK> self(this);
-    auto showText = [self](bool, const std::string& text) {
+    return [self](bool, const std::string& text) {
         if (self) self->logLabel.text = text;
     };
-    if (GUIButton(3, 0, "GetServerTime")) SDKBinding::Instance()->GetServerTime(showText);
-    if (GUIButton(3, 2, "UpRank")) SDKBinding::Instance()->uploadScore("DEBUG", 1, 11.2f);
-    if (GUIButton(3, 3, "TodayRank")) SDKBinding::Instance()->todayRankInfo(showText);
-    if (GUIButton(3, 4, "TotalRank")) SDKBinding::Instance()->totalRankInfo(showText);
+}
 
-    if (GUIButton(4, 1, "UploadImage")) UploadImage();
-    if (GUIButton(4, 2, "测试统计")) SDKBinding::Instance()->Analystic_PlayerLevel(1);
-    GUIButton(4, 3, "广告统计");
-    GUIButton(4, 4, "A/BTest");
+void TestSDK::DrawGrid() {
+    for (const GridButton& b : Grid())
+        if (GUIButton(b.row, b.column, b.label) && b.action) b.action(*this);
 
     fieldIndex_ = 0;
-    gui_->BeginRow();
-    BannerWidth = GUITextField(BannerWidth, 80.0f);
-    BannerHeight = GUITextField(BannerHeight, 80.0f);
-    BannerPosx = GUITextField(BannerPosx, 80.0f);
-    BannerPosy = GUITextField(BannerPosy, 80.0f);
+    gui_->BeginRow(layout_.Fields(), layout_.TextPixels());
+    BannerWidth = GUITextField(BannerWidth, ConsoleLayout::kFieldWidth);
+    BannerHeight = GUITextField(BannerHeight, ConsoleLayout::kFieldWidth);
+    BannerPosx = GUITextField(BannerPosx, ConsoleLayout::kFieldWidth);
+    BannerPosy = GUITextField(BannerPosy, ConsoleLayout::kFieldWidth);
     gui_->EndRow();
 }
 

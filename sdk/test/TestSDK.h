@@ -5,12 +5,16 @@
 // rankings, a test upload), plus the coffee seller's price calculators.
 //
 // Lifecycle: a scene singleton (Singleton<TestSDK>) placed by the app in debug
-// runs. The frame after it is created it sets the grid's layout from the
-// screen width and logs the screen size. Every GUI pass it draws: nothing when
-// HIDE is set; else the "测试" button (row 0, column 9), which opens and
-// closes the grid; with the grid open, every other button and a row of four
-// edit fields for the banner texts. Results go to the log ("True"/"False" at
-// error level) and to `logLabel`, the console's one message line.
+// runs. The frame after it is created it lays the console out for the screen
+// (ConsoleLayout: labels that fit their buttons, clear of the HUD), logs the
+// screen size and shows it in `logLabel`, and has the font atlas bake every
+// label's characters; each later frame in which the screen's size changed, it
+// lays itself out, logs and shows the size again. Every GUI pass it draws:
+// nothing when HIDE is set; else the "测试" button (row 0, column 9), which
+// opens and closes the grid; with the grid open, every other button and a row
+// of four edit fields for the banner texts. Results go to the log
+// ("True"/"False" at error level) and to `logLabel`, the console's one
+// message line, at the bottom-left corner.
 //
 // Every button is also a control of scripted runs, under its label and as
 // "console-<row>-<col>" (platform::ScriptControls), headless included.
@@ -18,9 +22,12 @@
 
 #include "sdk/core/Singleton.h"
 #include "sdk/test/CoffeeSeller.h"
+#include "sdk/test/ConsoleLayout.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class ConsoleGui;
 
@@ -65,26 +72,45 @@ public:
     /// Grid state, for the report and tests.
     static bool TestOpen() { return TEST; }
     static bool Hidden() { return HIDE; }
-    /// Layout as set at start (tests).
+    /// The layout in use: set at start and again after each change of the screen's size (tests).
+    static const ConsoleLayout& Layout() { return layout_; }
     static float ButtonWidth() { return buttonSize_Width; }
     static float ButtonHeight() { return buttonSize_Height; }
     static float StartX() { return startPos_x; }
     static float StartY() { return startPos_y; }
     static float IntervalX() { return interval_x; }
+    static float IntervalY() { return interval_y; }
+    /// Every button's label, "测试" first, then the grid's in drawing order.
+    static std::vector<std::string> Labels();
     /// Puts the class-level layout and switches back to their initial values (tests).
     static void ResetForTesting();
 
 protected:
     void OnCreated() override;
     void OnFirstFrame() override;
+    void OnFrame() override;
 
 private:
+    /// One button of the open grid: where, its label, what a click does (none: only drawn).
+    struct GridButton {
+        int row;
+        int column;
+        const char* label;
+        void (*action)(TestSDK&);
+    };
+    static constexpr const char* kOpenLabel = "测试";
+    /// The open grid's buttons, in drawing order.
+    static const std::vector<GridButton>& Grid();
+    /// A result callback that shows its message text in `logLabel` (success or not).
+    std::function<void(bool, const std::string&)> ShowText();
+
     bool GUIButton(int y, int x, const std::string& text);
     std::string GUITextField(const std::string& text, float width);
     void SetLayout(int width, int height);
     void DrawGrid();
     void UploadImage();
 
+    static inline ConsoleLayout layout_;
     static inline float coef = 0.04f;
     static inline float startPos_x = 50.0f;
     static inline float startPos_y = 50.0f;

@@ -8,7 +8,9 @@
 
 #include <stb/stb_image.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -250,6 +252,50 @@ TEST_F(ScreenshotCommandTest, WithoutAtTheShotIsTheGameSceneOnceItHasFadedIn) {
     const auto at = run.err.find("game time ");
     ASSERT_NE(at, std::string::npos) << run.err;
     EXPECT_GT(std::stod(run.err.substr(at + 10)), 1.0) << run.err;
+}
+
+// Paused by a script's Escape, the game is pictured at the script's time (a
+// pause runs on in frame time), with the pause screen over the start screen.
+TEST_F(ScreenshotCommandTest, APausedGameIsPicturedAtItsTimeWithThePauseScreen) {
+    if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    const auto script = scratch.Path() / "pause.txt";
+    std::ofstream(script) << "3 key Escape\n";
+    const auto file = scratch.Path() / "paused.png";
+    const auto started = std::chrono::steady_clock::now();
+    const auto run = Giants({"--screenshot", file.string(), "--at", "4", "--script", script.string()}, true);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30))
+        << "not the stuck clock's minute";
+    EXPECT_EQ(run.err.find("stands still"), std::string::npos) << run.err;
+    const Picture p = Load(file);
+    ASSERT_TRUE(p.pixels) << file;
+    // "PAUSED" in light letters on the plate in the middle (540 x 960: its title line at about y 457)...
+    EXPECT_GT(p.Count(170, 440, 370, 475, NearWhite), 150);
+    // ...and the start screen dimmed under it: the START control is no longer bright green.
+    EXPECT_EQ(p.Count(270 - 110, 742, 270 - 94, 758, Green), 0);
+}
+
+// The debug console's immediate-mode pass is in the picture too: its open
+// button in the top-right corner, under the HUD's top row.
+TEST_F(ScreenshotCommandTest, TheDebugConsoleIsInThePicture) {
+    if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    const auto plain = scratch.Path() / "plain.png";
+    const auto debug = scratch.Path() / "debug.png";
+    ASSERT_EQ(Giants({"--screenshot", plain.string(), "--at", "3"}, true).code, 0);
+    const auto run = Giants({"--debug", "--screenshot", debug.string(), "--at", "3"}, true);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const Picture a = Load(plain), b = Load(debug);
+    ASSERT_TRUE(a.pixels && b.pixels);
+    // 540 x 960: the open button spans x 443-518, y 99-136.
+    int differ = 0, elsewhere = 0;
+    for (int y = 102; y < 133; ++y)
+        for (int x = 446; x < 515; ++x)
+            differ += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0;
+    for (int y = 102; y < 133; ++y)
+        for (int x = 300; x < 400; ++x)
+            elsewhere += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0;
+    EXPECT_GT(differ, 69 * 31 / 2) << "the console's button is drawn";
+    EXPECT_EQ(elsewhere, 0) << "and nothing beside it while the console is closed";
 }
 
 } // namespace

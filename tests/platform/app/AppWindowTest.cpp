@@ -4,8 +4,11 @@
 
 #include "platform/app/AppWindow.h"
 #include "platform/animation/AnimationSystem.h"
+#include "platform/app/SdlWindow.h"
+#include "platform/app/WindowPlacement.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/Screen.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Joystick.h"
@@ -40,6 +43,7 @@ protected:
     }
     ~AppWindowTest() override {
         window.reset();
+        SettingsStore::SetCurrent(nullptr); // a test's own store goes with it
 #if defined(__SANITIZE_ADDRESS__)
         __lsan_enable();
 #endif
@@ -166,6 +170,52 @@ TEST_F(AppWindowTest, WFromTheKeyboardDeflectsTheJoystick) {
     Frame();
     Frame();
     EXPECT_FALSE(stick.IsPressed());
+}
+
+// With a placement key the window opens as large as its shape fits the display,
+// a move and resize the user made is stored once it settles, and the next
+// window opens there.
+TEST_F(AppWindowTest, TheWindowOpensAsLargeAsTheDisplayHoldsAndWhereItWasLeft) {
+    window.reset();
+    SettingsStore::SetCurrent(std::make_unique<SettingsStore>(dataDir.Path() / "settings.sqlite"));
+    AppWindow::Options options;
+    options.title = "app window test";
+    options.placementKey = "WindowPlacement";
+    auto open = [&] {
+        window = std::make_unique<AppWindow>(*world, *controls);
+        std::string error;
+        ASSERT_TRUE(window->Open(options, error)) << error;
+    };
+    auto rect = [] {
+        WindowRect r;
+        SDL_Window* w = SDL_GL_GetCurrentWindow();
+        SDL_GetWindowPosition(w, &r.x, &r.y);
+        SDL_GetWindowSize(w, &r.width, &r.height);
+        return r;
+    };
+    open();
+    const std::vector<WindowRect> areas = SdlWindow::UsableAreas();
+    ASSERT_FALSE(areas.empty());
+    const WindowRect first = WindowPlacement::FitShape(areas[0], 540, 960);
+    EXPECT_EQ(rect().width, first.width);
+    EXPECT_EQ(rect().height, first.height);
+
+    const WindowRect moved{areas[0].x + 40, areas[0].y + 30, 600, 800};
+    SDL_SetWindowPosition(SDL_GL_GetCurrentWindow(), moved.x, moved.y);
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), moved.width, moved.height);
+    const auto start = std::chrono::steady_clock::now();
+    while (Settings().GetString("WindowPlacement") != WindowPlacement::Format(moved) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Frame();
+    }
+    EXPECT_EQ(Settings().GetString("WindowPlacement"), WindowPlacement::Format(moved))
+        << "stored once settled";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "not while moving";
+
+    window.reset();
+    open();
+    EXPECT_EQ(rect(), moved) << "the next run opens where the window was left";
 }
 
 } // namespace

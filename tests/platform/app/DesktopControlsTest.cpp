@@ -15,10 +15,27 @@
 #include "tests/support/TestWorld.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace platform;
 
 namespace {
+
+/// Writes down every GamePaused the world sends.
+class PauseListener : public Component {
+    GIANTS_COMPONENT(PauseListener)
+public:
+    std::vector<bool> heard;
+    void OnGamePaused(const GamePaused& e) {
+        // The time scale has changed by the time the game hears it.
+        heard.push_back(e.paused);
+        scaleHeard.push_back(GetWorld().Time().timeScale);
+    }
+    std::vector<float> scaleHeard;
+
+protected:
+    void OnCreated() override { GetWorld().Events().Listen<&PauseListener::OnGamePaused>(*this); }
+};
 
 /// A 540 x 960 window over the portrait canvas (half a pixel per unit), a
 /// joystick zone over the lower-left quarter and a button at the top.
@@ -172,10 +189,9 @@ TEST_F(DesktopControlsTest, AHiddenJoystickLetsThePointerGo) {
     EXPECT_NEAR(stick->Vertical(), -1.0f, 0.02f);
 }
 
-// Escape pauses (time scale 0, the hook told) and resumes to the time scale before.
+// Escape pauses (time scale 0, the game told) and resumes to the time scale before.
 TEST_F(DesktopControlsTest, EscapePausesAndResumes) {
-    std::vector<bool> hook;
-    controls.SetPauseHook([&](bool p) { hook.push_back(p); });
+    PauseListener& listener = world->CreateObject("Listener").AddComponent<PauseListener>();
     world->SetTimeScale(0.5f);
     Key(Key::Escape, true);
     Frame();
@@ -190,7 +206,13 @@ TEST_F(DesktopControlsTest, EscapePausesAndResumes) {
     Frame();
     EXPECT_FALSE(controls.Paused());
     EXPECT_EQ(world->Time().timeScale, 0.5f);
-    EXPECT_EQ(hook, (std::vector<bool>{true, false}));
+    EXPECT_EQ(listener.heard, (std::vector<bool>{true, false}));
+    EXPECT_EQ(listener.scaleHeard, (std::vector<float>{0.0f, 0.5f}));
+    // Told on changes only: a second pause while paused is not news.
+    controls.SetPaused(true);
+    controls.SetPaused(true);
+    controls.ScriptedKey(Key::Escape);
+    EXPECT_EQ(listener.heard, (std::vector<bool>{true, false, true, false}));
 }
 
 // While paused, presses do not reach what lies under the plate, nor do keys move the stick.

@@ -1,7 +1,11 @@
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
 #include "tests/support/TestWorld.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 using namespace platform;
 
@@ -242,6 +246,32 @@ TEST(AudioSystemTest, DeviceModeFallsBackToSilenceWhenAskedTo) {
     EXPECT_EQ(log->Count("audio: silent (GIANTS_AUDIO=silent)"), 1);
 }
 
+// Every start is written down in order (clip, game clock, what is heard), the
+// first kStartLog of them; silent, none has a frame of a device's output.
+TEST_F(AudioSourceTest, VoiceStartsAreWrittenDownInOrderUpToTheLog) {
+    AudioSource& s = MakeSource();
+    s.SetClip(MakeClip("music", 10.0));
+    s.SetVolume(0.5f);
+    s.Play();
+    Step(3, dt);
+    s.PlayOneShot(MakeClip("shot", 0.1), 0.5f);
+    ASSERT_EQ(audio.Starts().size(), 2u);
+    EXPECT_EQ(audio.Starts()[0].clip->Name(), "music");
+    EXPECT_EQ(audio.Starts()[0].time, 0.0);
+    EXPECT_FLOAT_EQ(audio.Starts()[0].volume, 0.5f);
+    EXPECT_EQ(audio.Starts()[1].clip->Name(), "shot");
+    EXPECT_NEAR(audio.Starts()[1].time, 3 * dt, 1e-6);
+    EXPECT_FLOAT_EQ(audio.Starts()[1].volume, 0.25f);
+    EXPECT_EQ(audio.Starts()[1].deviceFrame, -1);
+    EXPECT_EQ(audio.Output().rate, 0);
+
+    const AudioClipPtr tick = MakeClip("tick", 0.01);
+    for (std::size_t i = 2; i < AudioSystem::kStartLog + 10; ++i)
+        s.PlayOneShot(tick);
+    EXPECT_EQ(audio.Starts().size(), AudioSystem::kStartLog) << "bounded";
+    EXPECT_EQ(audio.StartedCount(), AudioSystem::kStartLog + 10) << "still counted";
+}
+
 TEST(AudioSystemTest, ASourceWithoutASystemAddsASilentOne) {
     World world;
     auto& s = world.CreateObject("S").AddComponent<AudioSource>();
@@ -274,6 +304,15 @@ TEST(AudioSystemTest, MixerBackendRunsOnTheDummyDriver) {
             s.PlayOneShot(clip, 0.5f); // more than the mixer's channels
         s.SetVolume(0.5f);
         EXPECT_EQ(audio.VoiceCount(), 41) << "voices beyond the channels are still tracked";
+        // The device's output: its format, and a frame count that runs on as the mixer mixes.
+        EXPECT_EQ(audio.Output().rate, 44100);
+        EXPECT_EQ(audio.Output().channels, 2);
+        EXPECT_EQ(audio.Output().bits, 16);
+        const std::int64_t first = audio.Starts().front().deviceFrame;
+        EXPECT_GE(first, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        s.PlayOneShot(clip);
+        EXPECT_GT(audio.Starts().back().deviceFrame, first) << "the mixer went on mixing meanwhile";
         StepFrames(world, 5, 0.05f);
         EXPECT_EQ(audio.VoiceCount(), 0);
         s.Play(); // the converted clip is reused

@@ -1,6 +1,6 @@
 // The 2D pass drawn for real (an Xvfb of its own when there is no display),
 // checked with pixel probes: where the layout puts things, fills, alpha,
-// anchoring across a resize, the pause plate, unknown sprites and a missing font.
+// anchoring across a resize, unknown sprites and a missing font.
 
 #include "platform/animation/AnimationSystem.h"
 #include "platform/input/InputSystem.h"
@@ -310,24 +310,6 @@ TEST_F(UiRenderTest, AResizeKeepsTheHudAnchored) {
         EXPECT_NEAR(green.x0, 20 * scale, 2.0f) << s.w << "x" << s.h;
         EXPECT_NEAR(green.y0, 20 * scale, 2.0f) << s.w << "x" << s.h;
     }
-}
-
-// Escape's plate: the screen dims and "Paused" is written in the middle.
-TEST_F(UiRenderTest, PausePlateDimsTheScreenAndSaysPaused) {
-    Plain("Back", {0, 0}, {1080, 1920}, {0.9f, 0.9f, 0.2f, 1});
-    Draw();
-    const Rgb before = Pixel(10, 10);
-    gui->Ui().SetPaused(true);
-    Draw();
-    const Rgb dimmed = Pixel(10, 10);
-    EXPECT_LT(dimmed.r, before.r - 40) << before << " -> " << dimmed;
-    const Box white = Find(Bright);
-    ASSERT_GT(white.count, 100);
-    EXPECT_NEAR(white.CenterX(), 270, 20);
-    EXPECT_NEAR(white.CenterY(), 480, 60);
-    gui->Ui().SetPaused(false);
-    Draw();
-    EXPECT_EQ(Pixel(10, 10), before);
 }
 
 // An unknown sprite warns once per name and draws as a plain rectangle in its colour.

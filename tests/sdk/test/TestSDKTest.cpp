@@ -57,16 +57,65 @@ protected:
     std::filesystem::path savedAssets;
 };
 
-TEST_F(ConsoleTest, LayoutComesFromTheScreenWidthWithSquareMargins) {
-    Start();
-    EXPECT_FLOAT_EQ(TestSDK::StartX(), 43.2f);
-    EXPECT_FLOAT_EQ(TestSDK::StartY(), 43.2f);
-    EXPECT_FLOAT_EQ(TestSDK::ButtonWidth(), 86.4f);
-    EXPECT_FLOAT_EQ(TestSDK::ButtonHeight(), 51.84f);
-    EXPECT_FLOAT_EQ(TestSDK::IntervalX(), 17.28f);
-    EXPECT_TRUE(log->Contains("屏幕宽高：x：1080y:1920", LogLevel::Info));
-    EXPECT_TRUE(log->Contains("屏幕比0", LogLevel::Info));
-    EXPECT_EQ(world->FindObjectOfType<TestSDK>()->logLabel.text, "屏幕宽高：x：1080y:1920");
+// The layout at start: margins of coef (0.04) x the portrait width, gaps of
+// 0.4 x the margin, buttons as wide as six columns allow (at most 8 x the
+// text size), rows from just below the HUD's top row; the size logged and shown.
+TEST_F(ConsoleTest, TheLayoutComesFromTheScreenAndItsSizeIsLoggedAndShown) {
+    struct Case {
+        int w, h;
+        float startX, startY, width, height, gap, text;
+    };
+    const Case cases[] = {
+        // 1080 x 1920: the margins and gaps of coef 0.04 at full width; text at its largest, 28.
+        {1080, 1920, 43.2f, 180.0f + 17.28f, 151.2f, 70.0f, 17.28f, 28.0f},
+        // 540 x 960: text 15.12; six columns share what the margins leave.
+        {540, 960, 21.6f, 90.0f + 8.64f, (540.0f - 43.2f - 43.2f) / 6.0f, 37.8f, 8.64f, 15.12f},
+        // 1280 x 720: the portrait area is 405 wide: text at its smallest, buttons 8 x 14 wide.
+        {1280, 720, 16.2f, 67.5f + 6.48f, 112.0f, 35.0f, 6.48f, 14.0f},
+    };
+    for (const Case& c : cases) {
+        TestSDK::ResetForTesting();
+        log->Clear();
+        world = std::make_unique<World>();
+        Screen::SetSize(c.w, c.h);
+        Start();
+        const std::string at = std::to_string(c.w) + "x" + std::to_string(c.h);
+        EXPECT_NEAR(TestSDK::StartX(), c.startX, 1e-3f) << at;
+        EXPECT_NEAR(TestSDK::StartY(), c.startY, 1e-3f) << at;
+        EXPECT_NEAR(TestSDK::ButtonWidth(), c.width, 1e-3f) << at;
+        EXPECT_NEAR(TestSDK::ButtonHeight(), c.height, 1e-3f) << at;
+        EXPECT_NEAR(TestSDK::IntervalX(), c.gap, 1e-3f) << at;
+        EXPECT_NEAR(TestSDK::IntervalY(), c.gap, 1e-3f) << at;
+        EXPECT_NEAR(TestSDK::Layout().TextPixels(), c.text, 1e-3f) << at;
+        const std::string size = "屏幕宽高：x：" + std::to_string(c.w) + "y:" + std::to_string(c.h);
+        EXPECT_TRUE(log->Contains(size, LogLevel::Info)) << at;
+        EXPECT_TRUE(log->Contains("屏幕比" + std::to_string(c.w / c.h), LogLevel::Info)) << at;
+        EXPECT_EQ(world->FindObjectOfType<TestSDK>()->logLabel.text, size);
+    }
+}
+
+// A resize lays the console out again at the next frame and shows the new size;
+// frames without a change leave the label (a service's reply) alone.
+TEST_F(ConsoleTest, AResizeLaysTheConsoleOutAgainAndShowsTheNewSize) {
+    Screen::SetSize(540, 960);
+    TestSDK& console = Start();
+    ASSERT_EQ(console.logLabel.text, "屏幕宽高：x：540y:960");
+    console.logLabel.text = "a reply";
+    Step(3);
+    EXPECT_EQ(console.logLabel.text, "a reply");
+    EXPECT_EQ(log->Count("屏幕宽高"), 1);
+
+    Screen::SetSize(1280, 720);
+    Step();
+    EXPECT_EQ(console.logLabel.text, "屏幕宽高：x：1280y:720");
+    EXPECT_TRUE(log->Contains("屏幕比1", LogLevel::Info));
+    EXPECT_EQ(TestSDK::Layout().ScreenWidth(), 1280);
+    EXPECT_NEAR(TestSDK::ButtonWidth(), 112.0f, 1e-3f);
+    // The switches' column stays against the right edge.
+    const ConsoleRect open = TestSDK::Layout().Button(0, 9);
+    EXPECT_NEAR(open.Right(), 1280.0f - TestSDK::StartX(), 1e-3f);
+    Step(2);
+    EXPECT_EQ(log->Count("屏幕宽高"), 2);
 }
 
 TEST_F(ConsoleTest, TheGridOpensClosesAndHidesForTheRestOfTheRun) {
