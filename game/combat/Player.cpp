@@ -553,7 +553,7 @@ void Player::CrucialInjury(int harm) {
     if (health <= 0.0f) {
         if (platform::SceneObject* holder = GunParent.Get()) holder->SetActive(false);
         SetTrigger("Die");
-        if (LevelItem* level = levelItem.Get()) level->Finish(false);
+        if (LevelItem* level = levelItem.Get()) level->Finish(LevelEndReason::PlayerTrampled);
     }
 }
 

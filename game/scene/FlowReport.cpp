@@ -1,8 +1,8 @@
 #include "game/scene/FlowReport.h"
 
-#include "game/progress/GameData.h"
 #include "game/combat/GameManager.h"
 #include "game/combat/LevelItem.h"
+#include "game/progress/GameData.h"
 #include "game/ui/FinishUI.h"
 #include "game/ui/GamePanel.h"
 #include "game/ui/StartUI.h"
@@ -91,6 +91,7 @@ ordered_json FlowReportJson() {
         finish["failure"] = f->Failure && f->Failure->ActiveInHierarchy();
         finish["victoryAddCoin"] = TextOf(f->VictoryAddCoin);
         finish["failureAddCoin"] = TextOf(f->FailureAddCoin);
+        finish["failureReason"] = TextOf(f->FailureReason);
     }
     game["finish"] = finish;
 

@@ -11,8 +11,8 @@
 #include "game/ui/SourceBase.h"
 #include "game/ui/StartUI.h"
 #include "game/ui/VibrationController.h"
-#include "platform/audio/AudioClipLibrary.h"
 #include "platform/animation/ClipPlayer.h"
+#include "platform/audio/AudioClipLibrary.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
@@ -75,6 +75,7 @@ void RegisterUIContent() {
         r.Object("Failure", c.Failure);
         r.Ref("VictoryAddCoin", c.VictoryAddCoin);
         r.Ref("FailureAddCoin", c.FailureAddCoin);
+        r.Ref("FailureReason", c.FailureReason);
     });
     RegisterComponentReader("GamePanel", [](platform::SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<GamePanel>(o);

@@ -1,11 +1,19 @@
 #include "tests/game/scene/GameSceneFixture.h"
 
 #include "game/combat/GunBar.h"
+#include "game/content/ContentRegistry.h"
+#include "game/progress/Weapon.h"
 #include "game/weapons/GunItem.h"
 #include "game/weapons/GunUI.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace giants;
 
@@ -130,6 +138,25 @@ TEST_F(GunScreenTest, EntriesUnlockByTheDisplayedLevel) {
     }
 }
 
+TEST_F(GunScreenTest, APressOnALockedGunSaysFromWhichLevelItCanBeHad) {
+    OpenWith(0, 0, 1);
+    ASSERT_TRUE(Guns().LockedNote);
+    EXPECT_FALSE(Guns().LockedNote->Object().ActiveSelf()) << "no note before a press";
+    const int unlock = Data().WeaponInfoList->GetWeapon(2)->UnclockLevel;
+    ASSERT_GT(unlock, 1);
+    Press("gun-item-2");
+    EXPECT_EQ(Guns()._weaponId, 0) << "nothing is chosen";
+    EXPECT_TRUE(Guns().LockedNote->Object().ActiveInHierarchy());
+    EXPECT_EQ(Guns().LockedNote->text, "UNLOCKS AT LEVEL " + std::to_string(unlock));
+    Run(GunUI::kLockedNoteSeconds - 0.2);
+    EXPECT_TRUE(Guns().LockedNote->Object().ActiveSelf()) << "it stays a moment";
+    Run(0.4);
+    EXPECT_FALSE(Guns().LockedNote->Object().ActiveSelf()) << "then goes";
+    // An unlocked entry's press chooses it and shows no note.
+    Press("gun-item-0");
+    EXPECT_FALSE(Guns().LockedNote->Object().ActiveSelf());
+}
+
 TEST_F(GunScreenTest, ChoosingAGunShowsItsDetailsAndClosingGoesBackToTheStart) {
     OpenWith(0, 0, 6);
     Guns().ClickGunItem(2);
@@ -178,6 +205,46 @@ TEST_F(GunScreenTest, AStandShowsOnlyTheModelOfItsGun) {
         for (int m = 0; m < 3; ++m)
             EXPECT_EQ(bar.GunPrefab[static_cast<size_t>(m)]->ActiveSelf(), m == id) << id << " " << m;
     }
+}
+
+TEST_F(GunScreenTest, EachGunModelHasAShapeOfItsOwn) {
+    LoadGame();
+    // A shape: the meshes of a model's parts with their places and sizes.
+    using Shape = std::vector<std::string>;
+    const auto shapeOf = [](const SceneObject& root) {
+        Shape shape;
+        for (const MeshRenderer* r : root.GetComponentsInChildren<MeshRenderer>(true)) {
+            if (r->Object().Name() == "Flash") continue; // the muzzle flash is the same on every gun
+            const Vec3 p = r->Object().LocalPosition();
+            const Vec3 s = r->Object().LocalScale();
+            char part[160];
+            std::snprintf(part, sizeof part, "%s %.2f %.2f %.2f %.2f %.2f %.2f", r->Object().Name().c_str(),
+                          p.x, p.y, p.z, s.x, s.y, s.z);
+            shape.emplace_back(part);
+        }
+        std::sort(shape.begin(), shape.end());
+        return shape;
+    };
+    std::vector<Shape> shapes;
+    for (const Weapon& weapon : Data().WeaponInfoList->weapons) {
+        SCOPED_TRACE(weapon.Prefab);
+        SceneObject* model = ContentTemplate(*world, weapon.Prefab);
+        ASSERT_NE(model, nullptr);
+        shapes.push_back(shapeOf(*model));
+        EXPECT_GE(shapes.back().size(), 4u) << "more than a barrel and a grip";
+    }
+    for (size_t i = 0; i < shapes.size(); ++i)
+        for (size_t j = i + 1; j < shapes.size(); ++j)
+            EXPECT_NE(shapes[i], shapes[j]) << "guns " << i << " and " << j;
+    // The stand shows each gun's own model too.
+    GunBar& bar = *Level().gunBars.front();
+    ASSERT_EQ(bar.GunPrefab.size(), shapes.size());
+    std::vector<Shape> standShapes;
+    for (const auto& model : bar.GunPrefab)
+        standShapes.push_back(shapeOf(*model));
+    for (size_t i = 0; i < standShapes.size(); ++i)
+        for (size_t j = i + 1; j < standShapes.size(); ++j)
+            EXPECT_NE(standShapes[i], standShapes[j]);
 }
 
 } // namespace

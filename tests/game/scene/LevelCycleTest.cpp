@@ -161,6 +161,39 @@ TEST_F(LevelCycleTest, RestartKeepsTheLevelAndCreditsTheAttempt) {
     EXPECT_TRUE(UI().startUI->Object().ActiveInHierarchy());
 }
 
+TEST_F(LevelCycleTest, TheFailureScreenSaysWhyTheLevelWasLost) {
+    struct Case {
+        const char* label;
+        void (*lose)(LevelItem&);
+        LevelEndReason reason;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a trample", [](LevelItem& l) { l.player->CrucialInjury(100); }, LevelEndReason::PlayerTrampled,
+         "TRAMPLED"},
+        {"the last building",
+         [](LevelItem& l) {
+             l.builds.clear();
+             l.GetBuild();
+         },
+         LevelEndReason::TownDestroyed, "TOWN DESTROYED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LoadGame();
+        Press("start");
+        c.lose(Level());
+        EXPECT_TRUE(UI().LevelEnded());
+        EXPECT_FALSE(UI().EndedInVictory());
+        EXPECT_EQ(UI().EndReason(), c.reason);
+        Run(4.1);
+        ASSERT_TRUE(UI().finishUI->FailureReason);
+        EXPECT_TRUE(UI().finishUI->FailureReason->Object().ActiveInHierarchy());
+        EXPECT_EQ(UI().finishUI->FailureReason->text, c.text);
+        EXPECT_EQ(FlowReportJson()["finish"]["failureReason"], c.text);
+    }
+}
+
 TEST_F(LevelCycleTest, AStoredLevelIdOutsideTheListBuildsTemplateZero) {
     for (int stored : {7, -1}) {
         SCOPED_TRACE(stored);
