@@ -1,14 +1,19 @@
 #include "game/ui/UIContent.h"
 
+#include "game/combat/Giants.h"
 #include "game/content/ContentRegistry.h"
 #include "game/ui/ClickSound.h"
+#include "game/ui/EdgeMarker.h"
 #include "game/ui/FinishUI.h"
+#include "game/ui/FirstRunHints.h"
 #include "game/ui/GamePanel.h"
 #include "game/ui/Indicator.h"
 #include "game/ui/MusicBase.h"
 #include "game/ui/PlaySoundScript.h"
 #include "game/ui/PressFeedback.h"
+#include "game/ui/PursuitWarning.h"
 #include "game/ui/SourceBase.h"
+#include "game/ui/StandMarker.h"
 #include "game/ui/StartUI.h"
 #include "game/ui/VibrationController.h"
 #include "platform/animation/ClipPlayer.h"
@@ -18,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace giants {
 
@@ -88,6 +94,39 @@ void RegisterUIContent() {
         r.Object("CutBtnFalse", c.CutBtnFalse);
         r.Ref("GunImage", c.GunImage);
         r.Ref("GunBullets", c.GunBullets);
+    });
+    // The HUD's guides: the edge markers, the stand marker, the pursuit warning and the first-run hints.
+    RegisterComponentReader("EdgeMarker", [](platform::SceneObject& o, ContentReader& r) {
+        auto& c = GetOrAddComponent<EdgeMarker>(o);
+        r.Ref("Arrow", c.Arrow);
+        r.Float("arrowOffset", c.arrowOffset);
+        std::vector<float> insets;
+        if (r.Floats("insets", insets)) {
+            if (insets.size() == 4)
+                c.insets = platform::Vec4(insets[0], insets[1], insets[2], insets[3]);
+            else
+                r.Error("insets", "expected 4 numbers: left, bottom, right, top");
+        }
+    });
+    RegisterComponentReader("StandMarker", [](platform::SceneObject& o, ContentReader& r) {
+        auto& c = GetOrAddComponent<StandMarker>(o);
+        r.Ref("Marker", c.Marker);
+        r.Float("aimHeight", c.aimHeight);
+    });
+    RegisterComponentReader("PursuitWarning", [](platform::SceneObject& o, ContentReader& r) {
+        auto& c = GetOrAddComponent<PursuitWarning>(o);
+        r.Ref("Marker", c.Marker);
+        r.Object("Banner", c.Banner);
+        if (r.Float("warnDistance", c.warnDistance) && c.warnDistance < 2.0f * Giants::kTrampleReach)
+            r.Error("warnDistance", "the warning must come from at least twice the trample's reach (" +
+                                        std::to_string(static_cast<int>(2.0f * Giants::kTrampleReach)) + ")");
+        r.Float("aimHeight", c.aimHeight);
+    });
+    RegisterComponentReader("FirstRunHints", [](platform::SceneObject& o, ContentReader& r) {
+        auto& c = GetOrAddComponent<FirstRunHints>(o);
+        r.Object("Plate", c.Plate);
+        r.Ref("Title", c.Title);
+        r.Ref("Detail", c.Detail);
     });
     RegisterComponentReader("VibrationController", [](platform::SceneObject& o, ContentReader& r) {
         (void)r;
