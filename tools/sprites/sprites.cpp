@@ -410,8 +410,11 @@ void DrawArrow(Picture& pic, float degrees) {
     // Picture rows run downwards: the screen's up is the design's -y.
     const V2 u{std::cos(a), -std::sin(a)}, v{-u.y, u.x};
     const V2 c{64, 64};
-    const auto at = [&](float along, float across) { return V2{c.x + u.x * along + v.x * across, c.y + u.y * along + v.y * across}; };
-    const Sdf head = Polygon({at(54, 0), at(2, 44), at(2, 16), at(-46, 16), at(-46, -16), at(2, -16), at(2, -44)});
+    const auto at = [&](float along, float across) {
+        return V2{c.x + u.x * along + v.x * across, c.y + u.y * along + v.y * across};
+    };
+    const Sdf head =
+        Polygon({at(54, 0), at(2, 44), at(2, 16), at(-46, 16), at(-46, -16), at(2, -16), at(2, -44)});
     Outlined(pic, head, kWhite);
 }
 
@@ -444,7 +447,7 @@ struct Sprite {
 const Rgba kYellow{1.0f, 0.84f, 0.18f, 1}, kPlain{0.97f, 0.97f, 0.97f, 1};
 
 const char* const kArrowNames[8] = {"arrow_0",   "arrow_45",  "arrow_90",  "arrow_135",
-                                     "arrow_180", "arrow_225", "arrow_270", "arrow_315"};
+                                    "arrow_180", "arrow_225", "arrow_270", "arrow_315"};
 
 std::vector<Sprite> Sprites() {
     std::vector<Sprite> s;
