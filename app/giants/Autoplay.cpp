@@ -1,15 +1,20 @@
 #include "app/giants/Autoplay.h"
 
-#include "game/combat/GiantsState.h"
-#include "game/combat/Giants.h"
-#include "game/combat/GiiantsBase.h"
-#include "game/combat/Player.h"
 #include "game/combat/GameManager.h"
-#include "game/combat/LevelItem.h"
-#include "game/ui/GamePanel.h"
-#include "game/ui/UIManager.h"
+#include "game/combat/Giants.h"
+#include "game/combat/GiantsState.h"
+#include "game/combat/GiiantsBase.h"
 #include "game/combat/GunBar.h"
+#include "game/combat/LevelItem.h"
+#include "game/combat/Player.h"
 #include "game/combat/WeaponGun.h"
+#include "game/progress/GameData.h"
+#include "game/progress/WeaponInfoList.h"
+#include "game/ui/GamePanel.h"
+#include "game/ui/StartUI.h"
+#include "game/ui/UIManager.h"
+#include "game/weapons/GunItem.h"
+#include "game/weapons/GunUI.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/input/InputSource.h"
@@ -22,10 +27,19 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UISystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 using namespace giants;
+
+int AutoplayPurchase(int coins, const std::vector<AutoplayGunOffer>& offers) {
+    const AutoplayGunOffer* best = nullptr;
+    for (const AutoplayGunOffer& o : offers)
+        if (o.unlocked && !o.atCap && (!best || o.gunId > best->gunId)) best = &o;
+    return best && coins >= best->price ? best->gunId : -1;
+}
 
 namespace {
 
@@ -33,26 +47,41 @@ using platform::Vec2;
 using platform::Vec3;
 
 constexpr float kDeflection = 80.0f;    // canvas units: well out of every dead zone
-constexpr float kSafeDistance = 22.0f;  // a pursuer nearer than this is run from
+constexpr float kSafeDistance = 24.0f;  // a pursuer nearer than this is run from
 constexpr float kPanicDistance = 14.0f; // nearer than this the stand can wait
-constexpr float kWallMargin = 8.0f;     // keep this far inside the level's walls
+constexpr float kStandDanger = 19.0f;   // a stand this near a pursuer is not safe to walk to
+constexpr float kClearance = 16.0f;     // a way to a stand keeps this far from every pursuer
+constexpr float kCalmClearance = 12.0f; // and this far from a giant that does not pursue yet
+constexpr float kCalmDistance = 19.0f;  // armed, a giant that does not pursue yet is kept this far
+constexpr float kReachSlack = 34.0f;    // a stronger stand this much farther than the nearest is worth the walk
+constexpr float kWallMargin = 9.0f;     // keep this far inside the level's walls
 constexpr float kArenaHalf = 58.0f;
 constexpr double kStuckSeconds = 0.6;
 constexpr double kDetourSeconds = 0.8;
+constexpr double kGiveUpSeconds = 300.0; // a level still not over after this long is given up
 
 Vec3 Flat(Vec3 v) {
     v.y = 0.0f;
     return v;
 }
 
+/// What one hit of the gun deals on average (a critical hit doubles it).
+float ShotValue(int gunId) {
+    WeaponInfoList& list =
+        GameData::data && GameData::data->WeaponInfoList ? *GameData::data->WeaponInfoList : WeaponInfoList::Catalogue();
+    const WeaponItem* item = list.GetWeaponItem(gunId);
+    if (!item) return 0.0f;
+    return item->Force * (1.0f + static_cast<float>(std::clamp(item->Crit, 0, 100)) / 100.0f);
+}
+
 class Autoplay final : public platform::InputSource {
 public:
-    Autoplay(platform::World& world, bool pressesControls) : world_(world), pressesControls_(pressesControls) {}
+    Autoplay(platform::World& world, AutoplayOptions options) : world_(world), options_(options) {}
 
     void Poll(std::uint64_t frame, std::vector<platform::InputEvent>& out) override {
         (void)frame;
         if (handedBack_) return;
-        if (pressesControls_ && SomeoneElseActed(out)) {
+        if (options_.pressesControls && SomeoneElseActed(out)) {
             Release(out);
             handedBack_ = true;
             platform::Log::Info("autoplay: control handed back");
@@ -67,14 +96,16 @@ public:
         UIManager* ui = UIManager::instance.Get();
         if (!gm || !ui || !gm->GameIsPlay || ui->LevelEnded()) {
             Release(out);
-            if (!pressesControls_ || !ui) return;
+            if (!options_.pressesControls || !ui) return;
+            levelStart_ = -1.0;
             if (ui->LevelEnded()) {
                 if (ui->FinishShown()) Tap(out, ui->EndedInVictory() ? "next" : "restart");
             } else {
-                Tap(out, "start");
+                Shop(out, *ui);
             }
             return;
         }
+        shopped_ = false;
         Player* player = gm->_player.Get();
         LevelItem* level = gm->levelItem.Get();
         if (!player || !level) return Release(out);
@@ -82,19 +113,60 @@ public:
     }
 
 private:
+    // --- Between levels ----------------------------------------------------
+
+    /// On the start screen: the gun screen, the upgrades, then "start".
+    void Shop(std::vector<platform::InputEvent>& out, UIManager& ui) {
+        GunUI* guns = ui.gunUI.Get();
+        const bool gunScreen = guns && guns->Object().ActiveInHierarchy();
+        if (options_.novice || shopped_) {
+            if (gunScreen) return (void)Tap(out, "gun-close");
+            return (void)Tap(out, "start");
+        }
+        if (!gunScreen) return (void)Tap(out, "guns");
+        // What the screen shows: each entry's lock, the chosen gun, the price and the balance.
+        std::vector<AutoplayGunOffer> offers;
+        WeaponInfoList* list = GameData::data ? GameData::data->WeaponInfoList : nullptr;
+        for (const auto& ref : guns->gunItems)
+            if (const GunItem* item = ref.Get()) {
+                AutoplayGunOffer o;
+                o.gunId = item->GunId;
+                o.unlocked = item->isUnclock;
+                o.atCap = list && !list->CanUpgrade(item->GunId);
+                const WeaponItem* record = list ? list->GetWeaponItem(item->GunId) : nullptr;
+                o.price = record ? record->upgradeCoin : 0;
+                offers.push_back(o);
+            }
+        const int coins = GameData::data ? GameData::data->CoinFloat : 0;
+        const int buy = AutoplayPurchase(coins, offers);
+        if (buy < 0) {
+            shopped_ = true;
+            return (void)Tap(out, "gun-close");
+        }
+        if (guns->_weaponId != buy) return (void)Tap(out, ("gun-item-" + std::to_string(buy)).c_str());
+        if (!guns->CanClickUpgrade) { // the screen disagrees: leave it
+            shopped_ = true;
+            return (void)Tap(out, "gun-close");
+        }
+        Tap(out, "gun-upgrade");
+    }
+
     /// Presses a visible control: down now, up at the next sample.
-    void Tap(std::vector<platform::InputEvent>& out, const char* name) {
+    bool Tap(std::vector<platform::InputEvent>& out, const char* name) {
         platform::UISystem* ui = world_.GetSystem<platform::UISystem>();
-        if (!ui) return;
+        if (!ui) return false;
         platform::Button* button = ui->FindButton(world_, name).button;
-        if (!button) return;
+        if (!button) return false;
         const platform::RectTransform* rect = button->Object().GetComponent<platform::RectTransform>();
-        if (!rect) return;
+        if (!rect) return false;
         tapAt_ = rect->ScreenRect().Center();
-        if (ui->HitTest(tapAt_) != button) return; // covered: a person could not press it either
+        if (ui->HitTest(tapAt_) != button) return false; // covered: a person could not press it either
         out.push_back(platform::InputEvent::Down(tapAt_));
         tapUp_ = true;
+        return true;
     }
+
+    // --- In play ---------------------------------------------------------------
 
     void Release(std::vector<platform::InputEvent>& out) {
         if (!holding_) return;
@@ -131,41 +203,163 @@ private:
         return Vec2(x, y) * kDeflection;
     }
 
+    static bool Pursues(const GiiantsBase& g) {
+        return g.totalHealth > 0.0f && (g.gState == GiantsState::Pursue || g.gState == GiantsState::ReadyPursue);
+    }
+
+    /// The stand to walk to: the nearest for a novice; for a good player the
+    /// one with the strongest gun among those little farther than the nearest,
+    /// preferring stands no pursuer stands near (with none of those, the
+    /// nearest, and `safeOut` false: the pursuer has to be led away first).
+    GunBar* ChooseStand(const LevelItem& level, const Vec3& here, bool& safeOut) const {
+        safeOut = true;
+        struct Option {
+            GunBar* bar;
+            float distance;
+            bool safe;
+        };
+        std::vector<Option> options;
+        for (const auto& entry : level.gunBars) {
+            GunBar* bar = entry.Get();
+            if (!bar || !bar->Object().ActiveInHierarchy()) continue;
+            const Vec3 at = bar->Object().Position();
+            bool safe = true;
+            for (const auto& g : level.giants)
+                if (const GiiantsBase* giant = g.Get(); giant && giant->totalHealth > 0.0f &&
+                                                        platform::Distance(giant->Object().Position(), at) <
+                                                            (Pursues(*giant) ? kStandDanger : kCalmClearance + 2.0f))
+                    safe = false;
+            options.push_back({bar, platform::Distance(here, at), safe});
+        }
+        if (options.empty()) return nullptr;
+        const auto closer = [](const Option& a, const Option& b) { return a.distance < b.distance; };
+        if (options_.novice) return std::min_element(options.begin(), options.end(), closer)->bar;
+        std::vector<Option> safe;
+        for (const Option& o : options)
+            if (o.safe) safe.push_back(o);
+        if (safe.empty()) {
+            safeOut = false;
+            return std::min_element(options.begin(), options.end(), closer)->bar;
+        }
+        const float nearest = std::min_element(safe.begin(), safe.end(), closer)->distance;
+        GunBar* best = nullptr;
+        float bestValue = -1.0f, bestDistance = 0.0f;
+        for (const Option& o : safe) {
+            if (o.distance > nearest + kReachSlack) continue;
+            const float value = ShotValue(o.bar->GunId);
+            if (!best || value > bestValue + 1e-3f ||
+                (std::fabs(value - bestValue) <= 1e-3f && o.distance < bestDistance)) {
+                best = o.bar;
+                bestValue = value;
+                bestDistance = o.distance;
+            }
+        }
+        return best;
+    }
+
+    /// A living giant as the player sees it: where it is and whether it
+    /// hunts the player. One that does not hunt yet will once it is shot
+    /// (the third hit turns it), so an armed player keeps from it too.
+    struct Threat {
+        Vec3 at;
+        bool pursues = false;
+    };
+
+    /// The way from `here` to `goal` that keeps clear of every giant (a
+    /// pursuer by kClearance, another by kCalmClearance): straight when none
+    /// stands near the straight way, else along the tangent of the circle
+    /// round the first one in the way, on the goal's side.
+    static Vec3 AroundThreats(const Vec3& here, const Vec3& goal, const std::vector<Threat>& threats) {
+        const Vec3 to = goal - here;
+        const float length = glm::length(to);
+        if (length < 1e-3f) return Vec3(0.0f);
+        const Vec3 straight = to / length;
+        const Threat* first = nullptr;
+        float firstAlong = 1e9f;
+        for (const Threat& t : threats) {
+            const float clear = t.pursues ? kClearance : kCalmClearance;
+            const float along = glm::dot(t.at - here, straight);
+            if (along <= 0.0f || along >= length + clear) continue;
+            const float off = glm::length(t.at - (here + straight * std::min(along, length)));
+            if (off < clear && along < firstAlong) {
+                first = &t;
+                firstAlong = along;
+            }
+        }
+        if (!first) return straight;
+        const float clear = first->pursues ? kClearance : kCalmClearance;
+        const Vec3 toCentre = first->at - here;
+        const float d = glm::length(toCentre);
+        if (d <= clear) return straight; // inside the circle: the flight decides
+        const float half = std::asin(clear / d);
+        const Vec3 c = toCentre / d;
+        const auto turned = [&](float a) {
+            return Vec3(c.x * std::cos(a) - c.z * std::sin(a), 0.0f, c.x * std::sin(a) + c.z * std::cos(a));
+        };
+        const Vec3 a = turned(half), b = turned(-half);
+        return glm::dot(a, straight) >= glm::dot(b, straight) ? a : b;
+    }
+
+    static bool AnyStand(const LevelItem& level) {
+        for (const auto& entry : level.gunBars)
+            if (const GunBar* bar = entry.Get(); bar && bar->Object().ActiveInHierarchy()) return true;
+        return false;
+    }
+
     void Steer(std::vector<platform::InputEvent>& out, Player& player, LevelItem& level) {
         const Vec3 here = player.Object().Position();
         const double now = world_.Time().time;
-        // The pursuers and how near the nearest is.
-        Vec3 away(0.0f);
+        // The living giants, and how near the nearest pursuer is.
+        std::vector<Threat> threats;
+        if (!options_.novice)
+            for (const auto& entry : level.giants)
+                if (const GiiantsBase* g = entry.Get(); g && g->totalHealth > 0.0f)
+                    threats.push_back({Flat(g->Object().Position()), Pursues(*g)});
         float nearest = 1e9f;
-        for (const auto& entry : level.giants) {
-            const GiiantsBase* g = entry.Get();
-            if (!g || g->totalHealth <= 0.0f) continue;
-            if (g->gState != GiantsState::Pursue && g->gState != GiantsState::ReadyPursue) continue;
-            const Vec3 off = Flat(here - g->Object().Position());
-            const float d = glm::length(off);
-            nearest = std::min(nearest, d);
-            if (d < kSafeDistance && d > 0.01f) away += off / d * ((kSafeDistance - d) / kSafeDistance + 0.5f);
-        }
-        // Where to go: the nearest stand while unarmed.
-        Vec3 goal(0.0f);
-        bool haveGoal = false;
-        if (!player.gun) {
-            float best = 1e9f;
-            for (const auto& entry : level.gunBars) {
-                const GunBar* bar = entry.Get();
-                if (!bar || !bar->Object().ActiveInHierarchy()) continue;
-                const float d = platform::Distance(here, bar->Object().Position());
-                if (d < best) {
-                    best = d;
-                    goal = bar->Object().Position();
-                    haveGoal = true;
-                }
-            }
-        }
+        for (const Threat& t : threats)
+            if (t.pursues) nearest = std::min(nearest, glm::length(Flat(here) - t.at));
+        // Where to go: a stand while unarmed, the way round the giants near
+        // that way; with every stand left too near a pursuer, away from them
+        // (the pursuer follows the player and leaves them).
         Vec3 dir(0.0f);
-        if (haveGoal && nearest > kPanicDistance) dir = platform::Normalized(Flat(goal - here));
+        bool standSafe = true;
+        GunBar* stand = player.gun ? nullptr : ChooseStand(level, here, standSafe);
+        // Giants nearer than these are run from: armed, a pursuer and one that
+        // would turn at the next shots alike; on a clear way to a stand, only
+        // a pursuer that comes close.
+        float runFromPursuer = kSafeDistance, runFromOther = player.gun ? kCalmDistance : 0.0f;
+        if (stand && standSafe) {
+            dir = AroundThreats(Flat(here), Flat(stand->Object().Position()), threats);
+            runFromPursuer = kPanicDistance + 2.0f;
+        } else if (stand) {
+            dir = platform::Normalized(Flat(here - stand->Object().Position()));
+        }
+        // Away from the giants that come near, and round them to the side of
+        // the way it wants to go.
+        Vec3 away(0.0f);
+        for (const Threat& t : threats) {
+            const float runFrom = t.pursues ? runFromPursuer : runFromOther;
+            const Vec3 off = Flat(here) - t.at;
+            const float d = glm::length(off);
+            if (d >= runFrom || d <= 0.01f) continue;
+            const Vec3 outward = off / d;
+            Vec3 round(-outward.z, 0.0f, outward.x);
+            const Vec3 want = dir != Vec3(0.0f) ? dir : Flat(kOpenMiddle - here);
+            if (glm::dot(round, want) < 0.0f) round = -round;
+            // Gentle at the edge, overriding the goal well before the trample's reach.
+            const float closeness = std::clamp((runFrom - d) / std::max(runFrom - kPanicDistance, 1.0f), 0.0f, 1.0f);
+            away += outward * (0.4f + 1.6f * closeness * closeness) + round * 0.6f;
+        }
+        if (nearest <= kPanicDistance) dir = Vec3(0.0f); // the stand can wait
+        if (levelStart_ < 0.0) levelStart_ = now;
+        if ((!player.gun && !AnyStand(level)) || now - levelStart_ > kGiveUpSeconds) {
+            // Nothing left to fight with (or a level that will not end):
+            // running on would only make it last for ever; a person would
+            // put the phone down.
+            return Release(out);
+        }
         // Armed with a target behind a building or a wall: side-step out of its shadow.
-        if (player.gun) {
+        if (player.gun && !options_.novice) {
             const platform::SceneObject* blocker = nullptr;
             if (const Giants* target = player.targetGiants.Get(); target && !AimsAtGiant(player, &blocker) && blocker) {
                 const Vec3 t = platform::Normalized(Flat(target->Object().Position() - here));
@@ -174,7 +368,13 @@ private:
                 dir = platform::Normalized(left * side + t * 0.3f);
             }
         }
-        if (away != Vec3(0.0f)) dir = platform::Normalized(dir + away * 2.0f);
+        if (away != Vec3(0.0f)) {
+            // Away from the pursuers, drawn towards the open middle of the level
+            // so that the run does not end against a wall.
+            const Vec3 middle = Flat(kOpenMiddle - here);
+            const float pull = std::clamp(glm::length(middle) / 30.0f, 0.0f, 1.0f) * 0.6f;
+            dir = platform::Normalized(dir + away * 2.0f + platform::Normalized(middle) * pull);
+        }
         // Keep off the walls: run along them rather than into them.
         if (dir != Vec3(0.0f)) {
             const float limit = kArenaHalf - kWallMargin;
@@ -260,21 +460,26 @@ private:
         return false;
     }
 
+    /// The open ground between the town's two sides, where a chase has room.
+    static inline const Vec3 kOpenMiddle{0.0f, 0.0f, -6.0f};
+
     platform::World& world_;
-    bool pressesControls_;
+    AutoplayOptions options_;
     bool handedBack_ = false;
     bool holding_ = false;
     bool tapUp_ = false;
+    bool shopped_ = false;
     Vec2 tapAt_{0.0f}, centre_{0.0f}, pointer_{0.0f};
     Vec3 lastPos_{0.0f};
     double lastMoveCheck_ = 0.0;
     double detourUntil_ = -1.0;
+    double levelStart_ = -1.0; ///< game time the level's play began (-1 between levels)
     float detourSide_ = 1.0f;
     bool moving_ = false;
 };
 
 } // namespace
 
-void InstallAutoplay(platform::World& world, bool pressesControls) {
-    platform::InputSystem::Install(world).AddSource(std::make_shared<Autoplay>(world, pressesControls));
+void InstallAutoplay(platform::World& world, AutoplayOptions options) {
+    platform::InputSystem::Install(world).AddSource(std::make_shared<Autoplay>(world, options));
 }

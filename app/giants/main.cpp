@@ -128,7 +128,7 @@ int RunGame(const platform::ArgParser& args) {
     AddCameraReport(runner.Report());
     AddConsoleReport(runner.Report());
     RegisterScenes(world);
-    if (args.Has("autoplay")) InstallAutoplay(world);
+    if (args.Has("autoplay")) InstallAutoplay(world, AutoplayOptions{true, args.Has("novice")});
     world.LoadScene("Boot");
     const int code = runner.Run();
     ShutDownServiceLayer();
@@ -151,6 +151,8 @@ int main(int argc, char** argv) {
     args.Option("seed", "N", "seed of the random source, so a run can be replayed");
     args.Flag("debug", "the debug keys act: J +100 coins, N next displayed level, I gun screen");
     args.Flag("autoplay", "the game's own player plays (with a window, any key or click hands control back)");
+    args.Flag("novice",
+              "with --autoplay: it plays as a newcomer: walks to the nearest stand, holds fire, never shops or dodges");
     AddSimOptions(args);
     args.Option(
         "screenshot", "FILE",
