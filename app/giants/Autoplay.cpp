@@ -1,5 +1,6 @@
 #include "app/giants/Autoplay.h"
 
+#include "game/combat/Build.h"
 #include "game/combat/GameManager.h"
 #include "game/combat/Giants.h"
 #include "game/combat/GiantsState.h"
@@ -52,7 +53,11 @@ constexpr float kPanicDistance = 14.0f; // nearer than this the stand can wait
 constexpr float kStandDanger = 19.0f;   // a stand this near a pursuer is not safe to walk to
 constexpr float kClearance = 16.0f;     // a way to a stand keeps this far from every pursuer
 constexpr float kCalmClearance = 12.0f; // and this far from a giant that does not pursue yet
-constexpr float kCalmDistance = 19.0f;  // armed, a giant that does not pursue yet is kept this far
+constexpr float kLureDistance = 26.0f;  // leading a pursuer off a stand keeps it this near (it follows)
+constexpr float kStandStepRound = 3.5f; // a stand not wanted is stepped round this far off
+constexpr float kCalmDistance = 19.0f;
+constexpr int kFleeChoices = 16;        // ways round the compass weighed when running
+constexpr float kBuildingRadius = 6.0f; // a building's footprint, as far as running goes  // armed, a giant that does not pursue yet is kept this far
 constexpr float kReachSlack = 34.0f;    // a stronger stand this much farther than the nearest is worth the walk
 constexpr float kWallMargin = 9.0f;     // keep this far inside the level's walls
 constexpr float kArenaHalf = 58.0f;
@@ -263,7 +268,68 @@ private:
     struct Threat {
         Vec3 at;
         bool pursues = false;
+        float speed = 0.0f; ///< a pursuer's walking speed
     };
+
+    /// Where to run when giants come near: of kFleeChoices ways round the
+    /// compass (and the way it wants to go), the one that keeps the player
+    /// farthest from every giant over the next moments, a pursuer walking at
+    /// it all the while, without running into a wall or a building; a way
+    /// towards `want` wins among ways that are all safe enough. What a
+    /// person does: run where there is room.
+    static Vec3 FleeDirection(const Vec3& here, const std::vector<Threat>& threats, const std::vector<Vec3>& buildings,
+                              const Vec3& want, float speed) {
+        static constexpr float kTimes[] = {0.35f, 0.7f, 1.1f, 1.6f};
+        const float limit = kArenaHalf - 2.5f;
+        Vec3 best(0.0f);
+        float bestScore = -1e9f;
+        for (int i = 0; i <= kFleeChoices; ++i) {
+            Vec3 c;
+            if (i == kFleeChoices) {
+                if (want == Vec3(0.0f)) break;
+                c = want;
+            } else {
+                const float a = static_cast<float>(i) * 6.2831853f / static_cast<float>(kFleeChoices);
+                c = Vec3(std::cos(a), 0.0f, std::sin(a));
+            }
+            float nearestGiant = 1e9f;
+            Vec3 p = here;
+            float last = 0.0f;
+            bool blocked = false;
+            for (const float t : kTimes) {
+                if (!blocked) {
+                    const Vec3 next = p + c * speed * (t - last);
+                    bool inside = std::fabs(next.x) > limit || std::fabs(next.z) > limit;
+                    for (const Vec3& b : buildings)
+                        if (glm::length(next - b) < kBuildingRadius) inside = true;
+                    if (inside)
+                        blocked = true; // it stops there, against the wall or the building
+                    else
+                        p = next;
+                }
+                last = t;
+                for (const Threat& g : threats) {
+                    Vec3 at = g.at;
+                    if (g.pursues) {
+                        const Vec3 to = here - g.at;
+                        const float len = glm::length(to);
+                        if (len > 0.01f) at += to / len * std::min(len, g.speed * t);
+                    }
+                    // A giant that does not pursue yet only turns once shot: it counts less.
+                    const float d = glm::length(p - at) + (g.pursues ? 0.0f : 6.0f);
+                    nearestGiant = std::min(nearestGiant, d);
+                }
+            }
+            const float wallRoom = std::min({limit - std::fabs(p.x), limit - std::fabs(p.z), 12.0f});
+            float score = std::min(nearestGiant, 30.0f) + wallRoom * 0.35f - (blocked ? 6.0f : 0.0f);
+            if (want != Vec3(0.0f) && nearestGiant > kPanicDistance + 4.0f) score += 4.0f * glm::dot(c, want);
+            if (score > bestScore + 1e-4f) {
+                bestScore = score;
+                best = c;
+            }
+        }
+        return best;
+    }
 
     /// The way from `here` to `goal` that keeps clear of every giant (a
     /// pursuer by kClearance, another by kCalmClearance): straight when none
@@ -314,7 +380,7 @@ private:
         if (!options_.novice)
             for (const auto& entry : level.giants)
                 if (const GiiantsBase* g = entry.Get(); g && g->totalHealth > 0.0f)
-                    threats.push_back({Flat(g->Object().Position()), Pursues(*g)});
+                    threats.push_back({Flat(g->Object().Position()), Pursues(*g), g->speed});
         float nearest = 1e9f;
         for (const Threat& t : threats)
             if (t.pursues) nearest = std::min(nearest, glm::length(Flat(here) - t.at));
@@ -331,26 +397,33 @@ private:
         if (stand && standSafe) {
             dir = AroundThreats(Flat(here), Flat(stand->Object().Position()), threats);
             runFromPursuer = kPanicDistance + 2.0f;
-        } else if (stand) {
+        } else if (stand && nearest < kLureDistance) {
             dir = platform::Normalized(Flat(here - stand->Object().Position()));
-        }
-        // Away from the giants that come near, and round them to the side of
-        // the way it wants to go.
-        Vec3 away(0.0f);
-        for (const Threat& t : threats) {
-            const float runFrom = t.pursues ? runFromPursuer : runFromOther;
-            const Vec3 off = Flat(here) - t.at;
+        } // else: far enough; wait for them to come away from the stand
+        // The other stands are stepped round: walking over one would take its
+        // gun (in place of the one carried, or of the one walked to).
+        const Vec3 goal = stand ? Flat(stand->Object().Position()) : Vec3(1e9f);
+        for (const auto& entry : level.gunBars) {
+            const GunBar* bar = entry.Get();
+            if (!bar || bar == stand || !bar->Object().ActiveInHierarchy()) continue;
+            const Vec3 off = Flat(here - bar->Object().Position());
             const float d = glm::length(off);
-            if (d >= runFrom || d <= 0.01f) continue;
-            const Vec3 outward = off / d;
-            Vec3 round(-outward.z, 0.0f, outward.x);
-            const Vec3 want = dir != Vec3(0.0f) ? dir : Flat(kOpenMiddle - here);
-            if (glm::dot(round, want) < 0.0f) round = -round;
-            // Gentle at the edge, overriding the goal well before the trample's reach.
-            const float closeness = std::clamp((runFrom - d) / std::max(runFrom - kPanicDistance, 1.0f), 0.0f, 1.0f);
-            away += outward * (0.4f + 1.6f * closeness * closeness) + round * 0.6f;
+            if (d >= kStandStepRound || d <= 0.01f || glm::length(goal - Flat(here)) < d) continue;
+            Vec3 side(-off.z, 0.0f, off.x);
+            if (glm::dot(side, dir) < 0.0f) side = -side;
+            dir = platform::Normalized(dir + (off / d + side / d) * (kStandStepRound - d));
         }
+        // Giants near: run where there is room (the way it wants to go, if that is safe).
+        bool fleeing = false;
+        for (const Threat& t : threats)
+            if (glm::length(Flat(here) - t.at) < (t.pursues ? runFromPursuer : runFromOther)) fleeing = true;
         if (nearest <= kPanicDistance) dir = Vec3(0.0f); // the stand can wait
+        if (fleeing) {
+            std::vector<Vec3> buildings;
+            for (const auto& b : level.builds)
+                if (const Build* build = b.Get(); build && build->Health > 0.0f) buildings.push_back(Flat(build->Object().Position()));
+            dir = FleeDirection(Flat(here), threats, buildings, dir, player.moveSpeed);
+        }
         if (levelStart_ < 0.0) levelStart_ = now;
         if ((!player.gun && !AnyStand(level)) || now - levelStart_ > kGiveUpSeconds) {
             // Nothing left to fight with (or a level that will not end):
@@ -367,13 +440,6 @@ private:
                 const float side = glm::dot(Flat(blocker->Position() - here), left) > 0.0f ? -1.0f : 1.0f;
                 dir = platform::Normalized(left * side + t * 0.3f);
             }
-        }
-        if (away != Vec3(0.0f)) {
-            // Away from the pursuers, drawn towards the open middle of the level
-            // so that the run does not end against a wall.
-            const Vec3 middle = Flat(kOpenMiddle - here);
-            const float pull = std::clamp(glm::length(middle) / 30.0f, 0.0f, 1.0f) * 0.6f;
-            dir = platform::Normalized(dir + away * 2.0f + platform::Normalized(middle) * pull);
         }
         // Keep off the walls: run along them rather than into them.
         if (dir != Vec3(0.0f)) {
