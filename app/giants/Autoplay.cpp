@@ -55,14 +55,15 @@ constexpr float kClearance = 16.0f;     // a way to a stand keeps this far from 
 constexpr float kCalmClearance = 12.0f; // and this far from a giant that does not pursue yet
 constexpr float kLureDistance = 26.0f;  // leading a pursuer off a stand keeps it this near (it follows)
 constexpr float kStandStepRound = 3.5f; // a stand not wanted is stepped round this far off
-constexpr float kCalmDistance = 19.0f;
+constexpr float kCalmDistance = 19.0f;  // armed, a giant that does not pursue yet is kept this far
 constexpr int kFleeChoices = 16;        // ways round the compass weighed when running
-constexpr float kBuildingRadius = 6.0f; // a building's footprint, as far as running goes  // armed, a giant that does not pursue yet is kept this far
-constexpr float kReachSlack = 34.0f;    // a stronger stand this much farther than the nearest is worth the walk
-constexpr float kWallMargin = 9.0f;     // keep this far inside the level's walls
+constexpr float kBuildingRadius = 6.0f; // a building's footprint, as far as running goes
+constexpr float kReachSlack = 34.0f; // a stronger stand this much farther than the nearest is worth the walk
+constexpr float kWallMargin = 9.0f;  // keep this far inside the level's walls
 constexpr float kArenaHalf = 58.0f;
 constexpr double kStuckSeconds = 0.6;
 constexpr double kDetourSeconds = 0.8;
+constexpr double kSideStepSeconds = 1.5; // a side-step out of a building's shadow keeps its side this long
 constexpr double kGiveUpSeconds = 300.0; // a level still not over after this long is given up
 
 Vec3 Flat(Vec3 v) {
@@ -72,8 +73,8 @@ Vec3 Flat(Vec3 v) {
 
 /// What one hit of the gun deals on average (a critical hit doubles it).
 float ShotValue(int gunId) {
-    WeaponInfoList& list =
-        GameData::data && GameData::data->WeaponInfoList ? *GameData::data->WeaponInfoList : WeaponInfoList::Catalogue();
+    WeaponInfoList& list = GameData::data && GameData::data->WeaponInfoList ? *GameData::data->WeaponInfoList
+                                                                            : WeaponInfoList::Catalogue();
     const WeaponItem* item = list.GetWeaponItem(gunId);
     if (!item) return 0.0f;
     return item->Force * (1.0f + static_cast<float>(std::clamp(item->Crit, 0, 100)) / 100.0f);
@@ -209,7 +210,8 @@ private:
     }
 
     static bool Pursues(const GiiantsBase& g) {
-        return g.totalHealth > 0.0f && (g.gState == GiantsState::Pursue || g.gState == GiantsState::ReadyPursue);
+        return g.totalHealth > 0.0f &&
+               (g.gState == GiantsState::Pursue || g.gState == GiantsState::ReadyPursue);
     }
 
     /// The stand to walk to: the nearest for a novice; for a good player the
@@ -230,9 +232,10 @@ private:
             const Vec3 at = bar->Object().Position();
             bool safe = true;
             for (const auto& g : level.giants)
-                if (const GiiantsBase* giant = g.Get(); giant && giant->totalHealth > 0.0f &&
-                                                        platform::Distance(giant->Object().Position(), at) <
-                                                            (Pursues(*giant) ? kStandDanger : kCalmClearance + 2.0f))
+                if (const GiiantsBase* giant = g.Get();
+                    giant && giant->totalHealth > 0.0f &&
+                    platform::Distance(giant->Object().Position(), at) <
+                        (Pursues(*giant) ? kStandDanger : kCalmClearance + 2.0f))
                     safe = false;
             options.push_back({bar, platform::Distance(here, at), safe});
         }
@@ -277,8 +280,8 @@ private:
     /// it all the while, without running into a wall or a building; a way
     /// towards `want` wins among ways that are all safe enough. What a
     /// person does: run where there is room.
-    static Vec3 FleeDirection(const Vec3& here, const std::vector<Threat>& threats, const std::vector<Vec3>& buildings,
-                              const Vec3& want, float speed) {
+    static Vec3 FleeDirection(const Vec3& here, const std::vector<Threat>& threats,
+                              const std::vector<Vec3>& buildings, const Vec3& want, float speed) {
         static constexpr float kTimes[] = {0.35f, 0.7f, 1.1f, 1.6f};
         const float limit = kArenaHalf - 2.5f;
         Vec3 best(0.0f);
@@ -421,7 +424,8 @@ private:
         if (fleeing) {
             std::vector<Vec3> buildings;
             for (const auto& b : level.builds)
-                if (const Build* build = b.Get(); build && build->Health > 0.0f) buildings.push_back(Flat(build->Object().Position()));
+                if (const Build* build = b.Get(); build && build->Health > 0.0f)
+                    buildings.push_back(Flat(build->Object().Position()));
             dir = FleeDirection(Flat(here), threats, buildings, dir, player.moveSpeed);
         }
         if (levelStart_ < 0.0) levelStart_ = now;
@@ -431,14 +435,20 @@ private:
             // put the phone down.
             return Release(out);
         }
-        // Armed with a target behind a building or a wall: side-step out of its shadow.
-        if (player.gun && !options_.novice) {
+        // Armed with a target behind a building or a wall (and no giant to run
+        // from): side-step out of its shadow, keeping to the side first chosen
+        // for a while so that two buildings do not toss it back and forth.
+        if (player.gun && !options_.novice && !fleeing) {
             const platform::SceneObject* blocker = nullptr;
-            if (const Giants* target = player.targetGiants.Get(); target && !AimsAtGiant(player, &blocker) && blocker) {
+            if (const Giants* target = player.targetGiants.Get();
+                target && !AimsAtGiant(player, &blocker) && blocker) {
                 const Vec3 t = platform::Normalized(Flat(target->Object().Position() - here));
                 const Vec3 left(-t.z, 0.0f, t.x);
-                const float side = glm::dot(Flat(blocker->Position() - here), left) > 0.0f ? -1.0f : 1.0f;
-                dir = platform::Normalized(left * side + t * 0.3f);
+                if (now >= sideUntil_) {
+                    sideStep_ = glm::dot(Flat(blocker->Position() - here), left) > 0.0f ? -1.0f : 1.0f;
+                    sideUntil_ = now + kSideStepSeconds;
+                }
+                dir = platform::Normalized(left * sideStep_ + t * 0.3f);
             }
         }
         // Keep off the walls: run along them rather than into them.
@@ -458,11 +468,13 @@ private:
         if (dir != Vec3(0.0f)) {
             if (now < detourUntil_) {
                 dir = platform::Normalized(Vec3(-dir.z, 0.0f, dir.x) * detourSide_ + dir * 0.3f);
-            } else if (moving_ && platform::Distance(here, lastPos_) < 0.5f && now - lastMoveCheck_ > kStuckSeconds) {
+            } else if (moving_ && platform::Distance(here, lastPos_) < 0.5f &&
+                       now - lastMoveCheck_ > kStuckSeconds) {
                 detourUntil_ = now + kDetourSeconds;
                 detourSide_ = -detourSide_;
             }
-            if (!moving_ || platform::Distance(here, lastPos_) >= 0.5f || now - lastMoveCheck_ > kStuckSeconds) {
+            if (!moving_ || platform::Distance(here, lastPos_) >= 0.5f ||
+                now - lastMoveCheck_ > kStuckSeconds) {
                 lastPos_ = here;
                 lastMoveCheck_ = now;
             }
@@ -487,14 +499,15 @@ private:
         UIManager* ui = UIManager::instance.Get();
         GamePanel* hud = ui ? ui->gameUI.Get() : nullptr;
         const platform::SceneObject* cross = hud ? hud->Collimator.Get() : nullptr;
-        const platform::RectTransform* rect = cross ? cross->GetComponent<platform::RectTransform>() : nullptr;
+        const platform::RectTransform* rect =
+            cross ? cross->GetComponent<platform::RectTransform>() : nullptr;
         const platform::Canvas* canvas = rect ? rect->GetCanvas() : nullptr;
         if (!camera || !rect || !canvas) return true;
         const Vec2 screen = canvas->ScreenSize();
         if (screen.x <= 0.0f || screen.y <= 0.0f) return true;
         platform::RaycastHit hit;
-        if (!platform::Physics::Raycast(camera->ViewportPointToRay(rect->ScreenRect().Center() / screen), &hit,
-                                        500.0f, platform::LayerBit(9) | platform::LayerBit(11)))
+        if (!platform::Physics::Raycast(camera->ViewportPointToRay(rect->ScreenRect().Center() / screen),
+                                        &hit, 500.0f, platform::LayerBit(9) | platform::LayerBit(11)))
             return false;
         const platform::SceneObject* struck = hit.object.Get();
         if (!struck) return false;
@@ -508,8 +521,8 @@ private:
         const Vec3 to = hit.point - from;
         const float length = glm::length(to);
         platform::RaycastHit path;
-        if (length > 1.0f &&
-            platform::Physics::Raycast(platform::Ray{from, to / length}, &path, length - 0.5f, platform::LayerBit(11))) {
+        if (length > 1.0f && platform::Physics::Raycast(platform::Ray{from, to / length}, &path,
+                                                        length - 0.5f, platform::LayerBit(11))) {
             if (const platform::SceneObject* in = path.object.Get(); in && !in->CompareTag("Giants")) {
                 *blocker = in;
                 return false;
@@ -521,13 +534,11 @@ private:
     /// A key or a press that some other source queued for this frame (a person at the window).
     static bool SomeoneElseActed(const std::vector<platform::InputEvent>& queued) {
         for (const platform::InputEvent& e : queued)
-            if (e.type == platform::InputEvent::Type::KeyDown || e.type == platform::InputEvent::Type::PointerDown)
+            if (e.type == platform::InputEvent::Type::KeyDown ||
+                e.type == platform::InputEvent::Type::PointerDown)
                 return true;
         return false;
     }
-
-    /// The open ground between the town's two sides, where a chase has room.
-    static inline const Vec3 kOpenMiddle{0.0f, 0.0f, -6.0f};
 
     platform::World& world_;
     AutoplayOptions options_;
@@ -539,7 +550,9 @@ private:
     Vec3 lastPos_{0.0f};
     double lastMoveCheck_ = 0.0;
     double detourUntil_ = -1.0;
-    double levelStart_ = -1.0; ///< game time the level's play began (-1 between levels)
+    double levelStart_ = -1.0;
+    double sideUntil_ = -1.0; ///< the side-step keeps its side until then
+    float sideStep_ = 1.0f; ///< game time the level's play began (-1 between levels)
     float detourSide_ = 1.0f;
     bool moving_ = false;
 };

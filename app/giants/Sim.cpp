@@ -3,15 +3,15 @@
 #include "app/giants/Autoplay.h"
 #include "app/giants/Scenes.h"
 #include "game/combat/Build.h"
+#include "game/combat/GameManager.h"
 #include "game/combat/GiantsState.h"
 #include "game/combat/GiiantsBase.h"
 #include "game/combat/GunBar.h"
-#include "game/combat/WeaponGun.h"
+#include "game/combat/LevelItem.h"
 #include "game/combat/ObjectPool.h"
 #include "game/combat/Player.h"
+#include "game/combat/WeaponGun.h"
 #include "game/progress/GameData.h"
-#include "game/combat/GameManager.h"
-#include "game/combat/LevelItem.h"
 #include "game/ui/UIManager.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/app/ArgParser.h"
@@ -192,8 +192,9 @@ private:
                 UIManager* ui = UIManager::instance.Get();
                 return ui && !ui->LevelEnded() && GameManager::instance && GameManager::instance->levelItem;
             }) ||
-            !(options_.autoplay ? WaitFor([] { return GameManager::instance && GameManager::instance->GameIsPlay; })
-                                : Press("start"))) {
+            !(options_.autoplay
+                  ? WaitFor([] { return GameManager::instance && GameManager::instance->GameIsPlay; })
+                  : Press("start"))) {
             std::fprintf(stderr, "giants sim: the start screen did not come up\n");
             return false;
         }
@@ -311,6 +312,8 @@ private:
         j["hits"] = player ? player->GiantHits() : 0;
         j["criticalHits"] = player ? player->CriticalHits() : 0;
         j["hitsOnDead"] = player ? player->DeadGiantHits() : 0;
+        j["blockedHits"] = player ? player->BlockedHits() : 0;
+        j["emptyShots"] = player ? player->EmptyShots() : 0;
         j["coinsEarned"] = gm ? gm->AddCoin : 0;
         j["balance"] = data ? data->CoinFloat : 0;
         nlohmann::ordered_json giants = nlohmann::ordered_json::array();
@@ -328,7 +331,8 @@ private:
         // Where the player ended, armed or not, and the stands it left.
         if (player) {
             const platform::Vec3 at = player->Object().Position();
-            j["player"] = {{"at", {Round1(at.x), Round1(at.z)}}, {"armed", static_cast<bool>(player->gun)},
+            j["player"] = {{"at", {Round1(at.x), Round1(at.z)}},
+                           {"armed", static_cast<bool>(player->gun)},
                            {"bullets", player->BulletsNum}};
         }
         int stands = 0;

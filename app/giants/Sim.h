@@ -12,16 +12,18 @@
 // on the gun screen before each start (--novice: a newcomer's autoplay,
 // which never shops; see Autoplay.h). Either way it plays K levels
 // (a level that reaches S game seconds without an end is a timeout and ends
-// the run, with exit code 0). Exit 1 when a screen never came up. Without --data-dir the run keeps its progress in a fresh
-// temporary store, so two runs with the same arguments and seed print the
-// same level lines; --data-dir plays on (and writes to) that store. --level N
-// starts from the level template N ("LevelId").
+// the run, with exit code 0). Exit 1 when a screen never came up. Without --data-dir the run keeps its
+// progress in a fresh temporary store, so two runs with the same arguments and seed print the same level
+// lines; --data-dir plays on (and writes to) that store. --level N starts from the level template N
+// ("LevelId").
 //
 // Output, on stdout: per level {"level", "displayedLevel", "stage",
 // "result" ("victory" | "failure" | "timeout"), for a failure "reason"
 // ("trampled" | "town"), "seconds", "shots", "hits"
 // (the hits that damaged a giant), "criticalHits" (of those), "hitsOnDead"
-// (bullets that landed on a giant already dead), "coinsEarned", "balance", "giants": [{"name",
+// (bullets that landed on a giant already dead), "blockedHits" (bullets that
+// struck a building or a wall), "emptyShots" (shots whose ray met nothing),
+// "coinsEarned", "balance", "giants": [{"name",
 // "maxHealth", "health", "state", "at" [x, z]}], "buildings": [{"name",
 // "health"}], "player" {"at" [x, z], "armed", "bullets"}, "standsLeft"}, with --memory
 // also "rssKiB" (resident memory after the level), "pools" ({name: entries}

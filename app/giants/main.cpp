@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
     args.Option("seed", "N", "seed of the random source, so a run can be replayed");
     args.Flag("debug", "the debug keys act: J +100 coins, N next displayed level, I gun screen");
     args.Flag("autoplay", "the game's own player plays (with a window, any key or click hands control back)");
-    args.Flag("novice",
-              "with --autoplay: it plays as a newcomer: walks to the nearest stand, holds fire, never shops or dodges");
+    args.Flag("novice", "with --autoplay: it plays as a newcomer: walks to the nearest stand, holds fire, "
+                        "never shops or dodges");
     AddSimOptions(args);
     args.Option(
         "screenshot", "FILE",

@@ -50,13 +50,13 @@ TEST_F(GunScreenTest, OpensOnGunZeroWithItsDetails) {
     EXPECT_EQ(g._weaponId, 0);
     EXPECT_EQ(g.gunItems.size(), 3u);
     EXPECT_EQ(g.GunNameText->text, "Scout Rifle");
-    // Level 3 of 10: 20 + 4 x 3, 0.3 - 0.01 x 3, 5 + 3, 100 + 50 x 3.
+    // Level 3 of 10: 20 + 3 x 3, 0.3 - 0.005 x 3, 5 + 3, 100 + 60 x 3.
     EXPECT_EQ(g.GunlevelText->text, "3/10");
     EXPECT_FLOAT_EQ(g.GunlevelBar->FillAmount(), 0.3f);
-    EXPECT_EQ(g.GunForce->text, "32");
-    EXPECT_EQ(g.GunAttackTime->text, "0.27s");
+    EXPECT_EQ(g.GunForce->text, "29");
+    EXPECT_EQ(g.GunAttackTime->text, "0.285s");
     EXPECT_EQ(g.GunCrit->text, "8%");
-    EXPECT_EQ(g.UpgradeCoinText->text, "250");
+    EXPECT_EQ(g.UpgradeCoinText->text, "280");
     EXPECT_EQ(g.GunImage->sprite, "gun0_big");
     EXPECT_EQ(g.CoinText->text, "0");
 }
@@ -71,10 +71,10 @@ TEST_F(GunScreenTest, TheUpgradeIsArmedAtExactlyThePrice) {
     EXPECT_EQ(Store().GetInt("Weapon0Level", -1), 1);
     EXPECT_EQ(Guns().CoinText->text, "0");
     EXPECT_EQ(Guns().GunlevelText->text, "1/10");
-    EXPECT_EQ(Guns().GunForce->text, "24");
-    EXPECT_EQ(Guns().GunAttackTime->text, "0.29s");
+    EXPECT_EQ(Guns().GunForce->text, "23");
+    EXPECT_EQ(Guns().GunAttackTime->text, "0.295s");
     EXPECT_EQ(Guns().GunCrit->text, "6%");
-    EXPECT_EQ(Guns().UpgradeCoinText->text, "150");
+    EXPECT_EQ(Guns().UpgradeCoinText->text, "160");
     EXPECT_FALSE(Guns().CanClickUpgrade) << "fewer coins than the next price: not armed at once";
     EXPECT_EQ(UpgradePicture(), Guns().CantUpgrade);
 }
@@ -118,17 +118,18 @@ TEST_F(GunScreenTest, EntriesUnlockByTheDisplayedLevel) {
         bool gun1, gun2;
     };
     for (const Case c :
-         {Case{1, false, false}, Case{2, false, false}, Case{3, true, false}, Case{6, true, true}}) {
+         {Case{1, false, false}, Case{3, false, false}, Case{4, true, false}, Case{8, true, false},
+          Case{9, true, true}}) {
         SCOPED_TRACE(c.displayed);
         OpenWith(0, 0, c.displayed);
         EXPECT_EQ(Item(1).isUnclock, c.gun1);
         EXPECT_EQ(Item(2).isUnclock, c.gun2);
         EXPECT_EQ(Item(1).LevelText->Object().ActiveSelf(), !c.gun1);
         if (!c.gun1) {
-            EXPECT_EQ(Item(1).LevelText->text, "LV.3");
+            EXPECT_EQ(Item(1).LevelText->text, "LV.4");
         }
         if (!c.gun2) {
-            EXPECT_EQ(Item(2).LevelText->text, "LV.6");
+            EXPECT_EQ(Item(2).LevelText->text, "LV.9");
         }
         // A locked entry ignores presses; an unlocked one is chosen.
         Press("gun-item-1");
