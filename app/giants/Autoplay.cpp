@@ -47,17 +47,20 @@ namespace {
 using platform::Vec2;
 using platform::Vec3;
 
-constexpr float kDeflection = 80.0f;    // canvas units: well out of every dead zone
-constexpr float kSafeDistance = 24.0f;  // a pursuer nearer than this is run from
-constexpr float kPanicDistance = 14.0f; // nearer than this the stand can wait
-constexpr float kStandDanger = 19.0f;   // a stand this near a pursuer is not safe to walk to
-constexpr float kClearance = 16.0f;     // a way to a stand keeps this far from every pursuer
-constexpr float kCalmClearance = 12.0f; // and this far from a giant that does not pursue yet
-constexpr float kLureDistance = 26.0f;  // leading a pursuer off a stand keeps it this near (it follows)
-constexpr float kStandStepRound = 3.5f; // a stand not wanted is stepped round this far off
-constexpr float kCalmDistance = 19.0f;  // armed, a giant that does not pursue yet is kept this far
-constexpr int kFleeChoices = 16;        // ways round the compass weighed when running
-constexpr float kBuildingRadius = 6.0f; // a building's footprint, as far as running goes
+constexpr float kDeflection = 80.0f;        // canvas units: well out of every dead zone
+constexpr float kSafeDistance = 24.0f;      // a pursuer nearer than this is run from
+constexpr float kPanicDistance = 14.0f;     // nearer than this the stand can wait
+constexpr float kStandRunClearance = 12.5f; // a run to a stand that brings a pursuer nearer is not safe
+constexpr float kRunSpeed = 14.0f;          // the player's run (the character template's moveSpeed)
+constexpr float kRunStep = 0.1f;            // seconds per step of a run foreseen
+constexpr int kRunSteps = 80;               // steps of a run foreseen (8 s)
+constexpr float kClearance = 16.0f;         // a way to a stand keeps this far from every pursuer
+constexpr float kCalmClearance = 12.0f;     // and this far from a giant that does not pursue yet
+constexpr float kLureDistance = 26.0f;      // leading a pursuer off a stand keeps it this near (it follows)
+constexpr float kStandStepRound = 3.5f;     // a stand not wanted is stepped round this far off
+constexpr float kCalmDistance = 19.0f;      // armed, a giant that does not pursue yet is kept this far
+constexpr int kFleeChoices = 16;            // ways round the compass weighed when running
+constexpr float kBuildingRadius = 6.0f;     // a building's footprint, as far as running goes
 constexpr float kReachSlack = 34.0f; // a stronger stand this much farther than the nearest is worth the walk
 constexpr float kWallMargin = 9.0f;  // keep this far inside the level's walls
 constexpr float kArenaHalf = 58.0f;
@@ -214,6 +217,34 @@ private:
                (g.gState == GiantsState::Pursue || g.gState == GiantsState::ReadyPursue);
     }
 
+    /// How near a pursuer comes to the player on its run from `from` to the
+    /// stand at `to`, going round the giants as Steer does: the pursuers walk
+    /// at the player all the while (where it is at each moment of the run);
+    /// 1e9 when no pursuer is about.
+    float ClosestOnTheWay(const LevelItem& level, const Vec3& from, const Vec3& to) const {
+        std::vector<Threat> threats;
+        for (const auto& entry : level.giants)
+            if (const GiiantsBase* g = entry.Get(); g && g->totalHealth > 0.0f)
+                threats.push_back({Flat(g->Object().Position()), Pursues(*g), g->speed});
+        float closest = 1e9f;
+        Vec3 p = Flat(from);
+        const Vec3 goal = Flat(to);
+        for (int step = 0; step < kRunSteps; ++step) {
+            for (const Threat& t : threats)
+                if (t.pursues) closest = std::min(closest, glm::length(p - t.at));
+            if (glm::length(goal - p) < 1.0f) break;
+            const Vec3 way = AroundThreats(p, goal, threats);
+            p += way * kRunSpeed * kRunStep;
+            for (Threat& t : threats) {
+                if (!t.pursues) continue;
+                const Vec3 toPlayer = p - t.at;
+                const float len = glm::length(toPlayer);
+                if (len > 0.01f) t.at += toPlayer / len * std::min(len, t.speed * kRunStep);
+            }
+        }
+        return closest;
+    }
+
     /// The stand to walk to: the nearest for a novice; for a good player the
     /// one with the strongest gun among those little farther than the nearest,
     /// preferring stands no pursuer stands near (with none of those, the
@@ -230,14 +261,17 @@ private:
             GunBar* bar = entry.Get();
             if (!bar || !bar->Object().ActiveInHierarchy()) continue;
             const Vec3 at = bar->Object().Position();
-            bool safe = true;
+            // Safe when the run there, round the giants, keeps every pursuer
+            // (walking at the player all the while) out of its trample's reach,
+            // and no other giant stands by the stand.
+            const float distance = platform::Distance(here, at);
+            bool safe = !options_.novice ? ClosestOnTheWay(level, here, at) > kStandRunClearance : true;
             for (const auto& g : level.giants)
                 if (const GiiantsBase* giant = g.Get();
-                    giant && giant->totalHealth > 0.0f &&
-                    platform::Distance(giant->Object().Position(), at) <
-                        (Pursues(*giant) ? kStandDanger : kCalmClearance + 2.0f))
+                    giant && giant->totalHealth > 0.0f && !Pursues(*giant) &&
+                    platform::Distance(giant->Object().Position(), at) < kCalmClearance + 2.0f)
                     safe = false;
-            options.push_back({bar, platform::Distance(here, at), safe});
+            options.push_back({bar, distance, safe});
         }
         if (options.empty()) return nullptr;
         const auto closer = [](const Option& a, const Option& b) { return a.distance < b.distance; };
@@ -552,7 +586,7 @@ private:
     double detourUntil_ = -1.0;
     double levelStart_ = -1.0;
     double sideUntil_ = -1.0; ///< the side-step keeps its side until then
-    float sideStep_ = 1.0f; ///< game time the level's play began (-1 between levels)
+    float sideStep_ = 1.0f;   ///< game time the level's play began (-1 between levels)
     float detourSide_ = 1.0f;
     bool moving_ = false;
 };

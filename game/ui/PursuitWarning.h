@@ -4,7 +4,7 @@
 // it, the banner shows and the HUD's edge marker points at the nearest such
 // giant, so the player can see where it comes from and turn or run. A giant
 // tramples from within Giants::kTrampleReach; the warning comes from well
-// beyond it (2.5 times by default, at least twice).
+// beyond it (2.2 times by default; the HUD file may not set less than twice).
 //
 // Lifecycle: each frame while the HUD shows. Main thread only.
 
@@ -27,7 +27,7 @@ public:
     platform::ObjectRef Banner;
     /// Distance from the player within which a pursuer is announced (the
     /// trample's reach is 10).
-    float warnDistance = 25.0f;
+    float warnDistance = 22.0f;
     /// Height above the giant's feet the marker points at.
     float aimHeight = 4.0f;
 

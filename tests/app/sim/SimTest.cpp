@@ -78,7 +78,7 @@ TEST_F(SimTest, TheAutoplayWinsLevel0AndTheGiantsWinUnopposed) {
         EXPECT_GT(level["seconds"].get<double>(), 1.0);
         ASSERT_TRUE(level["giants"].is_array() && !level["giants"].empty());
         for (const json& g : level["giants"]) {
-            EXPECT_EQ(g["maxHealth"], 480.0) << g; // level 0's giants: 120 x 4 at stage 1
+            EXPECT_EQ(g["maxHealth"], 520.0) << g; // level 0's giants: 130 x 4 at stage 1
             if (c.autoplay) {
                 EXPECT_LE(g["health"].get<double>(), 0.0) << g;
             }
@@ -130,7 +130,7 @@ TEST_F(SimTest, SixLevelsPlayThroughTheWrapWithTheStageRaised) {
     EXPECT_EQ(wrapped["displayedLevel"], 6);
     EXPECT_EQ(wrapped["stage"], 2);
     for (const json& g : wrapped["giants"])
-        EXPECT_EQ(g["maxHealth"], 720.0) << g; // 120 x 1.5 x 4
+        EXPECT_EQ(g["maxHealth"], 780.0) << g; // 130 x 1.5 x 4
     // "next" stored the level id, the displayed level and the stage as it went.
     EXPECT_EQ(Setting(data.Str(), "LevelId"), "0");
     EXPECT_EQ(Setting(data.Str(), "GameLevel"), "6");
