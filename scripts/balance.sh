@@ -170,7 +170,7 @@ set ytics auto
 set yrange [0:*]
 set ylabel "game seconds on the level"
 set xlabel "displayed level"
-set key inside left top
+set key inside right top
 plot "$work/curve.dat" using 1:4:5 with filledcurves lc rgb "#cfe3f1" title "good: fastest to slowest seed", \
      "$work/curve.dat" using 1:3 with linespoints pt 7 ps 0.7 lw 2 lc rgb "#2a7ab0" title "good: median", \
      "$work/curve.dat" using 1:7 with linespoints pt 5 ps 0.6 lw 1.5 lc rgb "#d0603a" title "novice: median"

@@ -56,7 +56,7 @@ constexpr float kRunStep = 0.1f;            // seconds per step of a run foresee
 constexpr int kRunSteps = 80;               // steps of a run foreseen (8 s)
 constexpr float kClearance = 16.0f;         // a way to a stand keeps this far from every pursuer
 constexpr float kCalmClearance = 12.0f;     // and this far from a giant that does not pursue yet
-constexpr float kLureDistance = 26.0f;      // leading a pursuer off a stand keeps it this near (it follows)
+constexpr float kLureReach = 34.0f;         // leading a pursuer off a stand goes this far from it
 constexpr float kStandStepRound = 3.5f;     // a stand not wanted is stepped round this far off
 constexpr float kCalmDistance = 19.0f;      // armed, a giant that does not pursue yet is kept this far
 constexpr int kFleeChoices = 16;            // ways round the compass weighed when running
@@ -317,7 +317,7 @@ private:
     static Vec3 FleeDirection(const Vec3& here, const std::vector<Threat>& threats,
                               const std::vector<Vec3>& buildings, const Vec3& want, float speed) {
         static constexpr float kTimes[] = {0.35f, 0.7f, 1.1f, 1.6f};
-        const float limit = kArenaHalf - 2.5f;
+        const float limit = kArenaHalf - kWallMargin;
         Vec3 best(0.0f);
         float bestScore = -1e9f;
         for (int i = 0; i <= kFleeChoices; ++i) {
@@ -434,9 +434,18 @@ private:
         if (stand && standSafe) {
             dir = AroundThreats(Flat(here), Flat(stand->Object().Position()), threats);
             runFromPursuer = kPanicDistance + 2.0f;
-        } else if (stand && nearest < kLureDistance) {
-            dir = platform::Normalized(Flat(here - stand->Object().Position()));
-        } // else: far enough; wait for them to come away from the stand
+        } else if (stand) {
+            // To a place well away from the stand, inside the walls; there it
+            // waits for them to come (and so to leave the stand).
+            const Vec3 off = Flat(here - stand->Object().Position());
+            const float len = glm::length(off);
+            Vec3 lure = Flat(stand->Object().Position()) +
+                        (len > 0.01f ? off / len : Vec3(0.0f, 0.0f, -1.0f)) * kLureReach;
+            const float bound = kArenaHalf - kWallMargin - 6.0f;
+            lure.x = std::clamp(lure.x, -bound, bound);
+            lure.z = std::clamp(lure.z, -bound, bound);
+            if (glm::length(lure - Flat(here)) > 3.0f) dir = AroundThreats(Flat(here), lure, threats);
+        }
         // The other stands are stepped round: walking over one would take its
         // gun (in place of the one carried, or of the one walked to).
         const Vec3 goal = stand ? Flat(stand->Object().Position()) : Vec3(1e9f);
@@ -451,6 +460,8 @@ private:
             dir = platform::Normalized(dir + (off / d + side / d) * (kStandStepRound - d));
         }
         // Giants near: run where there is room (the way it wants to go, if that is safe).
+        // Leading a pursuer off the last stands is running too: where there is
+        // room, not into a corner.
         bool fleeing = false;
         for (const Threat& t : threats)
             if (glm::length(Flat(here) - t.at) < (t.pursues ? runFromPursuer : runFromOther)) fleeing = true;
@@ -485,8 +496,9 @@ private:
                 dir = platform::Normalized(left * sideStep_ + t * 0.3f);
             }
         }
-        // Keep off the walls: run along them rather than into them.
-        if (dir != Vec3(0.0f)) {
+        // Keep off the walls: run along them rather than into them (a run from
+        // giants has weighed the walls already).
+        if (dir != Vec3(0.0f) && !fleeing) {
             const float limit = kArenaHalf - kWallMargin;
             if ((here.x > limit && dir.x > 0) || (here.x < -limit && dir.x < 0)) {
                 dir.x = 0.0f;
@@ -498,9 +510,10 @@ private:
             }
             dir = platform::Normalized(dir);
         }
-        // Blocked (a building or a wall in the way): turn aside for a moment.
+        // Blocked (a building or a wall in the way): turn aside for a moment
+        // (not while running from giants: the way was chosen clear of both).
         if (dir != Vec3(0.0f)) {
-            if (now < detourUntil_) {
+            if (now < detourUntil_ && !fleeing) {
                 dir = platform::Normalized(Vec3(-dir.z, 0.0f, dir.x) * detourSide_ + dir * 0.3f);
             } else if (moving_ && platform::Distance(here, lastPos_) < 0.5f &&
                        now - lastMoveCheck_ > kStuckSeconds) {
