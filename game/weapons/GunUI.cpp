@@ -68,6 +68,12 @@ void GunUI::OnDestroyed() {
         GetWorld().Destroy(*t);
 }
 
+void GunUI::OnDisabled() {
+    // A note still showing when the screen closes does not greet its next opening.
+    noteLeft_ = 0.0f;
+    if (platform::Text* note = LockedNote.Get()) note->Object().SetActive(false);
+}
+
 void GunUI::OnEnabled() {
     if (initialised_) GunInfo(_weaponId);
 }

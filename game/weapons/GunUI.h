@@ -98,6 +98,7 @@ protected:
     void OnItemClicked(const GunItemClicked& e);
     void OnItemLocked(const GunItemLocked& e);
     void OnEnabled() override;
+    void OnDisabled() override;
     void OnFrame() override;
     void OnDestroyed() override;
 

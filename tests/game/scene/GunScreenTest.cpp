@@ -156,6 +156,11 @@ TEST_F(GunScreenTest, APressOnALockedGunSaysFromWhichLevelItCanBeHad) {
     // An unlocked entry's press chooses it and shows no note.
     Press("gun-item-0");
     EXPECT_FALSE(Guns().LockedNote->Object().ActiveSelf());
+    // A note still showing when the screen closes is gone at its next opening.
+    Press("gun-item-2");
+    Press("gun-close");
+    Press("guns");
+    EXPECT_FALSE(Guns().LockedNote->Object().ActiveSelf());
 }
 
 TEST_F(GunScreenTest, ChoosingAGunShowsItsDetailsAndClosingGoesBackToTheStart) {
