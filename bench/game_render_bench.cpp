@@ -86,7 +86,7 @@ void BM_PlayLevel0(benchmark::State& state) {
         render->SetTargetSize(kWidth, kHeight);
     }
     world.RegisterScene("Game", BuildGameScene);
-    InstallAutoplay(world, false);
+    InstallAutoplay(world, AutoplayOptions{false, false});
     SettingsStore::Current().SetInt("LevelId", 0);
     world.LoadScene("Game");
     for (int i = 0; i < 2000 && !Press(world, "start"); ++i)

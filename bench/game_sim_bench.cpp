@@ -85,7 +85,7 @@ void BM_AutoplayLevel0(benchmark::State& state) {
     UISystem::Install(world);
     AnimationSystem::Install(world);
     world.RegisterScene("Game", BuildGameScene);
-    InstallAutoplay(world, false);
+    InstallAutoplay(world, AutoplayOptions{false, false});
     Settings().SetInt("LevelId", 0);
     world.LoadScene("Game");
     double simulated = 0.0, playSimulated = 0.0, playWall = 0.0;

@@ -14,6 +14,12 @@ PACKAGES=(
   xdg-utils
 )
 
+# scripts/balance.sh also reads the sims' lines and draws its curve; nothing
+# else needs these, so only `install-deps.sh --balance` installs them.
+if [ "${1:-}" = "--balance" ]; then
+  PACKAGES+=(python3 gnuplot-nox)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

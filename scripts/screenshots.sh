@@ -3,6 +3,8 @@
 #   docs/pictures/start.png   the start screen
 #   docs/pictures/play.png    play: aiming at a giant in front of the town
 #   docs/pictures/guns.png    the gun screen
+#   docs/pictures/guides.png  level 1 of a first run: the stand marker and the first lesson
+#   docs/pictures/landscape.png  the same in a 1280x720 window: the town on both sides
 # Usage: scripts/screenshots.sh [OUTDIR]   (after `make build-release`)
 # Without a display it starts an Xvfb of its own and stops it at the end.
 # Each picture is the frame at a fixed game time of a scripted run
@@ -54,3 +56,5 @@ shot start 3 540x960
 # aims at a giant in front of the town (the autoplay is replayable).
 shot play 12 540x960 "" --autoplay --seed 1
 shot guns 5 540x960 scripts/shots/guns.txt
+shot guides 5 540x960 scripts/shots/start.txt
+shot landscape 5 1280x720 scripts/shots/start.txt

@@ -3,12 +3,15 @@
 #include "app/giants/Autoplay.h"
 #include "app/giants/Scenes.h"
 #include "game/combat/Build.h"
+#include "game/combat/GameManager.h"
+#include "game/combat/GiantsState.h"
 #include "game/combat/GiiantsBase.h"
+#include "game/combat/GunBar.h"
+#include "game/combat/LevelItem.h"
 #include "game/combat/ObjectPool.h"
 #include "game/combat/Player.h"
+#include "game/combat/WeaponGun.h"
 #include "game/progress/GameData.h"
-#include "game/combat/GameManager.h"
-#include "game/combat/LevelItem.h"
 #include "game/ui/UIManager.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/app/ArgParser.h"
@@ -68,8 +71,13 @@ struct SimOptions {
     double seconds = 600.0;
     std::uint32_t seed = 1;
     bool autoplay = false;
+    bool novice = false; ///< the autoplay plays as a newcomer
     bool memory = false; ///< add the process's memory and the bounded counts to each level line
 };
+
+double Round1(float v) {
+    return std::round(static_cast<double>(v) * 10.0) / 10.0;
+}
 
 /// Reads the options (their values were checked by the parser); an empty optional after one error line.
 std::optional<SimOptions> ReadOptions(const platform::ArgParser& args) {
@@ -86,6 +94,8 @@ std::optional<SimOptions> ReadOptions(const platform::ArgParser& args) {
     if (auto v = args.Decimal("seconds")) o.seconds = *v;
     if (auto v = args.Int("seed")) o.seed = static_cast<std::uint32_t>(*v);
     o.autoplay = args.Has("autoplay");
+    o.novice = args.Has("novice");
+    if (o.novice && !o.autoplay) return bad("--novice is a way of the autoplay: it needs --autoplay");
     o.memory = args.Has("memory");
     return o;
 }
@@ -150,6 +160,8 @@ struct Tracked {
     platform::Ref<platform::Component> ref;
     float maxHealth = 0.0f;
     float health = 0.0f;
+    std::string state; ///< a giant's behaviour state
+    platform::Vec3 position{0.0f};
 };
 
 class Sim {
@@ -185,7 +197,9 @@ private:
                 UIManager* ui = UIManager::instance.Get();
                 return ui && !ui->LevelEnded() && GameManager::instance && GameManager::instance->levelItem;
             }) ||
-            !Press("start")) {
+            !(options_.autoplay
+                  ? WaitFor([] { return GameManager::instance && GameManager::instance->GameIsPlay; })
+                  : Press("start"))) {
             const GameManager* gm = GameManager::instance.Get();
             if (gm && !gm->levelItem)
                 std::fprintf(stderr,
@@ -214,8 +228,9 @@ private:
         }
         const bool more = index + 1 < options_.levels;
         if (!more) return true;
+        // The autoplay presses "next" or "restart" itself once the finish screen shows.
         if (!WaitFor([] { return UIManager::instance && UIManager::instance->FinishShown(); }) ||
-            !Press(victory ? "next" : "restart")) {
+            (!options_.autoplay && !Press(victory ? "next" : "restart"))) {
             std::fprintf(stderr, "giants sim: the finish screen did not come up\n");
             return false;
         }
@@ -272,11 +287,11 @@ private:
         for (const auto& g : level->giants)
             if (GiiantsBase* giant = g.Get())
                 giants_.push_back({giant->Object().Name(), platform::Ref<platform::Component>(giant),
-                                   giant->maxHealth, giant->totalHealth});
+                                   giant->maxHealth, giant->totalHealth, "", giant->Object().Position()});
         for (const auto& b : level->builds)
             if (Build* build = b.Get())
                 buildings_.push_back({build->Object().Name(), platform::Ref<platform::Component>(build),
-                                      build->maxHealth, build->Health});
+                                      build->maxHealth, build->Health, "", build->Object().Position()});
     }
 
     void Observe() {
@@ -284,6 +299,8 @@ private:
             if (const auto* g = dynamic_cast<const GiiantsBase*>(t.ref.Get())) {
                 t.maxHealth = g->maxHealth;
                 t.health = g->totalHealth;
+                t.state = GiantsStateName(g->gState);
+                t.position = g->Object().Position();
             }
         for (Tracked& t : buildings_)
             if (const auto* b = dynamic_cast<const Build*>(t.ref.Get())) t.health = b->Health;
@@ -298,21 +315,42 @@ private:
         j["displayedLevel"] = data ? data->Level : 0;
         j["stage"] = data ? data->Stage : 0;
         j["result"] = result;
+        const UIManager* ui = UIManager::instance.Get();
+        if (ui && ui->LevelEnded() && !ui->EndedInVictory())
+            j["reason"] = ui->EndReason() == LevelEndReason::PlayerTrampled ? "trampled" : "town";
         j["seconds"] = std::round(seconds * 1000.0) / 1000.0;
         j["shots"] = player ? player->ShotsFired() : 0;
         j["hits"] = player ? player->GiantHits() : 0;
         j["criticalHits"] = player ? player->CriticalHits() : 0;
         j["hitsOnDead"] = player ? player->DeadGiantHits() : 0;
+        j["blockedHits"] = player ? player->BlockedHits() : 0;
+        j["emptyShots"] = player ? player->EmptyShots() : 0;
         j["coinsEarned"] = gm ? gm->AddCoin : 0;
         j["balance"] = data ? data->CoinFloat : 0;
         nlohmann::ordered_json giants = nlohmann::ordered_json::array();
         for (const Tracked& t : giants_)
-            giants.push_back({{"name", t.name}, {"maxHealth", t.maxHealth}, {"health", t.health}});
+            giants.push_back({{"name", t.name},
+                              {"maxHealth", t.maxHealth},
+                              {"health", t.health},
+                              {"state", t.state},
+                              {"at", {Round1(t.position.x), Round1(t.position.z)}}});
         j["giants"] = std::move(giants);
         nlohmann::ordered_json buildings = nlohmann::ordered_json::array();
         for (const Tracked& t : buildings_)
             buildings.push_back({{"name", t.name}, {"health", t.health}});
         j["buildings"] = std::move(buildings);
+        // Where the player ended, armed or not, and the stands it left.
+        if (player) {
+            const platform::Vec3 at = player->Object().Position();
+            j["player"] = {{"at", {Round1(at.x), Round1(at.z)}},
+                           {"armed", static_cast<bool>(player->gun)},
+                           {"bullets", player->BulletsNum}};
+        }
+        int stands = 0;
+        if (const LevelItem* level = gm ? gm->levelItem.Get() : nullptr)
+            for (const auto& bar : level->gunBars)
+                if (const GunBar* b = bar.Get(); b && b->Object().ActiveInHierarchy()) ++stands;
+        j["standsLeft"] = stands;
         if (options_.memory) AddMemory(j);
         if (progress_) std::fputs("\r\033[K", stderr);
         std::printf("%s\n", j.dump().c_str());
@@ -357,6 +395,8 @@ void AddSimOptions(platform::ArgParser& sim) {
                       platform::ArgParser::DecimalRange::Above(0.0));
     sim.IntOption("seed", "N", "seed of the random source (default 1)", 0, 0xffffffffLL);
     sim.Flag("autoplay", "the game's own player plays; without it nothing acts and the giants go unopposed");
+    sim.Flag("novice", "with --autoplay: it plays as a newcomer: walks to the nearest stand, holds fire, "
+                       "never shops or dodges");
     sim.Flag("json", "one JSON line per level, then one with the wall time (required)");
     sim.Flag("memory",
              "add rssKiB, the object pool's list sizes and the scene's object count to each level line");
@@ -395,7 +435,9 @@ int RunSimCommand(const platform::ArgParser& args) {
         UISystem::Install(world);
         AnimationSystem::Install(world);
         RegisterScenes(world);
-        if (options->autoplay) InstallAutoplay(world, false);
+        // The autoplay presses the start screen's controls (its shopping
+        // included) and the finish screen's; the sim then only waits for it.
+        if (options->autoplay) InstallAutoplay(world, AutoplayOptions{true, options->novice});
         if (!world.LoadScene("Game")) {
             std::fprintf(stderr, "giants sim: the game scene is not registered\n");
             code = 1;

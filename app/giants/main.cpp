@@ -112,7 +112,7 @@ int RunGame(const platform::ArgParser& args) {
     AddConsoleReport(runner.Report());
     AddAudioReport(runner.Report());
     RegisterScenes(world);
-    if (args.Has("autoplay")) InstallAutoplay(world);
+    if (args.Has("autoplay")) InstallAutoplay(world, AutoplayOptions{true, args.Has("novice")});
     world.LoadScene("Boot");
     const int code = runner.Run();
 #ifdef __EMSCRIPTEN__
@@ -144,6 +144,8 @@ int main(int argc, char** argv) {
     args.IntOption("seed", "N", "seed of the random source, so a run can be replayed", 0, 0xffffffffLL);
     args.Flag("debug", "the debug keys act: J +100 coins, N next displayed level, I gun screen");
     args.Flag("autoplay", "the game's own player plays (with a window, any key or click hands control back)");
+    args.Flag("novice", "with --autoplay: it plays as a newcomer: walks to the nearest stand, holds fire, "
+                        "never shops or dodges");
     args.Option(
         "screenshot", "FILE",
         "draw with the real renderer and write a PNG of the frame at --at game seconds, then end "

@@ -71,10 +71,15 @@ struct BuildingsHealthChanged {
     float maxHealth = 0.0f;
 };
 
+/// Why a level ended: every giant fell (the one way to win), the last
+/// building fell, or a trample felled the player.
+enum class LevelEndReason { GiantsDefeated, TownDestroyed, PlayerTrampled };
+
 /// The level ended, once per level: won when no giant is left, lost when no
 /// building stands or the player fell.
 struct LevelEnded {
     bool isVictory = false;
+    LevelEndReason reason = LevelEndReason::GiantsDefeated;
 };
 
 /// The level is being left for a reload of the game scene (next or again).

@@ -1,10 +1,10 @@
 #include "game/combat/GiiantsBase.h"
 
 #include "game/combat/Build.h"
+#include "game/combat/CombatEvents.h"
+#include "game/combat/GameManager.h"
 #include "game/combat/Point.h"
 #include "game/progress/GameData.h"
-#include "game/combat/GameManager.h"
-#include "game/combat/CombatEvents.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
@@ -127,6 +127,8 @@ void GiiantsBase::BecomeDead() {
     if (platform::Animator* a = ani.Get()) a->SetTrigger("Die");
     if (platform::NavMeshAgent* ag = agent.Get()) ag->SetEnabled(false);
     gState = GiantsState::Die;
+    // A dead giant threatens no one: its alert sign goes with its life.
+    if (platform::SceneObject* sign = SighSymbol.Get()) sign->SetActive(false);
     if (platform::SkinnedMeshRenderer* body = meshMater.Get())
         if (WhiteMaterial) body->SetMaterial(WhiteMaterial);
 }

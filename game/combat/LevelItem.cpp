@@ -45,9 +45,13 @@ void LevelItem::SetTotalHealth() {
 }
 
 void LevelItem::Finish(bool isVictory) {
+    Finish(isVictory ? LevelEndReason::GiantsDefeated : LevelEndReason::TownDestroyed);
+}
+
+void LevelItem::Finish(LevelEndReason reason) {
     if (ended_) return;
     ended_ = true;
-    GetWorld().Events().Send(LevelEnded{isVictory});
+    GetWorld().Events().Send(LevelEnded{reason == LevelEndReason::GiantsDefeated, reason});
 }
 
 Build* LevelItem::GetBuild() {

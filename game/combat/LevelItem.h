@@ -27,6 +27,7 @@ class GiiantsBase;
 class GunBar;
 class Player;
 struct GiantsChanged;
+enum class LevelEndReason;
 
 class LevelItem : public platform::Component {
     GIANTS_COMPONENT(LevelItem)
@@ -54,8 +55,11 @@ public:
     /// Recomputes totalBuildHealth and pushes it to the HUD.
     void SetTotalHealth();
     /// Ends the level once (LevelEnded); later calls do nothing, so a trample
-    /// that lands after a victory cannot also fail the level.
+    /// that lands after a victory cannot also fail the level. A victory is
+    /// GiantsDefeated; a failure is the town's unless told otherwise.
     void Finish(bool isVictory);
+    /// Ends the level once for that reason (won only for GiantsDefeated).
+    void Finish(LevelEndReason reason);
     /// True once the level ended.
     bool Ended() const { return ended_; }
     /// Starts hearing the giants' comings and goings (at creation; a test's

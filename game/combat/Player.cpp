@@ -428,6 +428,7 @@ void Player::FireGun() {
         }
     }
     // A bullet taken for a shot that found nothing to fly to goes straight back.
+    if (!launched) ++emptyShots_;
     if (!launched && bulletObj) pool.RecycleObj(bulletObj);
     // 8. the count, tested before it drops: a pick-up of 50 gives 51 shots
     if (BulletsNum <= 0) {
@@ -461,6 +462,7 @@ void Player::OnGiantHit(std::uint32_t slot, std::uint32_t serial, Giants* giant)
 void Player::OnBuildHit(std::uint32_t slot, std::uint32_t serial) {
     const ShotRecord& record = shots_[slot % kShotRing];
     if (record.serial != serial) return;
+    ++blockedHits_;
     PlaceEffect(effectPrefab, record.BulletObj, 1.0f);
 }
 
@@ -553,7 +555,7 @@ void Player::CrucialInjury(int harm) {
     if (health <= 0.0f) {
         if (platform::SceneObject* holder = GunParent.Get()) holder->SetActive(false);
         SetTrigger("Die");
-        if (LevelItem* level = levelItem.Get()) level->Finish(false);
+        if (LevelItem* level = levelItem.Get()) level->Finish(LevelEndReason::PlayerTrampled);
     }
 }
 

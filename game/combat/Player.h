@@ -138,6 +138,10 @@ public:
     int GiantHits() const { return giantHits_; }
     int CriticalHits() const { return criticalHits_; }
     int DeadGiantHits() const { return deadHits_; }
+    /// Bullets that struck a building or a wall, and shots whose ray found
+    /// nothing to fly to (what a player sees as shots into the town or the air).
+    int BlockedHits() const { return blockedHits_; }
+    int EmptyShots() const { return emptyShots_; }
 
     /// "SetControlMode1", "SetControlMode2", "FireGun".
     bool CallOperation(std::string_view name) override;
@@ -178,6 +182,8 @@ private:
     int shotsFired_ = 0;
     int giantHits_ = 0;
     int deadHits_ = 0;
+    int blockedHits_ = 0;
+    int emptyShots_ = 0;
     int criticalHits_ = 0;
 };
 

@@ -1,10 +1,16 @@
 #include "game/scene/FlowReport.h"
 
-#include "game/progress/GameData.h"
 #include "game/combat/GameManager.h"
+#include "game/combat/GiiantsBase.h"
+#include "game/combat/GunBar.h"
 #include "game/combat/LevelItem.h"
+#include "game/progress/GameData.h"
+#include "game/ui/EdgeMarker.h"
 #include "game/ui/FinishUI.h"
+#include "game/ui/FirstRunHints.h"
 #include "game/ui/GamePanel.h"
+#include "game/ui/PursuitWarning.h"
+#include "game/ui/StandMarker.h"
 #include "game/ui/StartUI.h"
 #include "game/ui/UIManager.h"
 #include "game/weapons/GunItem.h"
@@ -69,6 +75,15 @@ ordered_json FlowReportJson() {
         hud["gunShown"] = Visible(panel->GunImage.Get());
         hud["bullets"] = TextOf(panel->GunBullets);
         hud["crosshair"] = panel->Collimator && panel->Collimator->ActiveInHierarchy();
+        // The guides: the stand marker, the pursuit warning and the first-run hint.
+        const StandMarker* stand = panel->Object().GetComponentInChildren<StandMarker>(true);
+        const EdgeMarker* standMarker = stand ? stand->Marker.Get() : nullptr;
+        hud["standMarker"] = standMarker && standMarker->Shown();
+        const PursuitWarning* warning = panel->Object().GetComponentInChildren<PursuitWarning>(true);
+        hud["giantWarning"] = warning && warning->Banner && warning->Banner->ActiveInHierarchy();
+        const FirstRunHints* hints = panel->Object().GetComponentInChildren<FirstRunHints>(true);
+        hud["hint"] = hints && hints->Plate && hints->Plate->ActiveInHierarchy() ? TextOf(hints->Title)
+                                                                                 : ordered_json(nullptr);
     }
     game["hud"] = hud;
 
@@ -91,6 +106,7 @@ ordered_json FlowReportJson() {
         finish["failure"] = f->Failure && f->Failure->ActiveInHierarchy();
         finish["victoryAddCoin"] = TextOf(f->VictoryAddCoin);
         finish["failureAddCoin"] = TextOf(f->FailureAddCoin);
+        finish["failureReason"] = TextOf(f->FailureReason);
     }
     game["finish"] = finish;
 

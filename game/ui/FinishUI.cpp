@@ -1,13 +1,30 @@
 #include "game/ui/FinishUI.h"
 
-#include "game/progress/GameData.h"
 #include "game/combat/GameManager.h"
+#include "game/progress/GameData.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Text.h"
 
 namespace giants {
 
+const char* FinishUI::ReasonText(LevelEndReason reason) {
+    switch (reason) {
+    case LevelEndReason::PlayerTrampled:
+        return "TRAMPLED";
+    case LevelEndReason::TownDestroyed:
+        return "TOWN DESTROYED";
+    case LevelEndReason::GiantsDefeated:
+        break;
+    }
+    return "";
+}
+
 void FinishUI::ShowFinish(bool isVictory) {
+    ShowFinish(isVictory, isVictory ? LevelEndReason::GiantsDefeated : LevelEndReason::TownDestroyed);
+}
+
+void FinishUI::ShowFinish(bool isVictory, LevelEndReason reason) {
+    if (platform::Text* t = FailureReason.Get()) t->text = isVictory ? "" : ReasonText(reason);
     if (GameData* data = GameData::data.Get()) {
         if (platform::Text* t = LevelText.Get()) t->text = "LEVEL " + std::to_string(data->Level);
         if (platform::Text* t = CoinText.Get()) t->text = std::to_string(data->CoinFloat);

@@ -1,7 +1,9 @@
 #pragma once
 // FinishUI: the finish screen: the victory panel offers "next", the failure
-// panel "restart"; both show the level's coins as "+ " + AddCoin.
+// panel "restart"; both show the level's coins as "+ " + AddCoin. The
+// failure panel says why the level was lost: "TRAMPLED" or "TOWN DESTROYED".
 
+#include "game/combat/CombatEvents.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
@@ -22,9 +24,15 @@ public:
     platform::Ref<platform::Text> FailureAddCoin;
     /// "LEVEL " + the displayed level.
     platform::Ref<platform::Text> LevelText;
+    /// On the failure panel: why the level was lost.
+    platform::Ref<platform::Text> FailureReason;
 
-    /// Fills in the screen and shows the panel of the outcome.
+    /// Fills in the screen and shows the panel of the outcome (a failure
+    /// without a reason given is the town's).
     void ShowFinish(bool isVictory);
+    void ShowFinish(bool isVictory, LevelEndReason reason);
+    /// The failure panel's words for a reason ("" for a victory).
+    static const char* ReasonText(LevelEndReason reason);
 };
 
 } // namespace giants

@@ -37,7 +37,7 @@ void UIManager::OnCreated() {
 }
 
 void UIManager::OnLevelEnded(const giants::LevelEnded& e) {
-    ShowFinish(e.isVictory);
+    ShowFinish(e.isVictory, e.reason);
 }
 
 void UIManager::OnLevelLeaving(const LevelLeaving&) {
@@ -73,10 +73,15 @@ void UIManager::ShowGunUI() {
 }
 
 void UIManager::ShowFinish(bool isVictory) {
+    ShowFinish(isVictory, isVictory ? LevelEndReason::GiantsDefeated : LevelEndReason::TownDestroyed);
+}
+
+void UIManager::ShowFinish(bool isVictory, LevelEndReason reason) {
     // A level ends once: no second credit, no second finish screen.
     if (ended_) return;
     ended_ = true;
     victory_ = isVictory;
+    reason_ = reason;
     GameManager* manager = GameManager::instance.Get();
     if (manager) manager->GameIsPlay = false;
     platform::Log::Info("开启结束界面");
@@ -85,13 +90,14 @@ void UIManager::ShowFinish(bool isVictory) {
         GameAudio::OnVictory();
     else
         GameAudio::OnFailure();
-    StartRoutine(ShowFinishLater(platform::Ref<UIManager>(this), isVictory));
+    StartRoutine(ShowFinishLater(platform::Ref<UIManager>(this), isVictory, reason));
 }
 
-platform::Routine UIManager::ShowFinishLater(platform::Ref<UIManager> self, bool isVictory) {
+platform::Routine UIManager::ShowFinishLater(platform::Ref<UIManager> self, bool isVictory,
+                                             LevelEndReason reason) {
     co_await platform::WaitSeconds{4.0};
     if (!self) co_return;
-    if (FinishUI* finish = self->finishUI.Get()) finish->ShowFinish(isVictory);
+    if (FinishUI* finish = self->finishUI.Get()) finish->ShowFinish(isVictory, reason);
     Show(self->finishUI, true);
     Show(self->gameUI, false);
     Show(self->joystickUI, false);

@@ -14,6 +14,7 @@
 // second credit of the level's coins, no second finish screen), so a trample
 // that lands after a victory cannot also fail the level.
 
+#include "game/combat/CombatEvents.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
@@ -28,8 +29,6 @@ class StartUI;
 class GamePanel;
 class GunUI;
 class FinishUI;
-struct LevelEnded;
-struct LevelLeaving;
 
 class UIManager : public platform::Component {
     GIANTS_COMPONENT(UIManager)
@@ -56,6 +55,8 @@ public:
     /// Ends the level: play stops, the level's coins are credited, the finish
     /// screen follows 4 s later. Ignored once the level has ended.
     void ShowFinish(bool isVictory);
+    /// The same, with the reason the finish screen gives.
+    void ShowFinish(bool isVictory, LevelEndReason reason);
 
     /// True once ShowFinish ran in this scene.
     bool LevelEnded() const { return ended_; }
@@ -63,6 +64,8 @@ public:
     bool EndedInVictory() const { return victory_; }
     /// True once the finish screen was shown.
     bool FinishShown() const { return finishShown_; }
+    /// Why the level ended (meaningful once LevelEnded()).
+    LevelEndReason EndReason() const { return reason_; }
 
     bool CallOperation(std::string_view name) override;
 
@@ -74,9 +77,11 @@ protected:
 private:
     void OnLevelEnded(const giants::LevelEnded& e);
     void OnLevelLeaving(const LevelLeaving& e);
-    static platform::Routine ShowFinishLater(platform::Ref<UIManager> self, bool isVictory);
+    static platform::Routine ShowFinishLater(platform::Ref<UIManager> self, bool isVictory,
+                                             LevelEndReason reason);
     bool ended_ = false;
     bool victory_ = false;
+    LevelEndReason reason_ = LevelEndReason::GiantsDefeated;
     bool finishShown_ = false;
 };
 

@@ -28,7 +28,10 @@ void GunItem::SetInfo() {
 }
 
 void GunItem::ClickItem() {
-    if (!isUnclock) return;
+    if (!isUnclock) {
+        GetWorld().Events().Send(GunItemLocked{gunUI, GunId, UnclockLevel});
+        return;
+    }
     GetWorld().Events().Send(GunItemClicked{gunUI, GunId});
 }
 

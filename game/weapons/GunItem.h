@@ -1,7 +1,9 @@
 #pragma once
 // GunItem: one entry of the gun screen's row, made from the screen's ItemPrefab.
 // ClickItem is its button's target (CallOperation); the owning screen hears
-// the click as a GunItemClicked event and keeps `chosenGunId` up to date.
+// the click as a GunItemClicked event and keeps `chosenGunId` up to date. A
+// press on a locked entry chooses nothing and is heard as GunItemLocked (the
+// screen says from which level the gun can be had).
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -19,6 +21,13 @@ class GunUI;
 struct GunItemClicked {
     platform::Ref<GunUI> screen; ///< the entry's owning screen
     int gunId = 0;
+};
+
+/// A locked entry of a gun screen was pressed: it unlocks at `unlockLevel`.
+struct GunItemLocked {
+    platform::Ref<GunUI> screen; ///< the entry's owning screen
+    int gunId = 0;
+    int unlockLevel = 1;
 };
 
 class GunItem : public platform::Component {
@@ -44,7 +53,7 @@ public:
 
     /// Lock label, unlock by level and the selection overlay.
     void SetInfo();
-    /// Chooses this entry's gun when it is unlocked.
+    /// Chooses this entry's gun when it is unlocked; tells the screen it is locked otherwise.
     void ClickItem();
 
     bool CallOperation(std::string_view name) override;

@@ -24,6 +24,7 @@ void RegisterGunScreenContent() {
         r.Object("ItemPrefab", c.ItemPrefab);
         r.Ref("UpgradeBtn", c.UpgradeBtn);
         r.Ref("UpgradeCoinText", c.UpgradeCoinText);
+        r.Ref("LockedNote", c.LockedNote);
     });
     RegisterComponentReader("GunItem", [](platform::SceneObject& o, ContentReader& r) {
         auto& c = GetOrAddComponent<GunItem>(o);

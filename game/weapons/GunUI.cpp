@@ -1,8 +1,8 @@
 #include "game/weapons/GunUI.h"
 
 #include "game/progress/GameData.h"
-#include "game/weapons/GunItem.h"
 #include "game/progress/WeaponInfoList.h"
+#include "game/weapons/GunItem.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/settings/SettingsStore.h"
@@ -37,6 +37,8 @@ giants::WeaponInfoList* Catalogue() {
 
 void GunUI::OnCreated() {
     GetWorld().Events().Listen<&GunUI::OnItemClicked>(*this);
+    GetWorld().Events().Listen<&GunUI::OnItemLocked>(*this);
+    if (platform::Text* note = LockedNote.Get()) note->Object().SetActive(false);
     Init();
 }
 
@@ -44,10 +46,32 @@ void GunUI::OnItemClicked(const GunItemClicked& e) {
     if (e.screen.SameTarget(platform::Ref<GunUI>(this))) ClickGunItem(e.gunId);
 }
 
+void GunUI::OnItemLocked(const GunItemLocked& e) {
+    if (!e.screen.SameTarget(platform::Ref<GunUI>(this))) return;
+    platform::Text* note = LockedNote.Get();
+    if (!note) return;
+    note->text = "UNLOCKS AT LEVEL " + std::to_string(e.unlockLevel);
+    note->Object().SetActive(true);
+    noteLeft_ = kLockedNoteSeconds;
+}
+
+void GunUI::OnFrame() {
+    if (noteLeft_ <= 0.0f) return;
+    noteLeft_ -= GetWorld().Time().DeltaTime();
+    if (noteLeft_ <= 0.0f)
+        if (platform::Text* note = LockedNote.Get()) note->Object().SetActive(false);
+}
+
 void GunUI::OnDestroyed() {
     // The game scene makes the entry template anew at each load.
     if (platform::SceneObject* t = ItemPrefab.Get(); t && t->IsTemplate() && ownsPrefab)
         GetWorld().Destroy(*t);
+}
+
+void GunUI::OnDisabled() {
+    // A note still showing when the screen closes does not greet its next opening.
+    noteLeft_ = 0.0f;
+    if (platform::Text* note = LockedNote.Get()) note->Object().SetActive(false);
 }
 
 void GunUI::OnEnabled() {

@@ -12,6 +12,9 @@
 //
 // At the level cap the upgrade is not armed: CanClickUpgrade is false and a
 // press takes no coins and stores no level.
+//
+// A press on a locked entry shows "UNLOCKS AT LEVEL N" in LockedNote for
+// kLockedNoteSeconds (game time); a refresh of the screen leaves it be.
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -29,6 +32,7 @@ namespace giants {
 
 class GunItem;
 struct GunItemClicked;
+struct GunItemLocked;
 struct Weapon;
 struct WeaponItem;
 
@@ -71,6 +75,10 @@ public:
     bool CanClickUpgrade = false;
     /// ItemPrefab was made for this screen alone and goes with it.
     bool ownsPrefab = false;
+    /// The note a press on a locked entry shows, hidden otherwise.
+    platform::Ref<platform::Text> LockedNote;
+    /// How long the note stays, game seconds.
+    static constexpr float kLockedNoteSeconds = 2.0f;
 
     /// Builds the entries and shows the preselected gun.
     void Init();
@@ -88,11 +96,15 @@ public:
 protected:
     void OnCreated() override;
     void OnItemClicked(const GunItemClicked& e);
+    void OnItemLocked(const GunItemLocked& e);
     void OnEnabled() override;
+    void OnDisabled() override;
+    void OnFrame() override;
     void OnDestroyed() override;
 
 private:
     bool initialised_ = false;
+    float noteLeft_ = 0.0f; ///< seconds the locked note still shows
 };
 
 } // namespace giants

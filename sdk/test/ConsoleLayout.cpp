@@ -8,7 +8,7 @@ namespace {
 // The HUD's screen file, in units of its 1080 x 1920 canvas (see the header).
 constexpr float kHudTopUnits = 180.0f;
 constexpr float kCrosshairHalfUnits = 75.0f;
-constexpr float kCrosshairFromTop = 0.38f; // the crosshair's anchor is 0.62 up from the bottom
+constexpr float kCrosshairFromTop = 0.42f; // the HUD file anchors the crosshair 0.58 up from the bottom
 constexpr float kLowerRightWidthUnits = 580.0f;
 constexpr float kLowerRightHeightUnits = 480.0f;
 

@@ -79,7 +79,7 @@ TEST(SoundTest, EveryShotAndTheVictoryMusicAreInTheDevicesOutput) {
         ASSERT_EQ(run.code, 0) << run.err;
     }
     const auto run =
-        Giants({"--data-dir", data.Str(), "--autoplay", "--seed", "1", "--quit-after", "24", "--report",
+        Giants({"--data-dir", data.Str(), "--autoplay", "--seed", "1", "--quit-after", "36", "--report",
                 report.string()},
                scratch.Path(), {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", raw.string()}});
     ASSERT_EQ(run.code, 0) << run.err;
@@ -118,7 +118,12 @@ TEST(SoundTest, EveryShotAndTheVictoryMusicAreInTheDevicesOutput) {
     const auto bgm = find("game_bgm");
     ASSERT_NE(bgm, starts.end());
     EXPECT_GE(out.Peak(bgm->frame, bgm->frame + kRate), kAudible) << "the game's music plays, quietly";
-    EXPECT_LT(out.Peak(bgm->frame + kRate / 10, shots.front().frame), kLoud) << "the music alone is not loud";
+    // Up to the first effect after the music began (a shot, or a giant's stomp on the town).
+    std::int64_t firstEffect = shots.front().frame;
+    for (const Start& s : starts)
+        if (s.frame > bgm->frame && s.clip != "game_bgm" && s.clip != "click") firstEffect = std::min(firstEffect, s.frame);
+    ASSERT_GT(firstEffect, bgm->frame + kRate / 10);
+    EXPECT_LT(out.Peak(bgm->frame + kRate / 10, firstEffect), kLoud) << "the music alone is not loud";
 
     for (const Start& shot : shots) {
         if (shot.frame + kWindow > out.Frames()) {

@@ -405,6 +405,35 @@ void DrawPause(Picture& pic) {
     Outlined(pic, Union({RoundBox({44, 64}, {12, 42}, 4), RoundBox({84, 64}, {12, 42}, 4)}), kWhite);
 }
 
+/// An arrow pointing `degrees` counter-clockwise from the right (as on the
+/// screen, y up), white so that an image's colour tints it.
+void DrawArrow(Picture& pic, float degrees) {
+    const float a = degrees * 3.14159265f / 180.0f;
+    // Picture rows run downwards: the screen's up is the design's -y.
+    const V2 u{std::cos(a), -std::sin(a)}, v{-u.y, u.x};
+    const V2 c{64, 64};
+    const auto at = [&](float along, float across) {
+        return V2{c.x + u.x * along + v.x * across, c.y + u.y * along + v.y * across};
+    };
+    const Sdf head =
+        Polygon({at(54, 0), at(2, 44), at(2, 16), at(-46, 16), at(-46, -16), at(2, -16), at(2, -44)});
+    Outlined(pic, head, kWhite);
+}
+
+/// A gun stand: a pedestal with a gun floating over it.
+void DrawStand(Picture& pic) {
+    Outlined(pic, RoundBox({64, 100}, {34, 14}, 4), Rgba{0.78f, 0.72f, 0.62f, 1});
+    const Sdf gun = Union({RoundBox({66, 50}, {40, 9}, 3), TurnedBox({46, 68}, {8, 14}, 3, -14),
+                           RoundBox({104, 48}, {8, 4}, 1)});
+    Outlined(pic, gun, Rgba{1.0f, 0.84f, 0.18f, 1});
+}
+
+/// A warning sign: an exclamation mark in a triangle.
+void DrawWarning(Picture& pic) {
+    Outlined(pic, Polygon({{64, 10}, {120, 114}, {8, 114}}), Rgba{0.95f, 0.25f, 0.18f, 1});
+    pic.Fill(Union({RoundBox({64, 62}, {7, 26}, 5), Disc({64, 98}, 8)}), kWhite);
+}
+
 void DrawFadeBlack(Picture& pic) {
     pic.Fill([](V2) { return -1.0f; }, Rgba{0, 0, 0, 1});
 }
@@ -418,6 +447,9 @@ struct Sprite {
 };
 
 const Rgba kYellow{1.0f, 0.84f, 0.18f, 1}, kPlain{0.97f, 0.97f, 0.97f, 1};
+
+const char* const kArrowNames[8] = {"arrow_0",   "arrow_45",  "arrow_90",  "arrow_135",
+                                    "arrow_180", "arrow_225", "arrow_270", "arrow_315"};
 
 std::vector<Sprite> Sprites() {
     std::vector<Sprite> s;
@@ -464,6 +496,11 @@ std::vector<Sprite> Sprites() {
     s.push_back({"icon_lock", 128, 128, 128, DrawLock});
     s.push_back({"icon_pause", 128, 128, 128, DrawPause});
     s.push_back({"fade_black", 16, 16, 16, DrawFadeBlack});
+    for (int degrees = 0; degrees < 360; degrees += 45)
+        s.push_back({kArrowNames[degrees / 45], 128, 128, 128,
+                     [degrees](Picture& p) { DrawArrow(p, static_cast<float>(degrees)); }});
+    s.push_back({"icon_stand", 128, 128, 128, DrawStand});
+    s.push_back({"icon_warning", 128, 128, 128, DrawWarning});
     return s;
 }
 

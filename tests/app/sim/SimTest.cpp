@@ -79,7 +79,7 @@ TEST_F(SimTest, TheAutoplayWinsLevel0AndTheGiantsWinUnopposed) {
         EXPECT_GT(level["seconds"].get<double>(), 1.0);
         ASSERT_TRUE(level["giants"].is_array() && !level["giants"].empty());
         for (const json& g : level["giants"]) {
-            EXPECT_EQ(g["maxHealth"], 400.0) << g;
+            EXPECT_EQ(g["maxHealth"], 520.0) << g; // level 0's giants: 130 x 4 at stage 1
             if (c.autoplay) {
                 EXPECT_LE(g["health"].get<double>(), 0.0) << g;
             }
@@ -131,7 +131,7 @@ TEST_F(SimTest, SixLevelsPlayThroughTheWrapWithTheStageRaised) {
     EXPECT_EQ(wrapped["displayedLevel"], 6);
     EXPECT_EQ(wrapped["stage"], 2);
     for (const json& g : wrapped["giants"])
-        EXPECT_EQ(g["maxHealth"], 600.0) << g; // 100 x 1.5 x 4
+        EXPECT_EQ(g["maxHealth"], 780.0) << g; // 130 x 1.5 x 4
     // "next" stored the level id, the displayed level and the stage as it went.
     EXPECT_EQ(Setting(data.Str(), "LevelId"), "0");
     EXPECT_EQ(Setting(data.Str(), "GameLevel"), "6");
@@ -171,6 +171,7 @@ TEST_F(SimTest, BadOptionsAreExit2WithOneLine) {
         {"--json", "--seed", "-3"},
         {"--levels", "2"},
         {"--json", "extra"},
+        {"--json", "--novice"},
     };
     for (const auto& args : cases) {
         const SimRun r = Sim(args);
@@ -224,8 +225,60 @@ TEST_F(SimTest, HelpListsTheSimOptions) {
     const auto r = Giants({"sim", "--help"});
     EXPECT_EQ(r.code, 0);
     for (const char* option :
-         {"--level", "--levels", "--seconds", "--seed", "--autoplay", "--json", "--data-dir"})
+         {"--level", "--levels", "--seconds", "--seed", "--autoplay", "--novice", "--json", "--data-dir"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(SimTest, BetweenLevelsTheAutoplayBuysTheBestUnlockedGunsUpgradesItCanAfford) {
+    // The shipped prices: gun 0 100 + 60 x level (unlocked from displayed
+    // level 1), gun 1 250 + 110 x level (from 4), gun 2 500 + 150 x level
+    // (from 9); a gun goes no higher than level 9 (its cap of 10 - 1).
+    struct Case {
+        const char* label;
+        int coins, displayed;
+        int levels[3]; ///< of guns 0, 1, 2 before
+        bool novice;
+        int bought[3]; ///< their levels after
+        int left;      ///< coins
+    };
+    const Case cases[] = {
+        {"nothing to spend", 0, 1, {0, 0, 0}, false, {0, 0, 0}, 0},
+        {"exactly one upgrade", 100, 1, {0, 0, 0}, false, {1, 0, 0}, 0},
+        {"as many as the coins cover", 500, 1, {0, 0, 0}, false, {3, 0, 0}, 20},
+        {"the best unlocked gun only", 1000, 4, {2, 0, 0}, false, {2, 2, 0}, 390},
+        {"saving for the best gun", 400, 9, {3, 2, 0}, false, {3, 2, 0}, 400},
+        {"the next best once the best is at its cap", 2000, 9, {0, 0, 8}, false, {0, 1, 9}, 50},
+        {"a locked gun is not bought", 1000, 3, {9, 0, 0}, false, {9, 0, 0}, 1000},
+        {"a novice never shops", 1000, 4, {0, 0, 0}, true, {0, 0, 0}, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir data;
+        const auto set = [&](const std::string& key, int value) {
+            ASSERT_EQ(
+                Giants({"--data-dir", data.Str(), "settings", "set", key, std::to_string(value), "--int"})
+                    .code,
+                0);
+        };
+        set("FirstJoinGame", 1);
+        set("CoinFloat", c.coins);
+        set("GameLevel", c.displayed);
+        for (int id = 0; id < 3; ++id)
+            set("Weapon" + std::to_string(id) + "Level", c.levels[id]);
+        // The shopping comes before the start; the level then times out at once, earning nothing.
+        std::vector<std::string> args = {"--levels",   "1",      "--seconds",  "0.2",
+                                         "--autoplay", "--json", "--data-dir", data.Str()};
+        if (c.novice) args.push_back("--novice");
+        const SimRun r = Sim(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        ASSERT_EQ(r.lines.size(), 1u) << r.out;
+        EXPECT_EQ(r.lines[0]["result"], "timeout");
+        for (int id = 0; id < 3; ++id)
+            EXPECT_EQ(Setting(data.Str(), "Weapon" + std::to_string(id) + "Level"),
+                      std::to_string(c.bought[id]))
+                << "gun " << id;
+        EXPECT_EQ(Setting(data.Str(), "CoinFloat"), std::to_string(c.left));
+    }
 }
 
 TEST_F(SimTest, TheGamesOwnAutoplayPressesStartAndNextItself) {

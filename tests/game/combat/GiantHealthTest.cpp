@@ -82,7 +82,8 @@ TEST_F(GiantHealthTest, FortyShotsOfTenKillAStageOneGiant) {
     EXPECT_EQ(g.gState, GiantsState::Die);
     EXPECT_EQ(manager->AddCoin, 50);
     EXPECT_TRUE(level->giants.empty()) << "it leaves the level's list";
-    EXPECT_EQ(log->Count("游戏胜利"), 1) << "the counter was refreshed and, with no giant left, the level won";
+    EXPECT_EQ(log->Count("游戏胜利"), 1)
+        << "the counter was refreshed and, with no giant left, the level won";
     EXPECT_EQ(PartsOf(g).body->SharedMaterial(), g.WhiteMaterial);
     EXPECT_TRUE(PartsOf(g).ani->IsTriggerSet("Die"));
 }
@@ -129,6 +130,23 @@ TEST_F(GiantHealthTest, TheThirdHitTurnsTheGiantOnThePlayer) {
     EXPECT_EQ(g.gState, GiantsState::Pursue) << "hits during the chase change no state";
     EXPECT_FALSE(g.targetPlayer);
     EXPECT_EQ(g.numbers, 0);
+}
+
+TEST_F(GiantHealthTest, TheAlertSignGoesAtDeath) {
+    MakePlayer({0.0f, 0.0f, 30.0f});
+    // Killed by a hit that turns it (the third) and killed after it turned: no sign over the body either way.
+    for (const int hitsBefore : {2, 3}) {
+        Giants& g = MakeGiant({0.0f, 0.0f, 10.0f * static_cast<float>(hitsBefore)});
+        world->Frame(kFrame);
+        for (int i = 0; i < hitsBefore; ++i)
+            g.CrucialInjury(1.0f);
+        EXPECT_EQ(g.SighSymbol->ActiveSelf(), hitsBefore == 3);
+        g.CrucialInjury(10000.0f);
+        EXPECT_EQ(g.gState, GiantsState::Die);
+        EXPECT_FALSE(g.SighSymbol->ActiveSelf()) << "after " << hitsBefore << " hits";
+        g.CrucialInjury(1.0f);
+        EXPECT_FALSE(g.SighSymbol->ActiveSelf()) << "a hit on the body shows nothing";
+    }
 }
 
 struct StaggerCase {

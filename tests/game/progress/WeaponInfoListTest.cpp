@@ -127,7 +127,7 @@ TEST_F(WeaponInfoListTest, TheShippedCatalogueReadsCleanly) {
     EXPECT_EQ(log->Lines().size(), 0u) << (log->Lines().empty() ? "" : log->Lines()[0].text);
     ASSERT_EQ(list.weapons.size(), 3u);
     ASSERT_EQ(list.weaponItems.size(), 3u);
-    const int unlock[] = {1, 3, 6};
+    const int unlock[] = {1, 4, 9};
     for (int id = 0; id < 3; ++id) {
         const Weapon* w = list.GetWeapon(id);
         ASSERT_NE(w, nullptr);

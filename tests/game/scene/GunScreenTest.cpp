@@ -1,11 +1,19 @@
 #include "tests/game/scene/GameSceneFixture.h"
 
 #include "game/combat/GunBar.h"
+#include "game/content/ContentRegistry.h"
+#include "game/progress/Weapon.h"
 #include "game/weapons/GunItem.h"
 #include "game/weapons/GunUI.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace giants;
 
@@ -42,13 +50,13 @@ TEST_F(GunScreenTest, OpensOnGunZeroWithItsDetails) {
     EXPECT_EQ(g._weaponId, 0);
     EXPECT_EQ(g.gunItems.size(), 3u);
     EXPECT_EQ(g.GunNameText->text, "Scout Rifle");
-    // Level 3 of 10: 20 + 4 x 3, 0.3 - 0.01 x 3, 5 + 3, 100 + 50 x 3.
+    // Level 3 of 10: 20 + 3 x 3, 0.3 - 0.005 x 3, 5 + 3, 100 + 60 x 3.
     EXPECT_EQ(g.GunlevelText->text, "3/10");
     EXPECT_FLOAT_EQ(g.GunlevelBar->FillAmount(), 0.3f);
-    EXPECT_EQ(g.GunForce->text, "32");
-    EXPECT_EQ(g.GunAttackTime->text, "0.27s");
+    EXPECT_EQ(g.GunForce->text, "29");
+    EXPECT_EQ(g.GunAttackTime->text, "0.285s");
     EXPECT_EQ(g.GunCrit->text, "8%");
-    EXPECT_EQ(g.UpgradeCoinText->text, "250");
+    EXPECT_EQ(g.UpgradeCoinText->text, "280");
     EXPECT_EQ(g.GunImage->sprite, "gun0_big");
     EXPECT_EQ(g.CoinText->text, "0");
 }
@@ -63,10 +71,10 @@ TEST_F(GunScreenTest, TheUpgradeIsArmedAtExactlyThePrice) {
     EXPECT_EQ(Store().GetInt("Weapon0Level", -1), 1);
     EXPECT_EQ(Guns().CoinText->text, "0");
     EXPECT_EQ(Guns().GunlevelText->text, "1/10");
-    EXPECT_EQ(Guns().GunForce->text, "24");
-    EXPECT_EQ(Guns().GunAttackTime->text, "0.29s");
+    EXPECT_EQ(Guns().GunForce->text, "23");
+    EXPECT_EQ(Guns().GunAttackTime->text, "0.295s");
     EXPECT_EQ(Guns().GunCrit->text, "6%");
-    EXPECT_EQ(Guns().UpgradeCoinText->text, "150");
+    EXPECT_EQ(Guns().UpgradeCoinText->text, "160");
     EXPECT_FALSE(Guns().CanClickUpgrade) << "fewer coins than the next price: not armed at once";
     EXPECT_EQ(UpgradePicture(), Guns().CantUpgrade);
 }
@@ -110,17 +118,18 @@ TEST_F(GunScreenTest, EntriesUnlockByTheDisplayedLevel) {
         bool gun1, gun2;
     };
     for (const Case c :
-         {Case{1, false, false}, Case{2, false, false}, Case{3, true, false}, Case{6, true, true}}) {
+         {Case{1, false, false}, Case{3, false, false}, Case{4, true, false}, Case{8, true, false},
+          Case{9, true, true}}) {
         SCOPED_TRACE(c.displayed);
         OpenWith(0, 0, c.displayed);
         EXPECT_EQ(Item(1).isUnclock, c.gun1);
         EXPECT_EQ(Item(2).isUnclock, c.gun2);
         EXPECT_EQ(Item(1).LevelText->Object().ActiveSelf(), !c.gun1);
         if (!c.gun1) {
-            EXPECT_EQ(Item(1).LevelText->text, "LV.3");
+            EXPECT_EQ(Item(1).LevelText->text, "LV.4");
         }
         if (!c.gun2) {
-            EXPECT_EQ(Item(2).LevelText->text, "LV.6");
+            EXPECT_EQ(Item(2).LevelText->text, "LV.9");
         }
         // A locked entry ignores presses; an unlocked one is chosen.
         Press("gun-item-1");
@@ -128,6 +137,30 @@ TEST_F(GunScreenTest, EntriesUnlockByTheDisplayedLevel) {
         EXPECT_EQ(Item(1).WhiteObj->ActiveSelf(), !c.gun1) << "the overlay marks the entries not chosen";
         EXPECT_FALSE(Data().WeaponInfoList->GetWeaponItem(1)->isUnclock) << "the record stays locked";
     }
+}
+
+TEST_F(GunScreenTest, APressOnALockedGunSaysFromWhichLevelItCanBeHad) {
+    OpenWith(0, 0, 1);
+    ASSERT_TRUE(Guns().LockedNote);
+    EXPECT_FALSE(Guns().LockedNote->Object().ActiveSelf()) << "no note before a press";
+    const int unlock = Data().WeaponInfoList->GetWeapon(2)->UnclockLevel;
+    ASSERT_GT(unlock, 1);
+    Press("gun-item-2");
+    EXPECT_EQ(Guns()._weaponId, 0) << "nothing is chosen";
+    EXPECT_TRUE(Guns().LockedNote->Object().ActiveInHierarchy());
+    EXPECT_EQ(Guns().LockedNote->text, "UNLOCKS AT LEVEL " + std::to_string(unlock));
+    Run(GunUI::kLockedNoteSeconds - 0.2);
+    EXPECT_TRUE(Guns().LockedNote->Object().ActiveSelf()) << "it stays a moment";
+    Run(0.4);
+    EXPECT_FALSE(Guns().LockedNote->Object().ActiveSelf()) << "then goes";
+    // An unlocked entry's press chooses it and shows no note.
+    Press("gun-item-0");
+    EXPECT_FALSE(Guns().LockedNote->Object().ActiveSelf());
+    // A note still showing when the screen closes is gone at its next opening.
+    Press("gun-item-2");
+    Press("gun-close");
+    Press("guns");
+    EXPECT_FALSE(Guns().LockedNote->Object().ActiveSelf());
 }
 
 TEST_F(GunScreenTest, ChoosingAGunShowsItsDetailsAndClosingGoesBackToTheStart) {
@@ -178,6 +211,46 @@ TEST_F(GunScreenTest, AStandShowsOnlyTheModelOfItsGun) {
         for (int m = 0; m < 3; ++m)
             EXPECT_EQ(bar.GunPrefab[static_cast<size_t>(m)]->ActiveSelf(), m == id) << id << " " << m;
     }
+}
+
+TEST_F(GunScreenTest, EachGunModelHasAShapeOfItsOwn) {
+    LoadGame();
+    // A shape: the meshes of a model's parts with their places and sizes.
+    using Shape = std::vector<std::string>;
+    const auto shapeOf = [](const SceneObject& root) {
+        Shape shape;
+        for (const MeshRenderer* r : root.GetComponentsInChildren<MeshRenderer>(true)) {
+            if (r->Object().Name() == "Flash") continue; // the muzzle flash is the same on every gun
+            const Vec3 p = r->Object().LocalPosition();
+            const Vec3 s = r->Object().LocalScale();
+            char part[160];
+            std::snprintf(part, sizeof part, "%s %.2f %.2f %.2f %.2f %.2f %.2f", r->Object().Name().c_str(),
+                          p.x, p.y, p.z, s.x, s.y, s.z);
+            shape.emplace_back(part);
+        }
+        std::sort(shape.begin(), shape.end());
+        return shape;
+    };
+    std::vector<Shape> shapes;
+    for (const Weapon& weapon : Data().WeaponInfoList->weapons) {
+        SCOPED_TRACE(weapon.Prefab);
+        SceneObject* model = ContentTemplate(*world, weapon.Prefab);
+        ASSERT_NE(model, nullptr);
+        shapes.push_back(shapeOf(*model));
+        EXPECT_GE(shapes.back().size(), 4u) << "more than a barrel and a grip";
+    }
+    for (size_t i = 0; i < shapes.size(); ++i)
+        for (size_t j = i + 1; j < shapes.size(); ++j)
+            EXPECT_NE(shapes[i], shapes[j]) << "guns " << i << " and " << j;
+    // The stand shows each gun's own model too.
+    GunBar& bar = *Level().gunBars.front();
+    ASSERT_EQ(bar.GunPrefab.size(), shapes.size());
+    std::vector<Shape> standShapes;
+    for (const auto& model : bar.GunPrefab)
+        standShapes.push_back(shapeOf(*model));
+    for (size_t i = 0; i < standShapes.size(); ++i)
+        for (size_t j = i + 1; j < standShapes.size(); ++j)
+            EXPECT_NE(standShapes[i], standShapes[j]);
 }
 
 } // namespace

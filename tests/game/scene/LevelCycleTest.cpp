@@ -130,10 +130,15 @@ TEST_F(LevelCycleTest, TheWrapScalesTheGiantsByTheNewStage) {
     WaitForReload();
     ASSERT_EQ(Manager().levelId, 0);
     ASSERT_FALSE(Level().giants.empty());
-    for (const auto& g : Level().giants) {
-        ASSERT_TRUE(g);
-        // Level 0's giants have 100 health: x (1 + (2 - 1) x 0.5) x 4 at stage 2.
-        EXPECT_FLOAT_EQ(g->maxHealth, 600.0f);
+    // Each giant has its template's health x (1 + (2 - 1) x 0.5) x 4 at stage 2.
+    const LevelItem* authored = Manager().levelItems[0].Get();
+    ASSERT_NE(authored, nullptr);
+    ASSERT_EQ(authored->giants.size(), Level().giants.size());
+    for (size_t i = 0; i < Level().giants.size(); ++i) {
+        ASSERT_TRUE(Level().giants[i]);
+        ASSERT_TRUE(authored->giants[i]);
+        EXPECT_GT(authored->giants[i]->totalHealth, 0.0f);
+        EXPECT_FLOAT_EQ(Level().giants[i]->maxHealth, authored->giants[i]->totalHealth * 1.5f * 4.0f);
     }
 }
 
@@ -161,6 +166,39 @@ TEST_F(LevelCycleTest, RestartKeepsTheLevelAndCreditsTheAttempt) {
     EXPECT_TRUE(UI().startUI->Object().ActiveInHierarchy());
 }
 
+TEST_F(LevelCycleTest, TheFailureScreenSaysWhyTheLevelWasLost) {
+    struct Case {
+        const char* label;
+        void (*lose)(LevelItem&);
+        LevelEndReason reason;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a trample", [](LevelItem& l) { l.player->CrucialInjury(100); }, LevelEndReason::PlayerTrampled,
+         "TRAMPLED"},
+        {"the last building",
+         [](LevelItem& l) {
+             l.builds.clear();
+             l.GetBuild();
+         },
+         LevelEndReason::TownDestroyed, "TOWN DESTROYED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LoadGame();
+        Press("start");
+        c.lose(Level());
+        EXPECT_TRUE(UI().LevelEnded());
+        EXPECT_FALSE(UI().EndedInVictory());
+        EXPECT_EQ(UI().EndReason(), c.reason);
+        Run(4.1);
+        ASSERT_TRUE(UI().finishUI->FailureReason);
+        EXPECT_TRUE(UI().finishUI->FailureReason->Object().ActiveInHierarchy());
+        EXPECT_EQ(UI().finishUI->FailureReason->text, c.text);
+        EXPECT_EQ(FlowReportJson()["finish"]["failureReason"], c.text);
+    }
+}
+
 TEST_F(LevelCycleTest, AStoredLevelIdOutsideTheListBuildsTemplateZero) {
     for (int stored : {7, -1}) {
         SCOPED_TRACE(stored);
@@ -175,9 +213,9 @@ TEST_F(LevelCycleTest, AStoredLevelIdOutsideTheListBuildsTemplateZero) {
 }
 
 TEST_F(LevelCycleTest, TheStartShowsTheFullCountAndTheBuildingsHealth) {
-    Store().SetInt("LevelId", 1); // three giants
+    Store().SetInt("LevelId", 1); // four giants
     LoadGame();
-    EXPECT_EQ(UI().gameUI->TitanNum->text, "3/3");
+    EXPECT_EQ(UI().gameUI->TitanNum->text, "4/4");
     EXPECT_GT(Level().MaxTotalHealth, 0.0f);
     EXPECT_FLOAT_EQ(Level().totalBuildHealth, Level().MaxTotalHealth);
     EXPECT_FLOAT_EQ(UI().gameUI->HealthBar->FillAmount(), 1.0f);
@@ -195,7 +233,7 @@ TEST_F(LevelCycleTest, TheReportShowsTheLevelTheScreensAndTheEnd) {
     EXPECT_TRUE(game["result"].is_null());
     EXPECT_EQ(game["start"]["level"], "LEVEL 1");
     EXPECT_EQ(game["start"]["coins"], "0");
-    EXPECT_EQ(game["hud"]["counter"], "2/2");
+    EXPECT_EQ(game["hud"]["counter"], "3/3");
     EXPECT_EQ(game["hud"]["health"], 1.0);
     EXPECT_EQ(game["guns"]["chosen"], 0);
     Press("start");

@@ -79,15 +79,17 @@ TEST_F(LevelItemTest, GetBuildFailsTheLevelWhenNoneStands) {
 
 TEST_F(LevelItemTest, TheCounterFollowsTheLivingGiantsAndZeroWins) {
     LevelItem& level = Level();
-    ASSERT_EQ(level.giants.size(), 2u);
-    EXPECT_EQ(UI().gameUI->TitanNum->text, "2/2");
+    ASSERT_EQ(level.giants.size(), 3u);
+    EXPECT_EQ(UI().gameUI->TitanNum->text, "3/3");
     Press("start");
     // A dying giant leaves the list in the step its health reaches zero.
-    level.giants[0]->totalHealth = 0.0f;
-    level.giants.erase(level.giants.begin());
-    level.SetTitanNum();
-    EXPECT_EQ(UI().gameUI->TitanNum->text, "1/1");
-    EXPECT_FALSE(UI().LevelEnded());
+    for (const char* counter : {"2/2", "1/1"}) {
+        level.giants[0]->totalHealth = 0.0f;
+        level.giants.erase(level.giants.begin());
+        level.SetTitanNum();
+        EXPECT_EQ(UI().gameUI->TitanNum->text, counter);
+        EXPECT_FALSE(UI().LevelEnded());
+    }
     // A listed giant at zero counts in max but not as alive.
     level.giants[0]->totalHealth = 0.0f;
     level.SetTitanNum();

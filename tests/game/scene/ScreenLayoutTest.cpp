@@ -9,6 +9,7 @@
 
 #include "tests/game/scene/GameSceneFixture.h"
 
+#include "game/ui/PursuitWarning.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Button.h"
@@ -213,6 +214,18 @@ TEST_F(SpoiltScreenTest, ABadFieldIsOneLineAndTheScreenOpensWithTheRest) {
     EXPECT_TRUE(UI().startUI->Object().ActiveInHierarchy());
     EXPECT_TRUE(CanPress("start")) << "the rest of the screen was read";
     EXPECT_EQ(UI().startUI->LevelText->text, "LEVEL 1");
+}
+
+TEST_F(SpoiltScreenTest, AWarningNearerThanTwiceTheTramplesReachIsRefused) {
+    Replace("game/screens/hud.json", R"("warnDistance": 22)", R"("warnDistance": 12)");
+    LoadGame();
+    EXPECT_EQ(Errors(), std::vector<std::string>{"game/screens/hud.json: Guides.PursuitWarning.warnDistance: the "
+                                                 "warning must come from at least twice the trample's reach (20)"});
+    Press("start");
+    Step();
+    const PursuitWarning* warning = UI().gameUI->Object().GetComponentInChildren<PursuitWarning>(true);
+    ASSERT_NE(warning, nullptr);
+    EXPECT_FLOAT_EQ(warning->warnDistance, 22.0f) << "the default is kept";
 }
 
 TEST_F(SpoiltScreenTest, AMissingControlIsOneLineAndTheOthersStillWork) {
