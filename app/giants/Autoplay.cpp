@@ -67,7 +67,9 @@ constexpr float kArenaHalf = 58.0f;
 constexpr double kStuckSeconds = 0.6;
 constexpr double kDetourSeconds = 0.8;
 constexpr double kSideStepSeconds = 1.5; // a side-step out of a building's shadow keeps its side this long
-constexpr double kGiveUpSeconds = 300.0; // a level still not over after this long is given up
+constexpr double kGiveUpSeconds = 300.0;
+constexpr int kShopTaps = 240; // more tries than any shopping needs (about 2 a purchase): something is amiss
+                               // // a level still not over after this long is given up
 
 Vec3 Flat(Vec3 v) {
     v.y = 0.0f;
@@ -115,6 +117,7 @@ public:
             return;
         }
         shopped_ = false;
+        shopTaps_ = 0;
         Player* player = gm->_player.Get();
         LevelItem* level = gm->levelItem.Get();
         if (!player || !level) return Release(out);
@@ -132,7 +135,15 @@ private:
             if (gunScreen) return (void)Tap(out, "gun-close");
             return (void)Tap(out, "start");
         }
-        if (!gunScreen) return (void)Tap(out, "guns");
+        // Shopping that goes on too long (a control that cannot be pressed,
+        // presses that change nothing) ends: the level is still to be played.
+        const auto press = [&](const std::string& name) {
+            if (++shopTaps_ > kShopTaps)
+                shopped_ = true;
+            else
+                Tap(out, name.c_str());
+        };
+        if (!gunScreen) return press("guns");
         // What the screen shows: each entry's lock, the chosen gun, the price and the balance.
         std::vector<AutoplayGunOffer> offers;
         WeaponInfoList* list = GameData::data ? GameData::data->WeaponInfoList : nullptr;
@@ -148,16 +159,13 @@ private:
             }
         const int coins = GameData::data ? GameData::data->CoinFloat : 0;
         const int buy = AutoplayPurchase(coins, offers);
-        if (buy < 0) {
+        if (buy < 0 || (!guns->CanClickUpgrade && guns->_weaponId == buy)) {
+            // Nothing to buy, or the screen disagrees: leave it.
             shopped_ = true;
             return (void)Tap(out, "gun-close");
         }
-        if (guns->_weaponId != buy) return (void)Tap(out, ("gun-item-" + std::to_string(buy)).c_str());
-        if (!guns->CanClickUpgrade) { // the screen disagrees: leave it
-            shopped_ = true;
-            return (void)Tap(out, "gun-close");
-        }
-        Tap(out, "gun-upgrade");
+        if (guns->_weaponId != buy) return press("gun-item-" + std::to_string(buy));
+        press("gun-upgrade");
     }
 
     /// Presses a visible control: down now, up at the next sample.
@@ -593,6 +601,7 @@ private:
     bool holding_ = false;
     bool tapUp_ = false;
     bool shopped_ = false;
+    int shopTaps_ = 0; ///< presses on the gun screen before this level
     Vec2 tapAt_{0.0f}, centre_{0.0f}, pointer_{0.0f};
     Vec3 lastPos_{0.0f};
     double lastMoveCheck_ = 0.0;

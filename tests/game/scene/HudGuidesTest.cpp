@@ -247,17 +247,3 @@ TEST_F(HudGuidesTest, NoHintsBeyondTheFirstLevel) {
 }
 
 } // namespace
-namespace {
-TEST_F(HudGuidesTest, DISABLED_PrintCamera) {
-    Play();
-    Step(30);
-    const Camera* c = Camera::Main(*world);
-    const Vec3 p = c->Object().Position();
-    const Vec3 e = c->Object().EulerAngles();
-    std::printf("cam %.2f %.2f %.2f euler %.2f %.2f %.2f fov %.1f aspect %.3f\n", p.x, p.y, p.z, e.x, e.y, e.z, c->FieldOfView(), c->Aspect());
-    for (float z : {0.0f, 10.0f, 30.0f, 60.0f, 86.0f}) {
-        const Vec3 v = c->WorldToViewportPoint(Vec3(0, 0, -38 + z));
-        std::printf("ground %.0f ahead: %.3f %.3f %.1f\n", z, v.x, v.y, v.z);
-    }
-}
-}
