@@ -61,6 +61,10 @@ bool ImGuiConsoleGui::Button(const ConsoleRect& rect, float textPixels, const st
     ImGui::SetNextWindowSize(ImVec2(rect.width, rect.height));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    // A dark plate under light text: the label reads over any part of the game.
+    ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.12f, 0.16f, 0.22f, 0.85f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.22f, 0.32f, 0.46f, 0.92f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.30f, 0.45f, 0.66f, 1.0f));
     const ImGuiWindowFlags flags = kFixedWindow | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoNav;
     bool clicked = false;
     if (ImGui::Begin(("##console-" + controlName).c_str(), nullptr, flags)) {
@@ -81,6 +85,7 @@ bool ImGuiConsoleGui::Button(const ConsoleRect& rect, float textPixels, const st
         }
     }
     ImGui::End();
+    ImGui::PopStyleColor(3);
     ImGui::PopStyleVar(2);
     return clicked || scripted;
 }

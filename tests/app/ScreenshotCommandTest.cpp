@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -276,26 +275,20 @@ TEST_F(ScreenshotCommandTest, APausedGameIsPicturedAtItsTimeWithThePauseScreen) 
 }
 
 // The debug console's immediate-mode pass is in the picture too: its open
-// button in the top-right corner, under the HUD's top row.
+// button, a dark plate with light letters, in the top-right corner under the
+// HUD's top row (540 x 960: x 443-518, y 99-136), over the bright sand.
 TEST_F(ScreenshotCommandTest, TheDebugConsoleIsInThePicture) {
     if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
-    const auto plain = scratch.Path() / "plain.png";
-    const auto debug = scratch.Path() / "debug.png";
-    ASSERT_EQ(Giants({"--screenshot", plain.string(), "--at", "3"}, true).code, 0);
-    const auto run = Giants({"--debug", "--screenshot", debug.string(), "--at", "3"}, true);
+    const auto file = scratch.Path() / "debug.png";
+    const auto run = Giants({"--debug", "--screenshot", file.string(), "--at", "3"}, true);
     ASSERT_EQ(run.code, 0) << run.err;
-    const Picture a = Load(plain), b = Load(debug);
-    ASSERT_TRUE(a.pixels && b.pixels);
-    // 540 x 960: the open button spans x 443-518, y 99-136.
-    int differ = 0, elsewhere = 0;
-    for (int y = 102; y < 133; ++y)
-        for (int x = 446; x < 515; ++x)
-            differ += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0;
-    for (int y = 102; y < 133; ++y)
-        for (int x = 300; x < 400; ++x)
-            elsewhere += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0;
-    EXPECT_GT(differ, 69 * 31 / 2) << "the console's button is drawn";
-    EXPECT_EQ(elsewhere, 0) << "and nothing beside it while the console is closed";
+    const Picture p = Load(file);
+    ASSERT_TRUE(p.pixels) << file;
+    auto dark = [](int r, int g, int b) { return r < 90 && g < 90 && b < 110; };
+    const int plate = p.Count(446, 102, 515, 133, dark);
+    EXPECT_GT(plate, 69 * 31 * 2 / 3) << "the button's plate";
+    EXPECT_GT(p.Count(446, 102, 515, 133, NearWhite), 10) << "its label";
+    EXPECT_LT(p.Count(380, 102, 430, 133, dark), 50) << "the sand beside it";
 }
 
 } // namespace

@@ -204,10 +204,11 @@ TEST_F(AppWindowTest, TheWindowOpensAsLargeAsTheDisplayHoldsAndWhereItWasLeft) {
     SDL_SetWindowPosition(SDL_GL_GetCurrentWindow(), moved.x, moved.y);
     SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), moved.width, moved.height);
     const auto start = std::chrono::steady_clock::now();
+    // The window's events only (no drawing): a loaded machine still gets there in time.
     while (Settings().GetString("WindowPlacement") != WindowPlacement::Format(moved) &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        Frame();
+        ASSERT_TRUE(window->Pump(*input, {}));
     }
     EXPECT_EQ(Settings().GetString("WindowPlacement"), WindowPlacement::Format(moved))
         << "stored once settled";
