@@ -36,6 +36,7 @@ test: build-release
 	ctest --preset tsan $(CTEST_FLAGS) -L tsan
 	$(MAKE) --no-print-directory build-fuzz
 	bash fuzz/run.sh check
+	$(MAKE) --no-print-directory web-test
 
 bench: build-release
 	@bash scripts/bench.sh
@@ -58,12 +59,13 @@ format-check: deps
 	@test -n "$(CLANG_FORMAT)" || { echo "format-check: clang-format is not installed (make deps installs it)" >&2; exit 1; }
 	@git ls-files -z '*.h' '*.cpp' | xargs -0 -r $(CLANG_FORMAT) --dry-run --Werror
 
-# The browser build in build/web (README, "Play in a phone's browser"); its
-# toolchain is installed by scripts/web/install-deps.sh, not by deps.
+# The browser build in build/web (docs/browser.md); its toolchain is
+# installed by scripts/web/install-deps.sh, not by deps.
 web: deps
 	@bash scripts/web/build.sh
 
-# The browser build in headless Chromium against giants-devserver (scripts/web/test.sh).
+# The browser build in headless Chromium against giants-devserver
+# (scripts/web/test.sh); the last part of make test.
 web-test: deps
 	@bash scripts/web/test.sh
 

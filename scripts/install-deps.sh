@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the game need, and
 # nothing else. Safe to run again: it only asks apt for what is missing.
+#   scripts/install-deps.sh        the desktop build, its tests and the game
+#   scripts/install-deps.sh web    the browser build and its test besides
+#                                  (scripts/web/install-deps.sh runs it)
 set -euo pipefail
 
 PACKAGES=(
@@ -13,6 +16,12 @@ PACKAGES=(
   xvfb xauth clang-format clang libclang-rt-14-dev
   xdg-utils
 )
+# The browser build (make web) and its test: emscripten with its clang and
+# node, tclsh to make SQLite's single source file, dpkg-dev for `apt-get
+# source`, and chromium for the test.
+if [ "${1:-}" = web ]; then
+  PACKAGES=(emscripten tcl dpkg-dev chromium)
+fi
 
 # scripts/balance.sh also reads the sims' lines and draws its curve; nothing
 # else needs these, so only `install-deps.sh --balance` installs them.

@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
-# make web-test: the browser build in headless Chromium against giants-devserver
-# (tests/web/browser-test.js). Builds the page (make web) and the desktop
-# programs it needs, installs the test's driver from npm into the build tree
-# once, makes the desktop renderer's picture of the compared moment (under
-# an Xvfb of its own), starts the server with --web-root on a free port, and
-# runs the cases. Exit code 0 only when every case passed.
+# make web-test (the last part of make test): the browser build in headless
+# Chromium against giants-devserver (tests/web/browser-test.js). Builds the
+# page (make web) and the desktop programs it needs, installs the test's
+# driver from npm into the build tree once, makes the desktop renderer's
+# picture of the compared moment (under an Xvfb of its own), starts the
+# server with --web-root on a free port, and runs the cases. Exit code 0 only
+# when every case passed; where the browser build's Debian packages or the
+# driver cannot be installed, one line says the test was skipped and why.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 JOBS=${JOBS:-$(nproc)}
 export JOBS
 OUT=build/web-test
 SHOT_AT=${SHOT_AT:-5}
+mkdir -p "$OUT"
 
+if ! bash scripts/web/install-deps.sh >"$OUT/install-deps.log" 2>&1; then
+  echo "web-test: skipped: the browser build's Debian packages cannot be installed here: $(tail -1 "$OUT/install-deps.log")"
+  exit 0
+fi
 bash scripts/web/build.sh
 cmake --build --preset release -j "$JOBS" --target giants giants-devserver
 
 if ! command -v chromium >/dev/null 2>&1; then
-  echo "web-test: skipped: the chromium package is not installed (scripts/web/install-deps.sh installs it)"
+  echo "web-test: skipped: the chromium package is not installed (scripts/install-deps.sh web installs it)"
   exit 0
 fi
-mkdir -p "$OUT"
 if [ ! -d "$OUT/node_modules/puppeteer-core" ]; then
   cp tests/web/package.json "$OUT/"
   (cd "$OUT" && npm install --no-audit --no-fund --loglevel=error >/dev/null) || {
