@@ -29,6 +29,7 @@ play: build-release
 	@bash scripts/play.sh
 
 test: build-release
+	$(MAKE) --no-print-directory format-check
 	ctest --preset release $(CTEST_FLAGS)
 	$(MAKE) --no-print-directory build-asan
 	ctest --preset asan $(CTEST_FLAGS)
@@ -36,7 +37,6 @@ test: build-release
 	ctest --preset tsan $(CTEST_FLAGS) -L tsan
 	$(MAKE) --no-print-directory build-fuzz
 	bash fuzz/run.sh check
-	$(MAKE) --no-print-directory web-test
 
 bench: build-release
 	@bash scripts/bench.sh

@@ -18,12 +18,12 @@
 // the steady frame.
 
 #include "game/combat/Build.h"
-#include "game/combat/Giants.h"
-#include "game/content/ContentRegistry.h"
-#include "game/scene/GameContent.h"
-#include "game/progress/GameData.h"
 #include "game/combat/GameManager.h"
+#include "game/combat/Giants.h"
 #include "game/combat/LevelItem.h"
+#include "game/content/ContentRegistry.h"
+#include "game/progress/GameData.h"
+#include "game/scene/GameContent.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneObject.h"

@@ -6,9 +6,14 @@
 
 #include "app/giants/Autoplay.h"
 #include "app/giants/Scenes.h"
-#include "app/giants/Sim.h"
 #include "app/giants/ServiceLayer.h"
 #include "app/giants/SettingsCommand.h"
+#include "app/giants/Sim.h"
+#include "game/camera/CameraContent.h"
+#include "game/combat/CombatContent.h"
+#include "game/combat/PlayerContent.h"
+#include "game/progress/GameOptions.h"
+#include "game/scene/FlowReport.h"
 #include "platform/app/ArgParser.h"
 #include "platform/app/AudioReport.h"
 #include "platform/app/QuietRepeatsSink.h"
@@ -16,21 +21,16 @@
 #include "platform/app/Script.h"
 #include "platform/app/StopSignals.h"
 #include "platform/audio/AudioSystem.h"
-#include "game/camera/CameraContent.h"
-#include "game/combat/CombatContent.h"
-#include "game/combat/PlayerContent.h"
-#include "game/scene/FlowReport.h"
-#include "game/progress/GameOptions.h"
 #include "platform/core/Log.h"
-#include "platform/core/Random.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Random.h"
 #include "platform/core/World.h"
 #include "platform/services/PhoneServices.h"
 #include "platform/settings/SettingsStore.h"
 #include "sdk/test/TestSDK.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>

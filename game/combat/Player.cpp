@@ -2,14 +2,14 @@
 
 #include "game/combat/Bullet.h"
 #include "game/combat/CombatEvents.h"
+#include "game/combat/GameManager.h"
 #include "game/combat/Giants.h"
+#include "game/combat/GunBar.h"
+#include "game/combat/LevelItem.h"
 #include "game/combat/ObjectPool.h"
+#include "game/combat/WeaponGun.h"
 #include "game/content/ContentRegistry.h"
 #include "game/progress/GameData.h"
-#include "game/combat/GameManager.h"
-#include "game/combat/LevelItem.h"
-#include "game/combat/GunBar.h"
-#include "game/combat/WeaponGun.h"
 #include "game/progress/WeaponInfoList.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Log.h"
@@ -25,9 +25,9 @@
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>
-#include <string_view>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace giants {
 
@@ -36,7 +36,7 @@ namespace {
 using platform::Quat;
 using platform::Vec3;
 
-constexpr float kStickDeadZone = 2.0f;     // the physics step's dead zone, canvas units
+constexpr float kStickDeadZone = 2.0f;       // the physics step's dead zone, canvas units
 constexpr float kModeSwitchDeadZone = 20.0f; // a mode switch's
 constexpr float kMovePitch = 27.0f;
 constexpr float kCameraPointHeight = 2.0f;
@@ -160,7 +160,8 @@ void Player::MoveStep(float dt) {
     platform::SceneObject* cameraPoint = _cameraPoint.Get();
     if (cameraPoint) {
         const Vec3 e = cameraPoint->EulerAngles();
-        cameraPoint->SetRotation(NLerp(cameraPoint->Rotation(), platform::EulerToQuat({kMovePitch, e.y, e.z}), dt));
+        cameraPoint->SetRotation(
+            NLerp(cameraPoint->Rotation(), platform::EulerToQuat({kMovePitch, e.y, e.z}), dt));
     }
     const platform::InputSystem* input = GetWorld().GetSystem<platform::InputSystem>();
     if (!input) return;
@@ -271,20 +272,23 @@ void Player::LensStep(float dt) {
         } else if (paState == PlayerAniState::Move) {
             isShootForward = isShootLeft = isShootRight = isShootBack = false;
             paState = PlayerAniState::Idle;
-            for (const char* t : {"ShootRun", "ShootLeft", "ShootRight", "ShootBack"}) ResetTrigger(t);
+            for (const char* t : {"ShootRun", "ShootLeft", "ShootRight", "ShootBack"})
+                ResetTrigger(t);
             SetTrigger("ShootIdle");
         }
         if (cameraPoint) {
             const Vec3 e = Object().EulerAngles();
             const float yaw = cameraPoint->EulerAngles().y;
-            Object().SetRotation(NLerp(Object().Rotation(), platform::EulerToQuat({e.x, yaw, e.z}), kBodyTurn * dt));
+            Object().SetRotation(
+                NLerp(Object().Rotation(), platform::EulerToQuat({e.x, yaw, e.z}), kBodyTurn * dt));
         }
     }
     if (input->PointerUp()) {
         if (paState == PlayerAniState::Move) {
             isShootForward = isShootLeft = isShootRight = isShootBack = false;
             paState = PlayerAniState::Idle;
-            for (const char* t : {"ShootRun", "ShootLeft", "ShootRight", "ShootBack"}) ResetTrigger(t);
+            for (const char* t : {"ShootRun", "ShootLeft", "ShootRight", "ShootBack"})
+                ResetTrigger(t);
             SetTrigger("ShootIdle");
         }
         ResetTrigger("Attack");
@@ -388,10 +392,10 @@ void Player::FireGun() {
             if (const platform::RectTransform* rect = cross->GetComponent<platform::RectTransform>()) {
                 const platform::Vec2 pixel = rect->ScreenRect().Center();
                 const platform::Canvas* canvas = rect->GetCanvas();
-                const platform::Vec2 screen =
-                    canvas ? canvas->ScreenSize()
-                           : platform::Vec2(static_cast<float>(camera->PixelWidth()),
-                                            static_cast<float>(camera->PixelHeight()));
+                const platform::Vec2 screen = canvas
+                                                  ? canvas->ScreenSize()
+                                                  : platform::Vec2(static_cast<float>(camera->PixelWidth()),
+                                                                   static_cast<float>(camera->PixelHeight()));
                 if (screen.x > 0.0f && screen.y > 0.0f) viewport = pixel / screen;
             }
         ray = camera->ViewportPointToRay(viewport);
@@ -406,7 +410,8 @@ void Player::FireGun() {
     hit = platform::RaycastHit{};
     if (haveRay && platform::Physics::Raycast(ray, &hit, kRayLength, kAimMask)) {
         const platform::SceneObject* struck = hit.object.Get();
-        if (struck && (struck->CompareTag("Giants") || struck->CompareTag("Build") || struck->CompareTag("Wall"))) {
+        if (struck &&
+            (struck->CompareTag("Giants") || struck->CompareTag("Build") || struck->CompareTag("Wall"))) {
             if (Bullet* bullet = bulletObj ? bulletObj->GetComponent<Bullet>() : nullptr) {
                 const platform::ObjectId self = Object().Id();
                 bullet->SetBulletLaunch(
@@ -466,7 +471,8 @@ void Player::OnBuildHit(std::uint32_t slot, std::uint32_t serial) {
     PlaceEffect(effectPrefab, record.BulletObj, 1.0f);
 }
 
-void Player::PlaceEffect(const platform::ObjectRef& effectTemplate, const platform::ObjectRef& at, float scale) {
+void Player::PlaceEffect(const platform::ObjectRef& effectTemplate, const platform::ObjectRef& at,
+                         float scale) {
     platform::SceneObject* original = effectTemplate.Get();
     const platform::SceneObject* where = at.Get();
     if (!original || !where) return;
@@ -548,7 +554,8 @@ void Player::CrucialInjury(int harm) {
     if (platform::BoxCollider* box = GetComponent<platform::BoxCollider>()) box->SetEnabled(true);
     if (platform::CharacterController* controller = cController.Get()) controller->SetEnabled(false);
     if (platform::SceneObject* shadow = Shadow.Get()) shadow->SetActive(false);
-    if (body) body->AddExplosionForce(kKnockBackStrength, KnockBackCentre(), kKnockBackRadius, kKnockBackUpwards);
+    if (body)
+        body->AddExplosionForce(kKnockBackStrength, KnockBackCentre(), kKnockBackRadius, kKnockBackUpwards);
     if (Object().ActiveInHierarchy()) StartRoutine(DropForce(platform::Ref<Player>(this)));
     GetWorld().Events().Send(PlayerTrampled{harm});
     health -= static_cast<float>(harm);

@@ -122,13 +122,15 @@ void RegisterUIContent() {
         auto& c = GetOrAddComponent<PursuitWarning>(o);
         r.Ref("Marker", c.Marker);
         r.Object("Banner", c.Banner);
-        // A warning nearer than twice the trample's reach gives no time to turn or run: refused, the default kept.
+        // A warning nearer than twice the trample's reach gives no time to turn or run: refused, the default
+        // kept.
         if (float warn = c.warnDistance; r.Float("warnDistance", warn)) {
             if (warn >= 2.0f * Giants::kTrampleReach)
                 c.warnDistance = warn;
             else
                 r.Error("warnDistance", "the warning must come from at least twice the trample's reach (" +
-                                            std::to_string(static_cast<int>(2.0f * Giants::kTrampleReach)) + ")");
+                                            std::to_string(static_cast<int>(2.0f * Giants::kTrampleReach)) +
+                                            ")");
         }
         r.Float("aimHeight", c.aimHeight);
     });

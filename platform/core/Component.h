@@ -174,8 +174,8 @@ public:                                                                         
     static void operator delete(void* p, std::size_t size) noexcept {                                        \
         ::platform::detail::TypedPool<Type>::Free(p, size);                                                  \
     }                                                                                                        \
-    /* A step of its own: OnFrame / OnPhysicsStep declared below Component (one that cannot be */           \
-    /* named from here, private in a base, counts as its own). */                                           \
+    /* A step of its own: OnFrame / OnPhysicsStep declared below Component (one that cannot be */            \
+    /* named from here, private in a base, counts as its own). */                                            \
     ::platform::Component::StepTraits Steps() const override {                                               \
         const auto ownsFrame = []<class Self>(Self*) constexpr {                                             \
             if constexpr (requires { &Self::OnFrame; })                                                      \
@@ -189,5 +189,6 @@ public:                                                                         
             else                                                                                             \
                 return true;                                                                                 \
         };                                                                                                   \
-        return {&typeid(Type), ownsFrame(static_cast<Type*>(nullptr)), ownsPhysics(static_cast<Type*>(nullptr))}; \
+        return {&typeid(Type), ownsFrame(static_cast<Type*>(nullptr)),                                       \
+                ownsPhysics(static_cast<Type*>(nullptr))};                                                   \
     }

@@ -53,11 +53,11 @@ struct ColliderBody {
     bool parked = false;                   // disabled: kept in the simulation with every test off (see Park)
     int filterGroup = 0;                   // the broadphase filter it had before it was parked
     int filterMask = 0;
-    bool fresh = true;                     // not yet through a physics step
-    bool moved = false;                    // moved or changed since the last physics step
-    float sweepThreshold = 0.0f;           // moves longer than this are swept
-    bool warnedNonFinite = false;          // logged once until the transform is sound again
-    bool warnedUnsimulable = false;        // left out (not in the world), logged once until it can join
+    bool fresh = true;              // not yet through a physics step
+    bool moved = false;             // moved or changed since the last physics step
+    float sweepThreshold = 0.0f;    // moves longer than this are swept
+    bool warnedNonFinite = false;   // logged once until the transform is sound again
+    bool warnedUnsimulable = false; // left out (not in the world), logged once until it can join
 };
 
 /// One registered rigid body.

@@ -123,7 +123,8 @@ TEST(SoundTest, EveryShotAndTheVictoryMusicAreInTheDevicesOutput) {
     // Up to the first effect after the music began (a shot, or a giant's stomp on the town).
     std::int64_t firstEffect = shots.front().frame;
     for (const Start& s : starts)
-        if (s.frame > bgm->frame && s.clip != "game_bgm" && s.clip != "click") firstEffect = std::min(firstEffect, s.frame);
+        if (s.frame > bgm->frame && s.clip != "game_bgm" && s.clip != "click")
+            firstEffect = std::min(firstEffect, s.frame);
     ASSERT_GT(firstEffect, bgm->frame + kRate / 10);
     EXPECT_LT(out.Peak(bgm->frame + kRate / 10, firstEffect), kLoud) << "the music alone is not loud";
 

@@ -117,9 +117,8 @@ TEST_F(GunScreenTest, EntriesUnlockByTheDisplayedLevel) {
         int displayed;
         bool gun1, gun2;
     };
-    for (const Case c :
-         {Case{1, false, false}, Case{3, false, false}, Case{4, true, false}, Case{8, true, false},
-          Case{9, true, true}}) {
+    for (const Case c : {Case{1, false, false}, Case{3, false, false}, Case{4, true, false},
+                         Case{8, true, false}, Case{9, true, true}}) {
         SCOPED_TRACE(c.displayed);
         OpenWith(0, 0, c.displayed);
         EXPECT_EQ(Item(1).isUnclock, c.gun1);

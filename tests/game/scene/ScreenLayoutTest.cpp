@@ -219,8 +219,9 @@ TEST_F(SpoiltScreenTest, ABadFieldIsOneLineAndTheScreenOpensWithTheRest) {
 TEST_F(SpoiltScreenTest, AWarningNearerThanTwiceTheTramplesReachIsRefused) {
     Replace("game/screens/hud.json", R"("warnDistance": 22)", R"("warnDistance": 12)");
     LoadGame();
-    EXPECT_EQ(Errors(), std::vector<std::string>{"game/screens/hud.json: Guides.PursuitWarning.warnDistance: the "
-                                                 "warning must come from at least twice the trample's reach (20)"});
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{"game/screens/hud.json: Guides.PursuitWarning.warnDistance: the "
+                                       "warning must come from at least twice the trample's reach (20)"});
     Press("start");
     Step();
     const PursuitWarning* warning = UI().gameUI->Object().GetComponentInChildren<PursuitWarning>(true);

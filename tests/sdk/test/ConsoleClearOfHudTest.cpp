@@ -42,7 +42,8 @@ protected:
             // The HUD's guides (stand marker, pursuit warning, first-run hints) come and go over
             // the play area and never take a press; the console may lie over them.
             bool guide = false;
-            for (const auto* o = &rt->Object(); o && !guide; o = o->Parent()) guide = o->Name() == "Guides";
+            for (const auto* o = &rt->Object(); o && !guide; o = o->Parent())
+                guide = o->Name() == "Guides";
             if (guide) continue;
             const UIRect r = rt->ScreenRect();
             if (r.size.x >= 0.9f * static_cast<float>(w) && r.size.y >= 0.9f * static_cast<float>(h))
