@@ -67,6 +67,11 @@ testing_support::ChildRun Giants(const std::vector<std::string>& args, const std
 }
 
 TEST(SoundTest, EveryShotAndTheVictoryMusicAreInTheDevicesOutput) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The device's output is written in real time while a sanitized game runs several times
+    // slower than its clock, so where a sound lands in the file says nothing there.
+    GTEST_SKIP() << "runs in the plain builds only";
+#endif
     if (testing_support::EnsureXDisplay().empty()) GTEST_SKIP() << "no display and no Xvfb";
     TempDir data, scratch;
     const auto raw = scratch.Path() / "output.raw";
