@@ -127,7 +127,8 @@ TEST_F(WebHostileServerTest, BoundsAndTimeLimitsEndHostileRepliesOnce) {
             EXPECT_LE(seen[0].received, c.options.maxBytes ? c.options.maxBytes : UINT64_MAX);
         }
     }
-    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs ("
+                                     << frames.LongestWork().count() << " µs of work)";
 }
 
 TEST_F(WebHostileServerTest, ABodyFileTakesAHundredMegabytesInsteadOfMemory) {
@@ -163,7 +164,8 @@ TEST_F(WebHostileServerTest, ABodyFileTakesAHundredMegabytesInsteadOfMemory) {
     ASSERT_TRUE(StepUntil(unwritable));
     EXPECT_FALSE(unwritable[0].succeeded);
     EXPECT_EQ(unwritable[0].error, "Cannot write " + nowhere);
-    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs ("
+                                     << frames.LongestWork().count() << " µs of work)";
 }
 
 TEST_F(WebHostileServerTest, ASilentServerTimesOutOrIsDroppedWithoutStallingAFrame) {
@@ -194,7 +196,8 @@ TEST_F(WebHostileServerTest, ASilentServerTimesOutOrIsDroppedWithoutStallingAFra
     // The queued requests that were dropped never reached the server.
     frames.For([&] { Step(); }, 20);
     EXPECT_LE(server.RequestCount(), 4);
-    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs ("
+                                     << frames.LongestWork().count() << " µs of work)";
 }
 
 TEST_F(WebHostileServerTest, AFloodOfAThousandRequestsRunsWithinTheThreadBound) {
@@ -225,7 +228,8 @@ TEST_F(WebHostileServerTest, AFloodOfAThousandRequestsRunsWithinTheThreadBound) 
     EXPECT_EQ(server.RequestCount(), kRequests);
     EXPECT_LE(most.load(), kThreads);
     EXPECT_GE(most.load(), 2) << "requests still run side by side";
-    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs ("
+                                     << frames.LongestWork().count() << " µs of work)";
 }
 
 // --- The request threads themselves -----------------------------------------------

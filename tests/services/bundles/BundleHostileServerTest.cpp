@@ -129,7 +129,8 @@ TEST_F(BundleHostileServerTest, AHundredMegabyteFileStreamsIntoItsTemporaryFile)
     EXPECT_EQ(ReadLocal("small"), "new small");
     EXPECT_EQ(ReadLocal("bundle_list"), kServerList);
     EXPECT_TRUE(Leftovers().empty());
-    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs ("
+                                     << frames.LongestWork().count() << " µs of work)";
 }
 
 TEST_F(BundleHostileServerTest, DownloadsThatNeverEndOrNeverStartFailOnceAtTheTimeLimit) {
@@ -166,7 +167,8 @@ TEST_F(BundleHostileServerTest, DownloadsThatNeverEndOrNeverStartFailOnceAtTheTi
         server.SetSilent(false);
         server.ClearStreamingReply();
     }
-    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs ("
+                                     << frames.LongestWork().count() << " µs of work)";
 }
 
 TEST_F(BundleHostileServerTest, AVersionFilePastTheReplyBoundIsRefused) {
@@ -197,7 +199,8 @@ TEST_F(BundleHostileServerTest, AnUpdateDroppedMidDownloadLeavesTheOldFileAndNoT
     });
     frames.For([&] { Step(); }, 5);
     ExpectUnchanged();
-    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs ("
+                                     << frames.LongestWork().count() << " µs of work)";
 }
 
 TEST_F(BundleHostileServerTest, WrongTypesInTheVersionFileWriteNothingInvalid) {
@@ -225,7 +228,8 @@ TEST_F(BundleHostileServerTest, WrongTypesInTheVersionFileWriteNothingInvalid) {
         world->Destroy(updater.Object());
         Step();
     }
-    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs ("
+                                     << frames.LongestWork().count() << " µs of work)";
 }
 
 } // namespace

@@ -141,7 +141,8 @@ TEST_F(HttpHostileServerTest, RepliesPastTheBoundFailWithOneClearLine) {
             }
         }
     }
-    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs ("
+                                     << frames.LongestWork().count() << " µs of work)";
 }
 
 TEST_F(HttpHostileServerTest, TheBoundIsASetting) {
@@ -210,7 +211,8 @@ TEST_F(HttpHostileServerTest, AServerThatNeverAnswersEndsEachRequestOnce) {
         EXPECT_EQ(c->count.load(), 1);
         EXPECT_FALSE(c->ok);
     }
-    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs ("
+                                     << frames.LongestWork().count() << " µs of work)";
 }
 
 TEST_F(HttpHostileServerTest, AFloodOfAThousandRequestsWaitsForBoundedThreads) {
@@ -268,7 +270,8 @@ TEST_F(HttpHostileServerTest, AFloodOfAThousandRequestsWaitsForBoundedThreads) {
     EXPECT_GE(mostUnanswered.load(), 2) << "the requests still run side by side";
     EXPECT_LE(mostInCallback.load(), kThreads);
     EXPECT_EQ(HttpUtils::InFlight(), 0);
-    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs ("
+                                     << frames.LongestWork().count() << " µs of work)";
 }
 
 } // namespace

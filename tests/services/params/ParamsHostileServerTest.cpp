@@ -135,7 +135,8 @@ TEST_F(ParamsHostileServerTest, HostileRepliesFallBackToTheStoredCopyAndStoreNot
         EXPECT_EQ(Stored(), kStored) << "nothing invalid is stored";
         EXPECT_TRUE(log->Contains(c.logLine)) << c.logLine;
     }
-    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs ("
+                                     << frames.LongestWork().count() << " µs of work)";
 }
 
 // A reply is a parameter list only with its code and its list: any other JSON object would otherwise
@@ -199,7 +200,8 @@ TEST_F(ParamsHostileServerTest, ALargeReadableReplyIsReadOffTheMainThreadAndStor
     EXPECT_EQ(static_cast<int>(stored->dataList.size()), units);
     EXPECT_TRUE(log->Contains("获取在线参数: || N0 : v || N1 : v", LogLevel::Info));
     if (!FrameWatch::kUnderSanitizer) {
-        EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+        EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs ("
+                                         << frames.LongestWork().count() << " µs of work)";
     }
 }
 
@@ -229,7 +231,8 @@ TEST_F(ParamsHostileServerTest, ASilentServerLeavesTheDefaultsUntilTheLineCloses
     ASSERT_TRUE(frames.Until([&] { Step(); }, [&] { return m.Loaded(); }, 60000));
     EXPECT_EQ(m.GetParam("A", "default"), "stored");
     EXPECT_EQ(Stored(), kStored);
-    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs";
+    EXPECT_TRUE(frames.Responsive()) << "longest frame " << frames.Longest().count() << " µs ("
+                                     << frames.LongestWork().count() << " µs of work)";
 }
 
 } // namespace

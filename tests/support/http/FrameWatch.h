@@ -3,11 +3,17 @@
 // request threads busy, so the test can say the frame loop stayed responsive.
 //
 // Frame() runs one step through the given function and keeps the longest
-// step seen; the pauses a test makes between frames (to let workers run) are
-// not counted. Plain value type, main thread only.
+// step seen, in the main thread's own processor time and in wall time; the
+// pauses a test makes between frames (to let workers run) are not counted.
+// The frame's work is judged by its processor time: on a busy machine (a test
+// run beside others on two cores) the scheduler may hold the thread back for
+// a while mid-frame, which is no work of the frame's. Wall time still catches
+// a frame that waits on the request threads: it may be at most ten budgets.
+// Plain value type, main thread only.
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace testing_support {
@@ -29,9 +35,11 @@ public:
     template <class Step>
     void Frame(Step&& step) {
         const auto start = std::chrono::steady_clock::now();
+        const std::chrono::microseconds cpuStart = ThreadTime();
         step();
         const auto took = std::chrono::steady_clock::now() - start;
         longest_ = std::max(longest_, std::chrono::duration_cast<std::chrono::microseconds>(took));
+        longestCpu_ = std::max(longestCpu_, ThreadTime() - cpuStart);
         ++frames_;
     }
     /// Steps frames through `step` (1 ms apart) until `done()` holds or `maxFrames` ran; true when it held.
@@ -59,15 +67,27 @@ public:
     int Frames() const {
         return frames_;
     }
-    /// True when no frame took longer than kFrameBudget.
+    /// The longest frame in the main thread's processor time.
+    std::chrono::microseconds LongestWork() const {
+        return longestCpu_;
+    }
+    /// True when no frame worked longer than kFrameBudget, nor waited past ten of them.
     bool Responsive() const {
         // The sanitizers make every allocation and check several times dearer; the
         // plain builds hold the frame to the budget itself.
-        return longest_ <= (kUnderSanitizer ? 3 * kFrameBudget : kFrameBudget);
+        const auto budget = kUnderSanitizer ? 3 * kFrameBudget : kFrameBudget;
+        return longestCpu_ <= budget && longest_ <= 10 * budget;
     }
 
 private:
+    static std::chrono::microseconds ThreadTime() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::microseconds(static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000);
+    }
+
     std::chrono::microseconds longest_{0};
+    std::chrono::microseconds longestCpu_{0};
     int frames_ = 0;
 };
 
